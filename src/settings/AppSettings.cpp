@@ -1,0 +1,40 @@
+#include "AppSettings.h"
+
+#include <QFileInfo>
+#include <QSettings>
+#include <QString>
+
+namespace {
+// The shipped password of the schedule database: the value the controller vendor's databases use.
+const char* const kShippedPassword = "736";
+}
+
+AppSettings AppSettings::defaults() {
+    AppSettings s;
+    s.m_password = kShippedPassword;
+    for (int n = 1; n <= 5; ++n)
+        s.m_ports["COM" + std::to_string(n)] = "/dev/ttyS" + std::to_string(n - 1);
+    return s;
+}
+
+AppSettings AppSettings::load(const std::string& directory) {
+    AppSettings s = defaults();
+    const QString path = QString::fromStdString(directory) + "/" + file_name();
+    if (!QFileInfo::exists(path))
+        return s;
+    QSettings ini(path, QSettings::IniFormat);
+    const QString pw = ini.value("database/password").toString();
+    if (!pw.isEmpty())
+        s.m_password = pw.toStdString();
+    for (auto& [name, device] : s.m_ports) {
+        const QString v = ini.value("ports/" + QString::fromStdString(name)).toString();
+        if (!v.isEmpty())
+            device = v.toStdString();
+    }
+    return s;
+}
+
+std::string AppSettings::device_for_port(const std::string& port_name) const {
+    auto it = m_ports.find(port_name);
+    return it == m_ports.end() ? std::string() : it->second;
+}

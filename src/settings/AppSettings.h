@@ -1,0 +1,24 @@
+#pragma once
+// Our own settings file, vestomark.ini in the program directory:
+//   [database] password   the schedule database's password (shipped value 736)
+//   [ports]    COM1..COM5 device path behind each port name (shipped /dev/ttyS0../dev/ttyS4)
+// A missing file or entry takes the shipped value. Read-only; safe from any thread once loaded.
+
+#include <map>
+#include <string>
+
+class AppSettings {
+public:
+    // Reads <directory>/vestomark.ini; a missing file gives the shipped values.
+    static AppSettings load(const std::string& directory);
+    static AppSettings defaults();
+
+    const std::string& database_password() const { return m_password; }
+    // Device path for "COM1".."COM5"; empty for any other name.
+    std::string device_for_port(const std::string& port_name) const;
+    static const char* file_name() { return "vestomark.ini"; }
+
+private:
+    std::string m_password;
+    std::map<std::string, std::string> m_ports;
+};

@@ -1,0 +1,350 @@
+#include "ScheduleDatabase.h"
+
+#include "Statements.h"
+
+#include <sqlite3.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// Finalizes itself; binds every value so no value can change what a statement does.
+class Statement {
+public:
+    Statement(sqlite3* db, std::string_view text) : m_db(db) {
+        if (sqlite3_prepare_v2(db, text.data(), static_cast<int>(text.size()), &m_stmt, nullptr) != SQLITE_OK)
+            throw DatabaseError(std::string("statement rejected: ") + sqlite3_errmsg(db));
+    }
+    ~Statement() { sqlite3_finalize(m_stmt); }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    void bind(int index, const SqlValue& v) {
+        int rc;
+        if (const auto* s = std::get_if<std::string>(&v))
+            rc = sqlite3_bind_text(m_stmt, index, s->data(), static_cast<int>(s->size()), SQLITE_TRANSIENT);
+        else
+            rc = sqlite3_bind_int64(m_stmt, index, std::get<long long>(v));
+        if (rc != SQLITE_OK)
+            throw DatabaseError(std::string("bind failed: ") + sqlite3_errmsg(m_db));
+    }
+    void bind_all(const std::vector<SqlValue>& values) {
+        if (static_cast<int>(values.size()) != sqlite3_bind_parameter_count(m_stmt))
+            throw DatabaseError("wrong number of values for the statement");
+        for (std::size_t i = 0; i < values.size(); ++i)
+            bind(static_cast<int>(i + 1), values[i]);
+    }
+    // True while a row is available.
+    bool step() {
+        const int rc = sqlite3_step(m_stmt);
+        if (rc == SQLITE_ROW)
+            return true;
+        if (rc == SQLITE_DONE)
+            return false;
+        throw DatabaseError(std::string("statement failed: ") + sqlite3_errmsg(m_db));
+    }
+    sqlite3_stmt* get() const { return m_stmt; }
+
+private:
+    sqlite3* m_db;
+    sqlite3_stmt* m_stmt = nullptr;
+};
+
+std::string table_of(std::string_view statement) {
+    // Catalogue statements name one table after FROM.
+    static constexpr std::string_view kFrom = " FROM ";
+    auto p = statement.find(kFrom);
+    if (p == std::string_view::npos)
+        throw DatabaseError("statement names no table");
+    p += kFrom.size();
+    auto e = statement.find(' ', p);
+    return std::string(statement.substr(p, e == std::string_view::npos ? std::string_view::npos : e - p));
+}
+
+void exec_plain(sqlite3* db, const char* text) {
+    char* err = nullptr;
+    if (sqlite3_exec(db, text, nullptr, nullptr, &err) != SQLITE_OK) {
+        std::string msg = err ? err : "unknown error";
+        sqlite3_free(err);
+        throw DatabaseError(msg);
+    }
+}
+
+void sync_path(const std::string& path, int flags) {
+    const int fd = ::open(path.c_str(), flags);
+    if (fd < 0)
+        throw DatabaseError("cannot open " + path + " to sync it");
+    const int rc = ::fsync(fd);
+    ::close(fd);
+    if (rc != 0 && flags != O_RDONLY)
+        throw DatabaseError("cannot sync " + path);
+}
+
+std::string parent_dir(const std::string& path) {
+    const auto p = path.rfind('/');
+    if (p == std::string::npos)
+        return ".";
+    return p == 0 ? "/" : path.substr(0, p);
+}
+
+} // namespace
+
+// ---- ResultSet ----
+
+bool ResultSet::at_end() const { return !m_open || m_pos >= m_rows.size(); }
+
+void ResultSet::move_next() {
+    if (at_end())
+        throw DatabaseError("move past the end of the result");
+    ++m_pos;
+}
+
+int ResultSet::column_index(std::string_view field) const {
+    for (std::size_t i = 0; i < m_columns.size(); ++i)
+        if (m_columns[i].size() == field.size() &&
+            strncasecmp(m_columns[i].data(), field.data(), field.size()) == 0)
+            return static_cast<int>(i);
+    throw DatabaseError("no field " + std::string(field) + " in " + m_table);
+}
+
+const ResultSet::Row& ResultSet::readable_row() const {
+    if (at_end())
+        throw DatabaseError("no current row");
+    return m_rows[m_pos];
+}
+
+ResultSet::Row& ResultSet::target_row() {
+    if (m_new)
+        return *m_new;
+    if (at_end())
+        throw DatabaseError("no current row");
+    return m_rows[m_pos];
+}
+
+std::string ResultSet::get(std::string_view field) const {
+    const int i = column_index(field);
+    const auto& v = readable_row().values[i];
+    if (!v)
+        throw DatabaseError("field " + std::string(field) + " holds no value");
+    return *v;
+}
+
+void ResultSet::put(std::string_view field, const std::string& text) {
+    if (!m_open)
+        throw DatabaseError("result set is not open");
+    const int i = column_index(field);
+    Row& row = target_row();
+    row.values[i] = text;
+    row.changed[i] = true;
+}
+
+void ResultSet::add_row() {
+    if (!m_open)
+        throw DatabaseError("result set is not open");
+    Row row;
+    row.values.assign(m_columns.size(), std::nullopt);
+    row.changed.assign(m_columns.size(), false);
+    m_new = std::move(row);
+}
+
+void ResultSet::save_row() {
+    if (!m_open || !m_db || !m_db->m_db)
+        throw DatabaseError("result set is not open");
+    Row& row = target_row();
+    std::vector<std::string> cols;
+    std::vector<SqlValue> values;
+    for (std::size_t i = 0; i < m_columns.size(); ++i) {
+        if (!row.changed[i])
+            continue;
+        cols.push_back(m_columns[i]);
+        values.emplace_back(*row.values[i]);
+    }
+    if (m_new) {
+        Statement st(m_db->m_db, insert_row_sql(m_table, cols));
+        st.bind_all(values);
+        st.step();
+        row.rowid = sqlite3_last_insert_rowid(m_db->m_db);
+        std::fill(row.changed.begin(), row.changed.end(), false);
+        m_new.reset();
+        return;
+    }
+    if (cols.empty())
+        return;
+    values.emplace_back(row.rowid);
+    Statement st(m_db->m_db, update_row_sql(m_table, cols));
+    st.bind_all(values);
+    st.step();
+    if (sqlite3_changes(m_db->m_db) != 1)
+        throw DatabaseError("the row no longer exists");
+    std::fill(row.changed.begin(), row.changed.end(), false);
+}
+
+void ResultSet::release() {
+    m_open = false;
+    m_rows.clear();
+    m_columns.clear();
+    m_table.clear();
+    m_new.reset();
+    m_pos = 0;
+}
+
+// ---- ScheduleDatabase ----
+
+ScheduleDatabase::ScheduleDatabase(std::string password) : m_password(std::move(password)) { m_result.m_db = this; }
+
+ScheduleDatabase::~ScheduleDatabase() { disconnect(); }
+
+void ScheduleDatabase::raise(const char* what) const {
+    throw DatabaseError(std::string(what) + ": " + (m_db ? sqlite3_errmsg(m_db) : "not connected"));
+}
+
+void ScheduleDatabase::connect(const std::string& path) {
+    disconnect();
+    sqlite3* db = nullptr;
+    // Never create: a missing file must fail here.
+    const int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX, nullptr);
+    if (rc != SQLITE_OK) {
+        std::string msg = db ? sqlite3_errmsg(db) : "cannot open";
+        sqlite3_close(db);
+        throw DatabaseError("cannot open the database: " + msg);
+    }
+    try {
+        if (sqlite3_key(db, m_password.data(), static_cast<int>(m_password.size())) != SQLITE_OK)
+            throw DatabaseError("cannot key the database");
+        sqlite3_busy_timeout(db, 5000);
+        // A wrong key or a file of another kind passes open and key and fails at the first read.
+        // An empty file takes any key and holds nothing: it is no schedule database either.
+        Statement probe(db, "SELECT count(*) FROM sqlite_master");
+        if (!probe.step() || sqlite3_column_int64(probe.get(), 0) == 0)
+            throw DatabaseError("cannot read the database");
+    } catch (const DatabaseError&) {
+        sqlite3_close(db);
+        throw DatabaseError("cannot open the database: wrong password or not a schedule database");
+    }
+    m_db = db;
+    m_path = path;
+}
+
+void ScheduleDatabase::disconnect() {
+    m_result.release();
+    if (m_db) {
+        sqlite3_close_v2(m_db);
+        m_db = nullptr;
+    }
+    m_savepoint_depth = 0;
+}
+
+int ScheduleDatabase::execute(std::string_view statement, const std::vector<SqlValue>& values) {
+    if (!m_db)
+        raise("execute");
+    Statement st(m_db, statement);
+    st.bind_all(values);
+    while (st.step()) {
+    }
+    return sqlite3_changes(m_db);
+}
+
+ResultSet& ScheduleDatabase::query(std::string_view statement, const std::vector<SqlValue>& values) {
+    m_result.release();
+    if (!m_db)
+        raise("query");
+    Statement st(m_db, statement);
+    st.bind_all(values);
+    ResultSet& rs = m_result;
+    rs.m_table = table_of(statement);
+    const int n = sqlite3_column_count(st.get());
+    // Column 0 is the row key every catalogue query selects first.
+    for (int i = 1; i < n; ++i)
+        rs.m_columns.emplace_back(sqlite3_column_name(st.get(), i));
+    while (st.step()) {
+        ResultSet::Row row;
+        row.rowid = sqlite3_column_int64(st.get(), 0);
+        row.values.reserve(n - 1);
+        for (int i = 1; i < n; ++i) {
+            if (sqlite3_column_type(st.get(), i) == SQLITE_NULL) {
+                row.values.emplace_back(std::nullopt);
+            } else {
+                const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(st.get(), i));
+                row.values.emplace_back(std::string(t, sqlite3_column_bytes(st.get(), i)));
+            }
+        }
+        row.changed.assign(n - 1, false);
+        rs.m_rows.push_back(std::move(row));
+    }
+    rs.m_pos = 0;
+    rs.m_open = true;
+    return rs;
+}
+
+void ScheduleDatabase::export_copy(const std::string& dest_path) {
+    if (!m_db)
+        raise("copy");
+    const std::string dir = parent_dir(dest_path);
+    std::string tmpl = dir + "/.vestomark-copy-XXXXXX";
+    const int fd = ::mkstemp(tmpl.data());
+    if (fd < 0)
+        throw DatabaseError("cannot create a file in " + dir);
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::fchmod(fd, 0666 & ~mask);
+    ::close(fd);
+    const std::string tmp = tmpl;
+    bool attached = false;
+    try {
+        m_result.release();
+        Statement attach(m_db, "ATTACH DATABASE ?1 AS vm_copy KEY ?2");
+        attach.bind_all({tmp, m_password});
+        attach.step();
+        attached = true;
+        // One statement: a consistent snapshot, encrypted with the same key.
+        exec_plain(m_db, "SELECT sqlcipher_export('vm_copy')");
+        exec_plain(m_db, "DETACH DATABASE vm_copy");
+        attached = false;
+        sync_path(tmp, O_RDONLY);
+        if (::rename(tmp.c_str(), dest_path.c_str()) != 0)
+            throw DatabaseError("cannot replace " + dest_path + ": " + std::strerror(errno));
+        sync_path(dir, O_RDONLY);
+    } catch (...) {
+        if (attached)
+            sqlite3_exec(m_db, "DETACH DATABASE vm_copy", nullptr, nullptr, nullptr);
+        ::unlink(tmp.c_str());
+        throw;
+    }
+}
+
+// ---- Transaction ----
+
+Transaction::Transaction(ScheduleDatabase& db) : m_db(db) {
+    if (!db.m_db)
+        db.raise("transaction");
+    m_name = "vm_sp" + std::to_string(++db.m_savepoint_depth);
+    try {
+        exec_plain(db.m_db, ("SAVEPOINT " + m_name).c_str());
+    } catch (...) {
+        --db.m_savepoint_depth;
+        throw;
+    }
+}
+
+Transaction::~Transaction() {
+    if (m_done || !m_db.m_db)
+        return;
+    sqlite3_exec(m_db.m_db, ("ROLLBACK TO " + m_name).c_str(), nullptr, nullptr, nullptr);
+    sqlite3_exec(m_db.m_db, ("RELEASE " + m_name).c_str(), nullptr, nullptr, nullptr);
+    --m_db.m_savepoint_depth;
+}
+
+void Transaction::commit() {
+    if (m_done)
+        return;
+    exec_plain(m_db.m_db, ("RELEASE " + m_name).c_str());
+    m_done = true;
+    --m_db.m_savepoint_depth;
+}

@@ -1,0 +1,112 @@
+#pragma once
+// One window's connection to the schedule database, with its reusable result set.
+// Threading: a ScheduleDatabase and its ResultSet are used by one thread at a time (the window's
+// interface thread, or the upload worker while a session runs). Several connections to one file
+// may live in one process.
+
+#include "DatabaseError.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+struct sqlite3;
+
+// A bound value: text as text, whole numbers as numbers.
+using SqlValue = std::variant<std::string, long long>;
+
+class ScheduleDatabase;
+
+// The rows of one query with a current-row position; writable (put, add_row, save_row).
+class ResultSet {
+public:
+    bool at_end() const;
+    void move_next();
+    // The current row's (or pending new row's) value as text. Field names ignore letter case.
+    // Throws DatabaseError at end, for an unknown field, or for a NULL value.
+    std::string get(std::string_view field) const;
+    // Sets a field of the pending new row, or of the current row.
+    void put(std::string_view field, const std::string& text);
+    void add_row();
+    // Writes the pending new row, or the current row's changed fields, at once.
+    void save_row();
+    void release();
+    bool is_open() const { return m_open; }
+    std::size_t row_count() const { return m_rows.size(); }
+
+private:
+    friend class ScheduleDatabase;
+    struct Row {
+        long long rowid = 0;
+        std::vector<std::optional<std::string>> values;
+        std::vector<bool> changed;
+    };
+    int column_index(std::string_view field) const;
+    Row& target_row();
+    const Row& readable_row() const;
+
+    ScheduleDatabase* m_db = nullptr;
+    bool m_open = false;
+    std::string m_table;
+    std::vector<std::string> m_columns; // without rowid
+    std::vector<Row> m_rows;
+    std::size_t m_pos = 0;
+    std::optional<Row> m_new;
+};
+
+class ScheduleDatabase {
+public:
+    // The password is a setting; it is handed to the engine as a key and kept nowhere else.
+    explicit ScheduleDatabase(std::string password);
+    ~ScheduleDatabase();
+    ScheduleDatabase(const ScheduleDatabase&) = delete;
+    ScheduleDatabase& operator=(const ScheduleDatabase&) = delete;
+
+    // Opens an existing database file (never creates one) and proves the key with one statement,
+    // so a missing file, a wrong password and a file of another kind all fail here.
+    void connect(const std::string& path);
+    void disconnect();
+    bool connected() const { return m_db != nullptr; }
+    const std::string& path() const { return m_path; }
+
+    // A statement that returns no rows; returns the number of rows changed.
+    int execute(std::string_view statement, const std::vector<SqlValue>& values = {});
+    // Opens the window's result set on the rows the statement selects (releasing it first).
+    ResultSet& query(std::string_view statement, const std::vector<SqlValue>& values = {});
+    ResultSet& result() { return m_result; }
+
+    // A consistent snapshot of this database written to dest_path, keyed with the same password:
+    // written to a temporary file in dest's folder, synced, then renamed over dest.
+    void export_copy(const std::string& dest_path);
+
+    sqlite3* handle() const { return m_db; }
+
+private:
+    friend class ResultSet;
+    friend class Transaction;
+    [[noreturn]] void raise(const char* what) const;
+
+    std::string m_password;
+    std::string m_path;
+    sqlite3* m_db = nullptr;
+    ResultSet m_result;
+    int m_savepoint_depth = 0;
+};
+
+// Makes a series of changes whole: rolls back unless committed. Nests (savepoints).
+class Transaction {
+public:
+    explicit Transaction(ScheduleDatabase& db);
+    ~Transaction();
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+    void commit();
+
+private:
+    ScheduleDatabase& m_db;
+    std::string m_name;
+    bool m_done = false;
+};

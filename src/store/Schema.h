@@ -1,0 +1,12 @@
+#pragma once
+// The schedule database's tables, a new file's default content, and the check of a chosen file.
+
+#include <string>
+
+// Creates a new schedule database at path with the six tables, the seven day headers and the
+// default lookup content. Throws DatabaseError when the file exists or cannot be made.
+void create_schedule_database(const std::string& path, const std::string& password);
+
+// Whether the file opens with the password and holds the six tables and the seven day headers.
+// On failure, reason (when given) says why, without the password.
+bool is_schedule_database(const std::string& path, const std::string& password, std::string* reason = nullptr);

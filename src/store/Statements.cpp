@@ -1,0 +1,38 @@
+#include "Statements.h"
+
+namespace {
+std::string quoted(std::string_view name) {
+    std::string q = "\"";
+    for (char c : name) {
+        if (c == '"')
+            q += '"';
+        q += c;
+    }
+    return q + '"';
+}
+} // namespace
+
+std::string update_row_sql(std::string_view table, const std::vector<std::string>& columns) {
+    std::string s = "UPDATE " + quoted(table) + " SET ";
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        if (i)
+            s += ", ";
+        s += quoted(columns[i]) + " = ?" + std::to_string(i + 1);
+    }
+    return s + " WHERE rowid = ?" + std::to_string(columns.size() + 1);
+}
+
+std::string insert_row_sql(std::string_view table, const std::vector<std::string>& columns) {
+    if (columns.empty())
+        return "INSERT INTO " + quoted(table) + " DEFAULT VALUES";
+    std::string names, marks;
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        if (i) {
+            names += ", ";
+            marks += ", ";
+        }
+        names += quoted(columns[i]);
+        marks += "?" + std::to_string(i + 1);
+    }
+    return "INSERT INTO " + quoted(table) + " (" + names + ") VALUES (" + marks + ")";
+}

@@ -1,0 +1,48 @@
+#pragma once
+// The catalogue of every statement the program issues. Values are always bound (?1, ?2, ...),
+// never spliced into the text. Queries without an order of their own keep the stored row order;
+// ordered queries break ties by stored order as well.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace sql {
+// Day header of one weekday: ?1 = day code text ("0x03,").
+inline constexpr std::string_view kDayRow = "SELECT rowid, * FROM PreSendTable WHERE week = ?1 ORDER BY rowid";
+// One task: ?1 = day code text, ?2 = step number.
+inline constexpr std::string_view kOneTask =
+    "SELECT rowid, * FROM SendMessageTable WHERE week = ?1 AND steptitle = ?2 ORDER BY rowid";
+inline constexpr std::string_view kDayTasksByStep =
+    "SELECT rowid, * FROM SendMessageTable WHERE week = ?1 ORDER BY steptitle ASC, rowid";
+inline constexpr std::string_view kDayTasksByTime =
+    "SELECT rowid, * FROM SendMessageTable WHERE week = ?1 ORDER BY PlayTime ASC, rowid";
+// Used only to add a row: selects nothing, so opening it costs nothing on a full table.
+inline constexpr std::string_view kAllTasks = "SELECT rowid, * FROM SendMessageTable WHERE 0";
+// ?1 = step number, ?2 = day code text.
+inline constexpr std::string_view kDeleteTask = "DELETE FROM SendMessageTable WHERE steptitle = ?1 AND week = ?2";
+// Every task of a day, whatever its step number: ?1 = day code text.
+inline constexpr std::string_view kDeleteDayTasks = "DELETE FROM SendMessageTable WHERE week = ?1";
+inline constexpr std::string_view kOneZone = "SELECT rowid, * FROM ZoneStateTable WHERE ZoneName = ?1 ORDER BY rowid";
+inline constexpr std::string_view kOfferedMedia =
+    "SELECT rowid, * FROM MediaTable WHERE IsUse = 'true' ORDER BY rowid";
+inline constexpr std::string_view kOneMedia = "SELECT rowid, * FROM MediaTable WHERE Media = ?1 ORDER BY rowid";
+inline constexpr std::string_view kModesForMedia = "SELECT rowid, * FROM modeTable WHERE remark = ?1 ORDER BY rowid";
+inline constexpr std::string_view kOneMode = "SELECT rowid, * FROM modeTable WHERE mode = ?1 ORDER BY rowid";
+inline constexpr std::string_view kAllTracks = "SELECT rowid, * FROM MusicTable ORDER BY rowid";
+// ?1 = "true" or "false".
+inline constexpr std::string_view kTracksByFlag =
+    "SELECT rowid, * FROM MusicTable WHERE IsUse = ?1 ORDER BY ID ASC, rowid";
+inline constexpr std::string_view kOneTrack = "SELECT rowid, * FROM MusicTable WHERE MusicID = ?1 ORDER BY rowid";
+// Every day header, Monday first (export, checks).
+inline constexpr std::string_view kAllDayRows = "SELECT rowid, * FROM PreSendTable ORDER BY week, rowid";
+// Every task of the week (export).
+inline constexpr std::string_view kAllTasksOrdered =
+    "SELECT rowid, * FROM SendMessageTable ORDER BY week, steptitle, rowid";
+inline constexpr std::string_view kDeleteAllTasks = "DELETE FROM SendMessageTable";
+} // namespace sql
+
+// The row changes a result set writes back. Table and column names come from the database's own
+// schema (checked against it), never from outside input.
+std::string update_row_sql(std::string_view table, const std::vector<std::string>& columns);
+std::string insert_row_sql(std::string_view table, const std::vector<std::string>& columns);

@@ -1,0 +1,250 @@
+#include "ScheduleDatabase.h"
+#include "Schema.h"
+#include "Statements.h"
+#include "TestDb.h"
+
+#include <QFile>
+#include <QtTest>
+
+namespace {
+void add_task(ScheduleDatabase& db, const std::string& week, const std::string& steptitle, const std::string& time,
+              const std::string& remark = "") {
+    auto& rs = db.query(sql::kAllTasks);
+    rs.add_row();
+    rs.put("week", week);
+    rs.put("steptitle", steptitle);
+    rs.put("PlayTime", time);
+    rs.put("remark", remark);
+    rs.save_row();
+    rs.release();
+}
+
+std::vector<std::string> column(ScheduleDatabase& db, std::string_view statement, std::vector<SqlValue> values,
+                                const char* field) {
+    std::vector<std::string> out;
+    auto& rs = db.query(statement, values);
+    for (; !rs.at_end(); rs.move_next())
+        out.push_back(rs.get(field));
+    rs.release();
+    return out;
+}
+
+QByteArray file_bytes(const std::string& path) {
+    QFile f(QString::fromStdString(path));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+} // namespace
+
+class TestStore : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void connectFailsLikeAMissingFile_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("missing file") << "missing";
+        QTest::newRow("wrong password") << "password";
+        QTest::newRow("not a database") << "garbage";
+        QTest::newRow("empty file") << "empty";
+    }
+    void connectFailsLikeAMissingFile() {
+        QFETCH(QString, kind);
+        TestDb t;
+        std::string path = t.path();
+        std::string password = kTestPassword;
+        if (kind == "missing")
+            path = t.dir() + "/nothing.mdb";
+        if (kind == "password")
+            password = "737";
+        if (kind == "garbage" || kind == "empty") {
+            path = t.dir() + "/other.mdb";
+            QFile f(QString::fromStdString(path));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            if (kind == "garbage")
+                f.write(QByteArray(4096, 'x'));
+        }
+        ScheduleDatabase db(password);
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, db.connect(path));
+        QVERIFY(!db.connected());
+        if (kind == "missing")
+            QVERIFY(!QFile::exists(QString::fromStdString(path))); // connect never creates a file
+    }
+
+    void fileIsEncrypted() {
+        TestDb t;
+        const QByteArray head = file_bytes(t.path()).left(16);
+        QCOMPARE(head.size(), 16);
+        QVERIFY(head != QByteArray("SQLite format 3\0", 16));
+        ScheduleDatabase db(kTestPassword);
+        db.connect(t.path());
+        QVERIFY(db.connected());
+    }
+
+    void newDatabaseContent() {
+        TestDb t;
+        ScheduleDatabase db(kTestPassword);
+        db.connect(t.path());
+        auto& rs = db.query(sql::kDayRow, {std::string("0x03,")});
+        QVERIFY(!rs.at_end());
+        QCOMPARE(rs.get("AllSteps"), std::string("0x00,"));
+        QCOMPARE(rs.get("Control"), std::string("0x0a,"));
+        QCOMPARE(column(db, sql::kOfferedMedia, {}, "Media"),
+                 (std::vector<std::string>{"close", "CD", "Tune", "MP3", "AUX"}));
+        QCOMPARE(column(db, sql::kModesForMedia, {std::string("Tune")}, "modeHex"),
+                 (std::vector<std::string>{"0x05,", "0x06,"}));
+        QCOMPARE(column(db, sql::kOneZone, {std::string("3")}, "Open"), std::vector<std::string>{"0x04,"});
+        QCOMPARE(column(db, sql::kOneZone, {std::string("9")}, "Open"), std::vector<std::string>{"0x01,"});
+        QCOMPARE(column(db, sql::kOneZone, {std::string("17")}, "Open"), std::vector<std::string>{"0x01,"});
+        QCOMPARE(column(db, sql::kOneTrack, {std::string("12")}, "MusicHex"), std::vector<std::string>{"0x0c,"});
+        QCOMPARE(column(db, sql::kTracksByFlag, {std::string("true")}, "MusicID").size(), std::size_t(255));
+        QVERIFY(is_schedule_database(t.path(), kTestPassword));
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, create_schedule_database(t.path(), kTestPassword));
+    }
+
+    void namesAndTextsIgnoreCase() {
+        TestDb t;
+        ScheduleDatabase db(kTestPassword);
+        db.connect(t.path());
+        auto& rs = db.query(sql::kDayRow, {std::string("0x02,")});
+        rs.put("Allsteps", "0x05,");
+        rs.save_row();
+        rs.release();
+        QCOMPARE(column(db, sql::kDayRow, {std::string("0x02,")}, "AllSteps"), std::vector<std::string>{"0x05,"});
+        // "Close" finds "close"; a day code in capitals finds the day.
+        QCOMPARE(column(db, sql::kOneMedia, {std::string("Close")}, "MediaHex"), std::vector<std::string>{"0x01,"});
+        QCOMPARE(column(db, sql::kDayRow, {std::string("0X02,")}, "AllSteps"), std::vector<std::string>{"0x05,"});
+    }
+
+    void stepNumbersSortAsNumbers() {
+        TestDb t;
+        ScheduleDatabase db(kTestPassword);
+        db.connect(t.path());
+        for (int s : {10, 2, 9, 1})
+            add_task(db, "0x01,", std::to_string(s), "08:00:00");
+        QCOMPARE(column(db, sql::kDayTasksByStep, {std::string("0x01,")}, "steptitle"),
+                 (std::vector<std::string>{"1", "2", "9", "10"}));
+        // A step number bound as a number finds the row stored from text.
+        QCOMPARE(column(db, sql::kOneTask, {std::string("0x01,"), 10LL}, "steptitle"),
+                 std::vector<std::string>{"10"});
+        // Unordered queries keep the stored order, and so do ties.
+        for (const char* r : {"b", "a", "c"})
+            add_task(db, "0x02,", "1", "07:00:00", r);
+        QCOMPARE(column(db, sql::kDayTasksByTime, {std::string("0x02,")}, "remark"),
+                 (std::vector<std::string>{"b", "a", "c"}));
+    }
+
+    void nullFailsEmptyReads() {
+        TestDb t;
+        ScheduleDatabase db(kTestPassword);
+        db.connect(t.path());
+        auto& rs = db.query(sql::kAllTasks);
+        rs.add_row();
+        rs.put("week", "0x04,");
+        rs.put("remark", "");
+        rs.save_row(); // steptitle left unwritten, as a new task is before its renumbering
+        rs.release();
+        auto& r2 = db.query(sql::kDayTasksByStep, {std::string("0x04,")});
+        QVERIFY(!r2.at_end());
+        QCOMPARE(r2.get("remark"), std::string());
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, r2.get("steptitle"));
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, r2.get("nosuchfield"));
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, r2.put("nosuchfield", "x"));
+        // A query that selects nothing is at its end at once and cannot be read or changed.
+        auto& r3 = db.query(sql::kDayRow, {std::string("0x09,")});
+        QVERIFY(r3.at_end());
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, r3.get("AllSteps"));
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, r3.put("Allsteps", "0x01,"));
+        // A rejected statement does not spoil the next query of the connection.
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, db.query("SELECT rowid, * FROM NoSuchTable"));
+        QCOMPARE(column(db, sql::kDayRow, {std::string("0x01,")}, "week"), std::vector<std::string>{"0x01,"});
+    }
+
+    void valuesAreBoundNeverSpliced() {
+        TestDb t;
+        ScheduleDatabase db(kTestPassword);
+        db.connect(t.path());
+        add_task(db, "0x01,", "1", "08:00:00", "it's");
+        QVERIFY(db.query(sql::kDayRow, {std::string("x' OR '1'='1")}).at_end());
+        QCOMPARE(db.execute(sql::kDeleteTask, {1LL, std::string("0x01,' OR '1'='1")}), 0);
+        QCOMPARE(column(db, sql::kDayTasksByStep, {std::string("0x01,")}, "remark"),
+                 std::vector<std::string>{"it's"});
+        QCOMPARE(db.execute(sql::kDeleteTask, {1LL, std::string("0x01,")}), 1);
+    }
+
+    void twoConnectionsSeeEachOther() {
+        TestDb t;
+        ScheduleDatabase a(kTestPassword), b(kTestPassword);
+        a.connect(t.path());
+        b.connect(t.path());
+        add_task(a, "0x05,", "1", "09:00:00", "from a");
+        QCOMPARE(column(b, sql::kDayTasksByStep, {std::string("0x05,")}, "remark"),
+                 std::vector<std::string>{"from a"});
+        auto& rs = b.query(sql::kOneTask, {std::string("0x05,"), 1LL});
+        rs.put("remark", "from b");
+        rs.save_row();
+        rs.release();
+        QCOMPARE(column(a, sql::kOneTask, {std::string("0x05,"), 1LL}, "remark"), std::vector<std::string>{"from b"});
+    }
+
+    void transactionIsWhole() {
+        TestDb t;
+        ScheduleDatabase db(kTestPassword);
+        db.connect(t.path());
+        {
+            Transaction tx(db);
+            add_task(db, "0x06,", "1", "10:00:00");
+            add_task(db, "0x06,", "2", "11:00:00");
+        } // not committed
+        QVERIFY(db.query(sql::kDayTasksByStep, {std::string("0x06,")}).at_end());
+        {
+            Transaction tx(db);
+            add_task(db, "0x06,", "1", "10:00:00");
+            {
+                Transaction inner(db);
+                add_task(db, "0x06,", "2", "11:00:00");
+            }
+            tx.commit();
+        }
+        QCOMPARE(column(db, sql::kDayTasksByStep, {std::string("0x06,")}, "steptitle"),
+                 std::vector<std::string>{"1"});
+    }
+
+    void exportCopyIsKeyedAndWhole() {
+        TestDb t;
+        ScheduleDatabase db(kTestPassword);
+        db.connect(t.path());
+        add_task(db, "0x07,", "1", "12:00:00", "copied");
+        const std::string dest = t.dir() + "/copy.mdb";
+        QFile f(QString::fromStdString(dest));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("old content");
+        f.close();
+        db.export_copy(dest);
+        QVERIFY(file_bytes(dest).left(16) != QByteArray("SQLite format 3\0", 16));
+        QVERIFY(is_schedule_database(dest, kTestPassword));
+        std::string why;
+        QVERIFY(!is_schedule_database(dest, "737", &why));
+        QVERIFY(why.find("736") == std::string::npos && why.find("737") == std::string::npos);
+        ScheduleDatabase copy(kTestPassword);
+        copy.connect(dest);
+        QCOMPARE(column(copy, sql::kDayTasksByStep, {std::string("0x07,")}, "remark"),
+                 std::vector<std::string>{"copied"});
+        // A copy into a folder that does not exist fails and leaves nothing behind.
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, db.export_copy(t.dir() + "/no/such/dir/x.mdb"));
+        // The source connection is still usable afterwards.
+        QCOMPARE(column(db, sql::kDayTasksByStep, {std::string("0x07,")}, "remark"),
+                 std::vector<std::string>{"copied"});
+    }
+
+    void checkRejectsIncompleteFiles() {
+        TestDb t;
+        ScheduleDatabase db(kTestPassword);
+        db.connect(t.path());
+        db.execute("DELETE FROM PreSendTable WHERE week = ?1", {std::string("0x07,")});
+        QVERIFY(!is_schedule_database(t.path(), kTestPassword));
+        db.execute("DROP TABLE MusicTable");
+        QVERIFY(!is_schedule_database(t.path(), kTestPassword));
+        QVERIFY(!is_schedule_database(t.dir(), kTestPassword)); // a folder
+    }
+};
+
+QTEST_GUILESS_MAIN(TestStore)
+#include "test_store.moc"

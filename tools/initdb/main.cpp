@@ -1,0 +1,27 @@
+// vestomark-initdb PATH: creates a new schedule database with the default lookup content.
+// The password is the one in vestomark.ini beside this program (shipped value when absent).
+
+#include "AppSettings.h"
+#include "DatabaseError.h"
+#include "Schema.h"
+
+#include <QCoreApplication>
+#include <cstdio>
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    if (argc != 2 || std::string(argv[1]) == "--help") {
+        std::fprintf(stderr, "usage: vestomark-initdb PATH\n"
+                             "Creates a new schedule database at PATH (never overwrites a file).\n");
+        return 2;
+    }
+    const auto settings = AppSettings::load(QCoreApplication::applicationDirPath().toStdString());
+    try {
+        create_schedule_database(argv[1], settings.database_password());
+    } catch (const DatabaseError& e) {
+        std::fprintf(stderr, "vestomark-initdb: %s\n", e.what());
+        return 1;
+    }
+    std::printf("created %s\n", argv[1]);
+    return 0;
+}
