@@ -1,0 +1,75 @@
+// Store costs that bound every edit: renumbering a full day and loading it.
+
+#include "HexText.h"
+#include "ScheduleDatabase.h"
+#include "Statements.h"
+#include "TestDb.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+
+namespace {
+void fill_day(ScheduleDatabase& db, const std::string& week, int n) {
+    Transaction tx(db);
+    for (int i = 1; i <= n; ++i) {
+        auto& rs = db.query(sql::kAllTasks);
+        rs.add_row();
+        char time[16];
+        std::snprintf(time, sizeof time, "%02d:%02d:00", 6 + i / 60, i % 60);
+        for (const char* f : {"Address", "Len", "Control"})
+            rs.put(f, "0xfe,");
+        rs.put("week", week);
+        rs.put("weektitle", "MONDAY");
+        rs.put("step", format_item(i));
+        rs.put("steptitle", std::to_string(i));
+        for (const char* f : {"Hours", "Minutes", "Second", "media", "Music", "mode"})
+            rs.put(f, "0x01,");
+        rs.put("zone", "0x00,0x00,0x00,");
+        rs.put("PlayTime", time);
+        rs.put("remark", "bench");
+        rs.put("roombits", "0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,");
+        rs.save_row();
+        rs.release();
+    }
+    tx.commit();
+}
+
+void BM_RenumberFullDay(benchmark::State& state) {
+    TestDb t;
+    ScheduleDatabase db(kTestPassword);
+    db.connect(t.path());
+    fill_day(db, "0x01,", 99);
+    for (auto _ : state) {
+        Transaction tx(db);
+        auto& rs = db.query(sql::kDayTasksByTime, {std::string("0x01,")});
+        for (int counter = 1; !rs.at_end(); rs.move_next(), ++counter) {
+            rs.put("step", format_item(counter));
+            rs.put("steptitle", std::to_string(counter));
+            rs.save_row();
+        }
+        rs.release();
+        tx.commit();
+    }
+}
+BENCHMARK(BM_RenumberFullDay)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+void BM_LoadFullDay(benchmark::State& state) {
+    TestDb t;
+    ScheduleDatabase db(kTestPassword);
+    db.connect(t.path());
+    fill_day(db, "0x01,", 99);
+    for (auto _ : state) {
+        auto& rs = db.query(sql::kDayTasksByStep, {std::string("0x01,")});
+        std::size_t chars = 0;
+        for (; !rs.at_end(); rs.move_next())
+            for (const char* f : {"steptitle", "PlayTime", "media", "mode", "Music", "remark"})
+                chars += rs.get(f).size();
+        rs.release();
+        benchmark::DoNotOptimize(chars);
+    }
+}
+BENCHMARK(BM_LoadFullDay)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+} // namespace
+
+BENCHMARK_MAIN();
