@@ -1,0 +1,90 @@
+#pragma once
+// The fixed tables of the schedule editor: weekdays, the media and mode names by which stored codes
+// are shown, step items and task times.
+// Pure data and functions; safe from any thread.
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+struct Weekday {
+    std::uint8_t code;
+    std::string_view code_text; // the key of the day in both schedule tables
+    std::string_view name;
+    int button_id;
+};
+
+// Monday first: the order of the weekday buttons and of every loop over the days.
+inline constexpr std::array<Weekday, 7> kWeekdays{{
+    {0x01, "0x01,", "MONDAY", 1055},
+    {0x02, "0x02,", "TUESDAY", 1056},
+    {0x03, "0x03,", "WEDNESDAY", 1057},
+    {0x04, "0x04,", "THURSDAY", 1058},
+    {0x05, "0x05,", "FRIDAY", 1059},
+    {0x06, "0x06,", "SATURDAY", 1060},
+    {0x07, "0x07,", "SUNDAY", 1061},
+}};
+
+// How a stored media code is shown, and which choices are filled when a task with it is shown.
+struct MediaEntry {
+    std::string_view code_text;
+    std::string_view name;
+    std::string_view mode_filter; // modeTable.remark
+    std::string_view track_flag;  // MusicTable.IsUse
+};
+
+inline constexpr std::array<MediaEntry, 5> kMediaTable{{
+    {"0x01,", "close", "Close", "false"},
+    {"0x02,", "CD", "MP3", "true"},
+    {"0x03,", "Tune", "Tune", "true"},
+    {"0x05,", "MP3", "MP3", "true"},
+    {"0x09,", "AUX", "AUX", "false"},
+}};
+
+struct ModeName {
+    std::string_view code_text;
+    std::string_view name;
+};
+
+inline constexpr std::array<ModeName, 6> kModeNames{{
+    {"0x00,", "ONE"},
+    {"0x01,", "REPEAT"},
+    {"0x02,", "ALL"},
+    {"0x03,", "REPEAT ALL"},
+    {"0x05,", "AM"},
+    {"0x06,", "FM"},
+}};
+
+inline constexpr int kMaxSteps = 99;
+inline constexpr std::string_view kNoCode = "0x00,"; // no mode, no track, a closed zone
+
+// The weekday of a day code text, or nullptr.
+const Weekday* find_weekday(std::string_view code_text);
+const Weekday* find_weekday(std::uint8_t code);
+// Weekday name of a day code text; empty text when the code matches no day.
+std::string day_name(std::string_view code_text);
+
+const MediaEntry* find_media(std::string_view code_text);
+// Name shown for a media code, or the code text itself.
+std::string media_name(std::string_view code_text);
+// Name shown for a mode code, or the code text itself.
+std::string mode_name(std::string_view code_text);
+
+// The two stored forms of a step number: `step` and `steptitle`.
+std::string step_item(int step);
+std::string step_title(int step);
+
+// A time of day as the pickers hold it (their date part is never used).
+struct TimeValue {
+    int hour = 0;
+    int minute = 0;
+    int second = 0;
+    bool operator==(const TimeValue&) const = default;
+};
+
+// "HH:MM:SS", the form of `PlayTime`; sorts in time order.
+std::string play_time_text(const TimeValue& t);
+// Reads "H:M:S" (decimal fields); nullopt unless there are three fields forming a valid time.
+std::optional<TimeValue> parse_play_time(std::string_view text);

@@ -1,0 +1,202 @@
+#pragma once
+// The schedule editor: the task being edited, the current day, the zones, the three choice lists
+// and the task list, held as data, with every editing operation on the schedule database. The main
+// window mirrors this state into its controls and forwards the operator's events; the command-line
+// front end drives the same object.
+// Threading: interface thread only; one editor per database connection (it owns the connection's
+// result set while an operation runs).
+
+#include "DayModel.h"
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class ScheduleDatabase;
+class ResultSet;
+class MessageService;
+
+// A drop-down list as data: entries in the order they were added.
+struct ChoiceList {
+    std::vector<std::string> entries;
+    int selected = -1; // -1: nothing selected
+    bool enabled = true;
+
+    // Text of the selected entry; empty text when nothing is selected.
+    std::string text() const;
+    // Index of the entry equal to text (exactly, or ignoring ASCII letter case), or -1.
+    int find(std::string_view text) const;
+    int find_nocase(std::string_view text) const;
+};
+
+// Columns of a task row: ID, TIME, MEDIA, MODE, TRACK, REMARK.
+using TaskRow = std::array<std::string, 6>;
+
+struct TaskList {
+    std::vector<TaskRow> rows;
+    int mark = -1;          // the row last clicked or moved to; -1: none
+    std::set<int> selected; // every selected row (several may be)
+};
+
+inline constexpr int kZoneCount = 24;
+inline constexpr int kZonesShown = 20; // zones 21 to 24 have no usable button
+inline constexpr int kZoneGroups = 3;
+
+enum class ZoneTarget { Open, Close };
+
+struct EditorState {
+    // Items written to the day headers.
+    std::string power_off_hour;
+    std::string power_off_minute;
+    std::string power_on_hour;
+    std::string power_on_minute;
+    // Items of the task time.
+    std::string second_text;
+    std::string minute_text;
+    std::string hour_text;
+    // Frame pieces; empty until set_frame_pieces.
+    std::string header_control_piece;
+    std::string header_length_piece;
+    std::string task_control_piece;
+    std::string task_length_piece;
+    std::string address_piece;
+    // Codes of the current choices (items; empty when the name matched no row).
+    std::string track_code;
+    std::string media_code;
+    std::string mode_code;
+    std::string current_day_code;
+    // The weekday button shown pressed: a day code 1..7, or 0 before any is.
+    std::uint8_t checked_day = 0;
+    // Per zone (index = zone number - 1): the item it adds to its zone byte, its flag ("1," open,
+    // "0," closed) and whether its button is drawn open. The drawn state only changes together
+    // with a successful switch, so a button never shows a state other than its zone's.
+    std::array<std::string, kZoneCount> zone_values;
+    std::array<std::string, kZoneCount> zone_flags;
+    std::array<bool, kZoneCount> zone_drawn_open{};
+    // Zone bytes of zones 1-8, 9-16, 17-24, as items.
+    std::array<std::string, kZoneGroups> zone_bytes;
+    // The three pickers.
+    TimeValue power_on_time;
+    TimeValue power_off_time;
+    TimeValue task_time;
+    std::string remark;
+    ChoiceList media_list;
+    ChoiceList mode_list;
+    ChoiceList track_list;
+    TaskList task_list;
+};
+
+class ScheduleEditor {
+public:
+    ScheduleEditor(ScheduleDatabase& db, MessageService& messages);
+    ScheduleEditor(const ScheduleEditor&) = delete;
+    ScheduleEditor& operator=(const ScheduleEditor&) = delete;
+
+    const EditorState& state() const { return m_s; }
+
+    // Raised once at the end of every operation below (not of the input setters), however deeply
+    // operations call each other, so the window refreshes once per event.
+    std::uint64_t change_count() const { return m_changes; }
+    void set_change_callback(std::function<void()> callback);
+
+    // The operator's inputs, as the window reads them from its controls. They write nothing to the
+    // database and do not raise the change count (the controls already show them).
+    void set_task_time(const TimeValue& t);
+    void set_power_on_time(const TimeValue& t);
+    void set_power_off_time(const TimeValue& t);
+    void set_remark(std::string text);
+    // Selection of the task list; indexes outside the rows are dropped (a mark there means none).
+    void set_list_selection(int mark, std::set<int> selected);
+
+    // A selection change of a choice list: select entry index (-1 or out of range: none), then run
+    // the list's handler (on_media_changed, on_mode_changed, on_track_changed).
+    void choose_media(int index);
+    void choose_mode(int index);
+    void choose_track(int index);
+
+    // Lookups and choice lists.
+    void load_zone_values();
+    void fill_media_list();
+    void fill_mode_list(std::string_view filter);
+    void fill_all_tracks();
+    void fill_track_list(std::string_view flag);
+    void lookup_media_code();
+    void lookup_mode_code();
+    void lookup_track_code();
+    void load_lookup_choices();
+    void settle_lookup_codes();
+    void on_media_changed();
+    void on_mode_changed();
+    void on_track_changed();
+
+    // Zones, numbered 1 to 24; other numbers are ignored.
+    // The click notification of zone n's button (mouse or keyboard alike).
+    void toggle_zone(int zone);
+    // Returns the zone's value afterwards (unchanged when the switch failed).
+    std::string switch_zone(int zone, ZoneTarget target);
+
+    // Frame building.
+    void set_frame_pieces();
+    void convert_times();
+    void compute_zone_bytes();
+    std::string zone_text() const;
+    std::string roombits_text() const;
+    // change: +1 after ADD, -1 after DELETE. The count never goes below 0. Failures are silent.
+    void update_day_header(int change);
+    void spread_power_times();
+
+    // Weekdays and power times.
+    void select_day(std::uint8_t day_code);
+    // Shows MONDAY pressed without running its click handler (start-up, OPEN).
+    void select_monday();
+    void init_editor();
+    // Sets the power times from the current day's header; returns its AllSteps text.
+    std::string show_day_header();
+    // AllSteps of the current day's header; empty text when there is no row or the query fails.
+    std::string read_step_count_text();
+
+    // The task list.
+    void load_task_list();
+    void renumber_day();
+    // Each of these is whole: a database failure leaves the database as it was.
+    // Returns whether the task was stored.
+    bool add_task();
+    bool modify_task();
+    // Returns whether every selected row was deleted (false when refused or cancelled too).
+    bool delete_tasks();
+    int on_list_click();
+    void show_clicked_task();
+    void show_task(std::string_view step_text);
+    void select_first_row();
+
+    // Start-up's loading from the database: zone values, MONDAY and the choices, the initial
+    // editor state, the frame pieces and the task list. select_first_row follows at the end of
+    // start-up.
+    void load_at_start();
+    // The reload after OPEN has reconnected: load_at_start, then the first row shown, the choices
+    // refreshed for its media and the first row shown again.
+    void reload_after_open();
+
+private:
+    class ChangeScope;
+    friend class ChangeScope;
+
+    // Throwing forms used inside the whole operations.
+    std::string step_count_text_or_throw();
+    int write_day_header(int change);
+    void write_power_times();
+    void renumber_or_throw();
+    void put_task_fields(ResultSet& r, const std::string& play_time);
+    int marked_step() const;
+
+    ScheduleDatabase& m_db;
+    MessageService& m_messages;
+    EditorState m_s;
+    std::uint64_t m_changes = 0;
+    int m_depth = 0;
+    std::function<void()> m_callback;
+};

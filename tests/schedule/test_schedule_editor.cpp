@@ -1,0 +1,718 @@
+#include "DeviceCommands.h"
+#include "Fakes.h"
+#include "HexText.h"
+#include "ScheduleDatabase.h"
+#include "ScheduleEditor.h"
+#include "TestDb.h"
+
+#include <QStringList>
+#include <QtTest>
+
+#include <map>
+#include <memory>
+#include <sqlite3.h>
+
+namespace {
+QString qs(std::string_view s) {
+    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+QStringList qlist(const std::vector<std::string>& v) {
+    QStringList out;
+    for (const auto& s : v)
+        out << qs(s);
+    return out;
+}
+
+// Direct SQL on the test database, beside the editor's own connection.
+void exec(ScheduleDatabase& db, const std::string& statement) {
+    char* err = nullptr;
+    const int rc = sqlite3_exec(db.handle(), statement.c_str(), nullptr, nullptr, &err);
+    const QString msg = err ? QString::fromUtf8(err) : QString();
+    sqlite3_free(err);
+    if (rc != SQLITE_OK)
+        qFatal("SQL failed: %s (%s)", statement.c_str(), qPrintable(msg));
+}
+
+using Row = std::map<std::string, std::string>;
+
+std::vector<Row> select_rows(ScheduleDatabase& db, const std::string& statement) {
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db.handle(), statement.c_str(), -1, &st, nullptr) != SQLITE_OK)
+        qFatal("SQL rejected: %s", statement.c_str());
+    std::vector<Row> rows;
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        Row row;
+        for (int i = 0; i < sqlite3_column_count(st); ++i) {
+            const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
+            row[sqlite3_column_name(st, i)] = t ? t : "<null>";
+        }
+        rows.push_back(std::move(row));
+    }
+    sqlite3_finalize(st);
+    return rows;
+}
+
+Row header(ScheduleDatabase& db, int day) {
+    const auto rows = select_rows(db, "SELECT * FROM PreSendTable WHERE week = '" + format_item(day) + "'");
+    return rows.empty() ? Row{} : rows.front();
+}
+
+std::vector<Row> day_tasks(ScheduleDatabase& db, int day) {
+    return select_rows(db, "SELECT * FROM SendMessageTable WHERE week = '" + format_item(day) +
+                               "' ORDER BY steptitle, rowid");
+}
+
+// Every row of both schedule tables, to show that a failed operation changed nothing.
+std::string snapshot(ScheduleDatabase& db) {
+    std::string out;
+    for (const char* table : {"SendMessageTable", "PreSendTable"})
+        for (const auto& row : select_rows(db, std::string("SELECT rowid, * FROM ") + table + " ORDER BY rowid")) {
+            for (const auto& [k, v] : row)
+                out += k + "=" + v + ";";
+            out += "\n";
+        }
+    return out;
+}
+
+// A task row written straight into the table, for days prepared in bulk.
+void insert_task(ScheduleDatabase& db, int day, int step, const std::string& time) {
+    exec(db, "INSERT INTO SendMessageTable (Address, Len, Control, week, weektitle, step, steptitle, Hours, Minutes, "
+             "Second, media, Music, mode, zone, PlayTime, remark, roombits) VALUES ('0xfe,', '0x0c,', '0x01,', '" +
+                 format_item(day) + "', 'X', '" + format_item(step) + "', " + std::to_string(step) +
+                 ", '0x00,', '0x00,', '0x00,', '0x05,', '0x01,', '0x00,', '0x00,0x00,0x00,', '" + time +
+                 "', '', '0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,')");
+}
+
+void set_step_count(ScheduleDatabase& db, int day, const std::string& text) {
+    exec(db, "UPDATE PreSendTable SET AllSteps = '" + text + "' WHERE week = '" + format_item(day) + "'");
+}
+
+std::string time_text(int h, int m, int s) {
+    return play_time_text({h, m, s});
+}
+
+// One main window's worth of editor on a fresh default database, loaded as at start-up.
+struct Fixture {
+    TestDb file;
+    ScheduleDatabase db{kTestPassword};
+    FakeMessages messages;
+    std::unique_ptr<ScheduleEditor> editor;
+
+    explicit Fixture(bool start = true) {
+        db.connect(file.path());
+        editor = std::make_unique<ScheduleEditor>(db, messages);
+        if (start)
+            this->start();
+    }
+    void start() {
+        editor->load_at_start();
+        editor->select_first_row();
+    }
+    ScheduleEditor& ed() { return *editor; }
+    const EditorState& s() const { return editor->state(); }
+
+    void choose_media(const std::string& name) { editor->choose_media(s().media_list.find(name)); }
+    void choose_mode(const std::string& name) { editor->choose_mode(s().mode_list.find(name)); }
+    void choose_track(const std::string& name) { editor->choose_track(s().track_list.find(name)); }
+
+    bool add(int h, int m, int sec, const std::string& remark = {}) {
+        editor->set_task_time({h, m, sec});
+        editor->set_remark(remark);
+        return editor->add_task();
+    }
+    void click_row(int row) {
+        editor->set_list_selection(row, {row});
+        editor->on_list_click();
+    }
+    QStringList column(int c) const {
+        QStringList out;
+        for (const auto& row : s().task_list.rows)
+            out << qs(row[static_cast<std::size_t>(c)]);
+        return out;
+    }
+};
+
+const char* const kNotSaved = "The task could not be saved, please try again!";
+const char* const kNotDeleted = "the items can not be deleted successfully,please try again!";
+} // namespace
+
+class TestScheduleEditor : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void startUpState() {
+        Fixture f(false);
+        exec(f.db, "UPDATE PreSendTable SET H_PowerOn='0x06,', M_PowerOn='0x1e,', H_PowerOff='0x16,', "
+                   "M_PowerOff='0x00,' WHERE week='0x01,'");
+        f.start();
+        const EditorState& s = f.s();
+        QCOMPARE(qlist(s.media_list.entries), QStringList({"close", "CD", "Tune", "MP3", "AUX"}));
+        QCOMPARE(s.media_list.selected, 0);
+        // The codes are looked up before the lists are refilled for "close" (no modes, no "false" tracks).
+        QCOMPARE(qs(s.media_code), qs("0x01,"));
+        QCOMPARE(qs(s.mode_code), qs("0x00,"));
+        QCOMPARE(qs(s.track_code), qs("0x01,"));
+        QVERIFY(s.mode_list.entries.empty());
+        QVERIFY(!s.mode_list.enabled);
+        QVERIFY(s.track_list.entries.empty());
+        QVERIFY(!s.track_list.enabled);
+        QCOMPARE(qs(s.current_day_code), qs("0x01,"));
+        QCOMPARE(s.checked_day, std::uint8_t{1});
+        QVERIFY(s.power_on_time == (TimeValue{6, 30, 0}));
+        QVERIFY(s.power_off_time == (TimeValue{22, 0, 0}));
+        QVERIFY(s.task_time == TimeValue{});
+        QCOMPARE(qs(s.address_piece + s.task_length_piece + s.task_control_piece + s.header_length_piece +
+                    s.header_control_piece),
+                 qs("0xfe,0x0c,0x01,0x07,0x0a,"));
+        for (int z = 0; z < kZoneCount; ++z) {
+            QCOMPARE(qs(s.zone_values[z]), qs("0x00,"));
+            QCOMPARE(qs(s.zone_flags[z]), qs("0,"));
+            QVERIFY(!s.zone_drawn_open[z]);
+        }
+        QVERIFY(f.messages.entries().empty());
+    }
+
+    void workedExampleRowsAndFrames() {
+        Fixture f;
+        f.ed().select_day(3);
+        QVERIFY(f.add(8, 0, 0));
+        QVERIFY(f.add(9, 0, 0));
+        QVERIFY(f.add(10, 0, 0));
+        f.choose_media("CD");
+        f.choose_mode("ALL");
+        f.choose_track("12");
+        for (int zone : {3, 9, 17})
+            f.ed().toggle_zone(zone);
+        f.ed().set_power_on_time({6, 30, 0});
+        f.ed().set_power_off_time({22, 0, 0});
+        QVERIFY(f.add(14, 30, 5, "News"));
+
+        const auto tasks = day_tasks(f.db, 3);
+        QCOMPARE(tasks.size(), std::size_t{4});
+        const Row expected_task = {{"Address", "0xfe,"},
+                                   {"Len", "0x0c,"},
+                                   {"Control", "0x01,"},
+                                   {"week", "0x03,"},
+                                   {"weektitle", "WEDNESDAY"},
+                                   {"step", "0x04,"},
+                                   {"steptitle", "4"},
+                                   {"Hours", "0x0e,"},
+                                   {"Minutes", "0x1e,"},
+                                   {"Second", "0x05,"},
+                                   {"media", "0x02,"},
+                                   {"Music", "0x0c,"},
+                                   {"mode", "0x02,"},
+                                   {"zone", "0x04,0x01,0x01,"},
+                                   {"PlayTime", "14:30:05"},
+                                   {"remark", "News"},
+                                   {"roombits", "0,0,1,0,0,0,0,0,1,0,0,0,0,0,0,0,1,0,0,0,0,0,0,0,"}};
+        const Row& task = tasks[3];
+        for (const auto& [field, text] : expected_task)
+            QCOMPARE(qs(field + "=" + task.at(field)), qs(field + "=" + text));
+
+        const Row wednesday = header(f.db, 3);
+        const Row expected_header = {{"Address", "0xfe,"},    {"Len", "0x07,"},       {"Control", "0x0a,"},
+                                     {"AllSteps", "0x04,"},   {"H_PowerOn", "0x06,"}, {"M_PowerOn", "0x1e,"},
+                                     {"H_PowerOff", "0x16,"}, {"M_PowerOff", "0x00,"}};
+        for (const auto& [field, text] : expected_header)
+            QCOMPARE(qs(field + "=" + wednesday.at(field)), qs(field + "=" + text));
+        for (int day = 1; day <= 7; ++day) {
+            const Row h = header(f.db, day);
+            QCOMPARE(qs(h.at("H_PowerOn") + h.at("M_PowerOn") + h.at("H_PowerOff") + h.at("M_PowerOff")),
+                     qs("0x06,0x1e,0x16,0x00,"));
+        }
+
+        const std::string task_text = task.at("step") + task.at("Hours") + task.at("Minutes") + task.at("Second") +
+                                      task.at("media") + task.at("Music") + task.at("mode") + task.at("zone");
+        QCOMPARE(qs(bytes_to_hex(task_frame(0x03, task_text))), qs("FE 0C 01 03 04 0E 1E 05 02 02 0C 04 01 01 59"));
+        const std::string header_text = wednesday.at("AllSteps") + wednesday.at("H_PowerOn") +
+                                        wednesday.at("H_PowerOff") + wednesday.at("M_PowerOn") +
+                                        wednesday.at("M_PowerOff");
+        QCOMPARE(qs(bytes_to_hex(day_header_frame(0x03, header_text))), qs("FE 07 0A 03 04 06 1E 16 00 50"));
+
+        QCOMPARE(f.s().task_list.rows.size(), std::size_t{4});
+        const TaskRow& shown = f.s().task_list.rows[3];
+        QCOMPARE(qlist(std::vector<std::string>(shown.begin(), shown.end())),
+                 QStringList({"4", "14:30:05", "CD", "ALL", "12", "News"}));
+    }
+
+    // Clicking a row brings every editor back to the stored task, whatever the editors held.
+    void clickShowsStoredTask() {
+        Fixture f;
+        f.ed().select_day(2);
+        f.choose_media("CD");
+        f.choose_mode("REPEAT ALL");
+        f.choose_track("7");
+        f.ed().toggle_zone(1);
+        f.ed().toggle_zone(20);
+        QVERIFY(f.add(7, 5, 9, "line one\nline two"));
+        f.choose_media("AUX");
+        QVERIFY(f.add(9, 0, 0, "aux"));
+        QCOMPARE(f.column(2), QStringList({"CD", "AUX"}));
+        QCOMPARE(f.column(3), QStringList({"REPEAT ALL", ""}));
+        QCOMPARE(f.column(4), QStringList({"7", ""}));
+
+        // Tuesday's header differs from the pickers: a click loads it, a day change does not.
+        exec(f.db, "UPDATE PreSendTable SET H_PowerOn='0x05,', M_PowerOn='0x0f,' WHERE week='0x02,'");
+        f.ed().set_power_on_time({1, 1, 0});
+        f.ed().select_day(1);
+        f.ed().select_day(2);
+        QVERIFY(f.s().power_on_time == (TimeValue{1, 1, 0}));
+
+        f.ed().toggle_zone(5);
+        f.ed().set_task_time({23, 59, 59});
+        f.click_row(0);
+        const EditorState& s = f.s();
+        QVERIFY(s.power_on_time == (TimeValue{5, 15, 0}));
+        QCOMPARE(qs(s.media_list.text()), qs("CD"));
+        QCOMPARE(qs(s.media_code), qs("0x02,"));
+        QCOMPARE(qs(s.mode_list.text()), qs("REPEAT ALL"));
+        QVERIFY(s.mode_list.enabled);
+        QCOMPARE(qs(s.track_list.text()), qs("7"));
+        QVERIFY(s.track_list.enabled);
+        QVERIFY(s.task_time == (TimeValue{7, 5, 9}));
+        QCOMPARE(qs(s.remark), qs("line one\nline two"));
+        for (int z = 1; z <= kZoneCount; ++z) {
+            const bool open = z == 1 || z == 20;
+            QCOMPARE(s.zone_drawn_open[z - 1], open);
+            QCOMPARE(qs(s.zone_flags[z - 1]), qs(open ? "1," : "0,"));
+        }
+
+        f.click_row(1);
+        QCOMPARE(qs(f.s().media_list.text()), qs("AUX"));
+        QCOMPARE(qs(f.s().media_code), qs("0x09,"));
+        QVERIFY(!f.s().track_list.enabled);
+        QVERIFY(!f.s().mode_list.enabled);
+    }
+
+    void stepTenListedAfterStepNine() {
+        Fixture f;
+        for (int h = 1; h <= 10; ++h)
+            QVERIFY(f.add(h, 0, 0));
+        QCOMPARE(f.column(0), QStringList({"1", "2", "3", "4", "5", "6", "7", "8", "9", "10"}));
+        QCOMPARE(f.column(1).last(), qs("10:00:00"));
+        QCOMPARE(qs(day_tasks(f.db, 1)[9].at("step")), qs("0x0a,"));
+        QCOMPARE(qs(header(f.db, 1).at("AllSteps")), qs("0x0a,"));
+    }
+
+    void addBeforeAllTasksGetsStepOne() {
+        Fixture f;
+        QVERIFY(f.add(8, 0, 0, "eight"));
+        QVERIFY(f.add(12, 0, 0, "noon"));
+        QVERIFY(f.add(7, 30, 0, "early"));
+        QCOMPARE(f.column(5), QStringList({"early", "eight", "noon"}));
+        const auto tasks = day_tasks(f.db, 1);
+        QCOMPARE(tasks.size(), std::size_t{3});
+        for (int i = 0; i < 3; ++i) {
+            QCOMPARE(qs(tasks[i].at("steptitle")), qs(std::to_string(i + 1)));
+            QCOMPARE(qs(tasks[i].at("step")), qs(format_item(i + 1)));
+        }
+        QCOMPARE(qs(tasks[0].at("PlayTime")), qs("07:30:00"));
+    }
+
+    void modifyMovesTaskLast() {
+        Fixture f;
+        QVERIFY(f.add(8, 0, 0, "first"));
+        QVERIFY(f.add(9, 0, 0, "second"));
+        QVERIFY(f.add(10, 0, 0, "third"));
+        f.click_row(0);
+        f.ed().set_task_time({23, 0, 0});
+        QVERIFY(f.ed().modify_task());
+        QCOMPARE(f.column(5), QStringList({"second", "third", "first"}));
+        QCOMPARE(f.column(0), QStringList({"1", "2", "3"}));
+        const auto tasks = day_tasks(f.db, 1);
+        QCOMPARE(qs(tasks[2].at("step")), qs("0x03,"));
+        QCOMPARE(qs(tasks[2].at("Hours")), qs("0x17,"));
+        QCOMPARE(qs(header(f.db, 1).at("AllSteps")), qs("0x03,"));
+    }
+
+    void deleteRowsTwoAndFourOfFive() {
+        Fixture f;
+        for (int h = 1; h <= 5; ++h)
+            QVERIFY(f.add(h, 0, 0, "t" + std::to_string(h)));
+        QCOMPARE(qs(header(f.db, 1).at("AllSteps")), qs("0x05,"));
+        f.ed().set_list_selection(3, {1, 3});
+        QVERIFY(f.ed().delete_tasks());
+        const auto entries = f.messages.entries();
+        QCOMPARE(entries.size(), std::size_t{1});
+        QVERIFY(entries[0].question);
+        QCOMPARE(qs(entries[0].text), qs("Are you sure you want to remove the items?"));
+        QCOMPARE(qs(entries[0].caption), qs("Confirm Operation"));
+        QCOMPARE(f.column(5), QStringList({"t1", "t3", "t5"}));
+        QCOMPARE(f.column(0), QStringList({"1", "2", "3"}));
+        QCOMPARE(qs(header(f.db, 1).at("AllSteps")), qs("0x03,"));
+        QCOMPARE(qs(day_tasks(f.db, 1)[2].at("step")), qs("0x03,"));
+    }
+
+    void refusalsChangeNothing_data() {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<int>("mark");
+        QTest::addColumn<bool>("answer");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("modify without a mark")
+            << "modify" << -1 << true << "Please select the item you want to modify.";
+        QTest::newRow("delete without a mark")
+            << "delete" << -1 << true << "Please select the items you want to delete.";
+        QTest::newRow("delete cancelled") << "delete" << 0 << false << "Are you sure you want to remove the items?";
+    }
+    void refusalsChangeNothing() {
+        QFETCH(QString, operation);
+        QFETCH(int, mark);
+        QFETCH(bool, answer);
+        QFETCH(QString, message);
+        Fixture f;
+        QVERIFY(f.add(8, 0, 0));
+        const std::string before = snapshot(f.db);
+        f.messages.clear();
+        f.messages.default_answer = answer;
+        f.ed().set_list_selection(mark, mark >= 0 ? std::set<int>{mark} : std::set<int>{});
+        QVERIFY(!(operation == "modify" ? f.ed().modify_task() : f.ed().delete_tasks()));
+        QCOMPARE(qlist(f.messages.texts()), QStringList({message}));
+        QCOMPARE(qs(snapshot(f.db)), qs(before));
+    }
+
+    void limitOfNinetyNineTasks_data() {
+        QTest::addColumn<int>("tasks");
+        QTest::addColumn<QString>("count");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("98 tasks") << 98 << "0x62," << false;
+        QTest::newRow("99 tasks") << 99 << "0x63," << true;
+        QTest::newRow("count above 99") << 99 << "0x64," << true;
+        QTest::newRow("count written in decimal") << 99 << "99," << true;
+    }
+    void limitOfNinetyNineTasks() {
+        QFETCH(int, tasks);
+        QFETCH(QString, count);
+        QFETCH(bool, refused);
+        Fixture f;
+        for (int i = 1; i <= tasks; ++i)
+            insert_task(f.db, 1, i, time_text(0, i / 60, i % 60));
+        set_step_count(f.db, 1, count.toStdString());
+        const std::string before = snapshot(f.db);
+        QCOMPARE(f.add(23, 0, 0), !refused);
+        if (refused) {
+            QCOMPARE(qlist(f.messages.texts()), QStringList({"The task list items can not be more than 99!"}));
+            QCOMPARE(qs(snapshot(f.db)), qs(before));
+            return;
+        }
+        QVERIFY(f.messages.entries().empty());
+        QCOMPARE(qs(header(f.db, 1).at("AllSteps")), qs("0x63,"));
+        const auto rows = day_tasks(f.db, 1);
+        QCOMPARE(rows.size(), std::size_t{99});
+        QCOMPARE(qs(rows.back().at("step") + rows.back().at("steptitle") + rows.back().at("PlayTime")),
+                 qs("0x63,9923:00:00"));
+    }
+
+    // What each source offers, and the codes a task then gets.
+    void choicesOfASource_data() {
+        QTest::addColumn<QString>("media");
+        QTest::addColumn<QStringList>("modes");
+        QTest::addColumn<int>("tracks");
+        QTest::addColumn<QString>("mediaCode");
+        QTest::addColumn<QString>("modeCode");
+        QTest::addColumn<QString>("trackCode");
+        QTest::newRow("CD offers the MP3 modes")
+            << "CD" << QStringList({"ONE", "REPEAT", "ALL", "REPEAT ALL"}) << 255 << "0x02,"
+            << "0x00,"
+            << "0x01,";
+        QTest::newRow("Tune offers its bands") << "Tune" << QStringList({"AM", "FM"}) << 255 << "0x03,"
+                                               << "0x05,"
+                                               << "0x01,";
+        QTest::newRow("AUX offers nothing") << "AUX" << QStringList() << 0 << "0x09,"
+                                            << "0x00,"
+                                            << "0x00,";
+        QTest::newRow("a source without modes") << "LINE" << QStringList() << 0 << "0x0b,"
+                                                << "0x00,"
+                                                << "0x00,";
+    }
+    void choicesOfASource() {
+        QFETCH(QString, media);
+        QFETCH(QStringList, modes);
+        QFETCH(int, tracks);
+        QFETCH(QString, mediaCode);
+        QFETCH(QString, modeCode);
+        QFETCH(QString, trackCode);
+        Fixture f(false);
+        exec(f.db, "INSERT INTO MediaTable (Media, MediaHex, IsUse) VALUES ('LINE', '0x0b,', 'true')");
+        f.start();
+        // Start from a source whose lists are full, so emptied lists show.
+        f.choose_media("MP3");
+        f.choose_media(media.toStdString());
+        const EditorState& s = f.s();
+        QCOMPARE(qlist(s.mode_list.entries), modes);
+        QCOMPARE(s.mode_list.enabled, !modes.isEmpty());
+        QCOMPARE(static_cast<int>(s.track_list.entries.size()), tracks);
+        QCOMPARE(s.track_list.enabled, tracks > 0);
+        if (tracks > 0)
+            QCOMPARE(qs(s.track_list.entries[11]), qs("12"));
+        QVERIFY(f.add(6, 0, 0));
+        const Row task = day_tasks(f.db, 1).front();
+        QCOMPARE(qs(task.at("media") + task.at("mode") + task.at("Music")), mediaCode + modeCode + trackCode);
+        QVERIFY(f.messages.entries().empty());
+    }
+
+    // ADD and MODIFY put the power times into every day header, DELETE into the current day's only.
+    void powerTimesSpread() {
+        Fixture f;
+        const auto power = [&](int day) {
+            const Row h = header(f.db, day);
+            return qs(h.at("H_PowerOn") + h.at("M_PowerOn") + h.at("H_PowerOff") + h.at("M_PowerOff"));
+        };
+        f.ed().select_day(5);
+        f.ed().set_power_on_time({7, 0, 0});
+        f.ed().set_power_off_time({20, 30, 0});
+        QVERIFY(f.add(8, 0, 0));
+        for (int day = 1; day <= 7; ++day)
+            QCOMPARE(power(day), qs("0x07,0x00,0x14,0x1e,"));
+
+        f.ed().select_day(7);
+        QVERIFY(f.add(9, 0, 0));
+        QVERIFY(f.add(10, 0, 0));
+        f.ed().set_list_selection(0, {0});
+        f.ed().set_power_on_time({5, 15, 0});
+        QVERIFY(f.ed().modify_task());
+        for (int day = 1; day <= 7; ++day)
+            QCOMPARE(power(day), qs("0x05,0x0f,0x14,0x1e,"));
+
+        f.ed().set_list_selection(1, {1});
+        f.ed().set_power_on_time({4, 45, 0});
+        QVERIFY(f.ed().delete_tasks());
+        QCOMPARE(power(7), qs("0x04,0x2d,0x14,0x1e,"));
+        QCOMPARE(qs(header(f.db, 7).at("AllSteps")), qs("0x01,"));
+        for (int day = 1; day <= 6; ++day)
+            QCOMPARE(power(day), qs("0x05,0x0f,0x14,0x1e,"));
+    }
+
+    void zoneThreeClickedOnceAndTwice() {
+        Fixture f;
+        f.ed().toggle_zone(3);
+        QCOMPARE(qs(f.s().zone_values[2]), qs("0x04,"));
+        QCOMPARE(qs(f.s().zone_flags[2]), qs("1,"));
+        QVERIFY(f.s().zone_drawn_open[2]);
+        QVERIFY(f.add(8, 0, 0));
+        const Row task = day_tasks(f.db, 1).front();
+        QCOMPARE(qs(task.at("zone")), qs("0x04,0x00,0x00,"));
+        QVERIFY(task.at("roombits").starts_with("0,0,1,0,"));
+
+        f.ed().toggle_zone(3);
+        QCOMPARE(qs(f.s().zone_values[2]), qs("0x00,"));
+        QCOMPARE(qs(f.s().zone_flags[2]), qs("0,"));
+        QVERIFY(!f.s().zone_drawn_open[2]);
+        f.ed().compute_zone_bytes();
+        QCOMPARE(qs(f.ed().zone_text()), qs("0x00,0x00,0x00,"));
+        QCOMPARE(qs(f.ed().roombits_text()), qs("0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,"));
+    }
+
+    void zoneBytesAreSums_data() {
+        QTest::addColumn<int>("first");
+        QTest::addColumn<QString>("sharedBit");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("zones 9 to 16 open") << 9 << ""
+                                            << "0x00,0xff,0x00,";
+        QTest::newRow("zones 1 to 8 open") << 1 << ""
+                                           << "0xff,0x00,0x00,";
+        // Two zones on one bit add up instead of being masked; the upload keeps the low byte.
+        QTest::newRow("two zones share a bit") << 17 << "0x80,"
+                                               << "0x00,0x00,0x17e,";
+    }
+    void zoneBytesAreSums() {
+        QFETCH(int, first);
+        QFETCH(QString, sharedBit);
+        QFETCH(QString, text);
+        Fixture f(false);
+        if (!sharedBit.isEmpty())
+            exec(f.db, "UPDATE ZoneStateTable SET Open = '" + sharedBit.toStdString() + "' WHERE ZoneName = '17'");
+        f.start();
+        for (int z = first; z < first + 8; ++z)
+            f.ed().toggle_zone(z);
+        f.ed().compute_zone_bytes();
+        QCOMPARE(qs(f.ed().zone_text()), text);
+    }
+
+    void failedSwitchKeepsZoneAsItWas() {
+        Fixture f;
+        f.ed().toggle_zone(6);
+        exec(f.db, "DELETE FROM ZoneStateTable WHERE ZoneName IN ('5', '6')");
+        f.ed().toggle_zone(5);
+        f.ed().toggle_zone(6);
+        QCOMPARE(qlist(f.messages.texts()), QStringList({"Exception!", "Exception!"}));
+        const EditorState& s = f.s();
+        QCOMPARE(qs(s.zone_values[4] + s.zone_flags[4]), qs("0x00,0,"));
+        QVERIFY(!s.zone_drawn_open[4]);
+        QCOMPARE(qs(s.zone_values[5] + s.zone_flags[5]), qs("0x20,1,"));
+        QVERIFY(s.zone_drawn_open[5]);
+    }
+
+    void missingZoneRowStopsLoading() {
+        Fixture f(false);
+        exec(f.db, "DELETE FROM ZoneStateTable WHERE ZoneName = '7'");
+        f.start();
+        QCOMPARE(qlist(f.messages.texts()),
+                 QStringList({"The value of an error initializing the room found, please check the database "
+                              "permissions"}));
+        QCOMPARE(qs(f.s().zone_values[5]), qs("0x00,"));
+        QCOMPARE(qs(f.s().zone_values[6]), qs(""));
+        QCOMPARE(qs(f.s().zone_values[23]), qs(""));
+        // An empty value is not "closed": the first click closes zone 8, the second opens it.
+        f.ed().toggle_zone(8);
+        QCOMPARE(qs(f.s().zone_values[7] + f.s().zone_flags[7]), qs("0x00,0,"));
+        f.ed().toggle_zone(8);
+        QCOMPARE(qs(f.s().zone_values[7] + f.s().zone_flags[7]), qs("0x80,1,"));
+        QVERIFY(f.s().zone_drawn_open[7]);
+    }
+
+    void reloadAfterOpenShowsZonesAsTheyAre() {
+        Fixture f;
+        f.ed().toggle_zone(3);
+        f.ed().toggle_zone(12);
+        f.ed().reload_after_open();
+        for (int z = 0; z < kZoneCount; ++z) {
+            QVERIFY(!f.s().zone_drawn_open[z]);
+            QCOMPARE(qs(f.s().zone_values[z] + f.s().zone_flags[z]), qs("0x00,0,"));
+        }
+        // With a Monday task the first row's zones are shown, drawn as they are.
+        f.ed().toggle_zone(2);
+        QVERIFY(f.add(8, 0, 0));
+        f.ed().toggle_zone(4);
+        f.ed().reload_after_open();
+        for (int z = 1; z <= kZoneCount; ++z) {
+            QCOMPARE(f.s().zone_drawn_open[z - 1], z == 2);
+            QCOMPARE(qs(f.s().zone_flags[z - 1]), qs(z == 2 ? "1," : "0,"));
+        }
+        QVERIFY(f.messages.entries().empty());
+    }
+
+    // Right after start-up the MEDIA list shows the first task's source; ADD must store that one.
+    void mediaCodeFollowsShownEntry() {
+        Fixture f;
+        f.choose_media("MP3");
+        QVERIFY(f.add(8, 0, 0));
+        Fixture g(false);
+        g.db.disconnect();
+        g.db.connect(f.file.path());
+        g.start();
+        QCOMPARE(qs(g.s().media_list.text()), qs("MP3"));
+        QCOMPARE(qs(g.s().media_code), qs("0x05,"));
+        g.ed().set_task_time({9, 0, 0});
+        QVERIFY(g.ed().add_task());
+        QCOMPARE(qs(day_tasks(g.db, 1)[1].at("media")), qs("0x05,"));
+    }
+
+    void failureLeavesDatabaseAsBefore_data() {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<QString>("trigger");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("ADD: the row cannot be added") << "add"
+                                                      << "BEFORE INSERT ON SendMessageTable" << kNotSaved;
+        QTest::newRow("ADD: renumbering fails") << "add"
+                                                << "BEFORE UPDATE OF steptitle ON SendMessageTable" << kNotSaved;
+        QTest::newRow("ADD: a later day header cannot be written")
+            << "add"
+            << "BEFORE UPDATE ON PreSendTable WHEN NEW.week = '0x07,'" << kNotSaved;
+        QTest::newRow("MODIFY: renumbering fails") << "modify"
+                                                   << "BEFORE UPDATE OF steptitle ON SendMessageTable" << kNotSaved;
+        QTest::newRow("MODIFY: the row cannot be written")
+            << "modify"
+            << "BEFORE UPDATE OF PlayTime ON SendMessageTable" << kNotSaved;
+        QTest::newRow("DELETE: the header cannot be written") << "delete"
+                                                              << "BEFORE UPDATE ON PreSendTable" << kNotDeleted;
+        QTest::newRow("DELETE: renumbering fails") << "delete"
+                                                   << "BEFORE UPDATE OF steptitle ON SendMessageTable" << kNotDeleted;
+    }
+    void failureLeavesDatabaseAsBefore() {
+        QFETCH(QString, operation);
+        QFETCH(QString, trigger);
+        QFETCH(QString, message);
+        Fixture f;
+        for (int h = 8; h <= 10; ++h)
+            QVERIFY(f.add(h, 0, 0));
+        f.ed().set_list_selection(0, {0});
+        f.ed().set_task_time({23, 0, 0});
+        f.ed().set_power_on_time({6, 0, 0});
+        f.ed().toggle_zone(1);
+        const std::string before = snapshot(f.db);
+        f.messages.clear();
+        exec(f.db, "CREATE TRIGGER fail " + trigger.toStdString() + " BEGIN SELECT RAISE(ABORT, 'x'); END");
+        bool done = true;
+        if (operation == "add")
+            done = f.ed().add_task();
+        else if (operation == "modify")
+            done = f.ed().modify_task();
+        else
+            done = f.ed().delete_tasks();
+        QVERIFY(!done);
+        QCOMPARE(qs(f.messages.texts().back()), message);
+        QCOMPARE(qs(snapshot(f.db)), qs(before));
+        QCOMPARE(f.column(1), QStringList({"08:00:00", "09:00:00", "10:00:00"}));
+        // The editor stays usable once the fault is gone.
+        exec(f.db, "DROP TRIGGER fail");
+        QVERIFY(f.ed().add_task());
+        QCOMPARE(qs(header(f.db, 1).at("AllSteps")), qs("0x04,"));
+    }
+
+    // Each deleted row is whole on its own: a row that fails stays, the others go.
+    void deleteGoesOnAfterAFailedRow() {
+        Fixture f;
+        for (int h = 1; h <= 5; ++h)
+            QVERIFY(f.add(h, 0, 0, "t" + std::to_string(h)));
+        exec(f.db, "CREATE TRIGGER fail BEFORE DELETE ON SendMessageTable WHEN OLD.steptitle = 4 "
+                   "BEGIN SELECT RAISE(ABORT, 'x'); END");
+        f.ed().set_list_selection(1, {1, 3});
+        QVERIFY(!f.ed().delete_tasks());
+        QCOMPARE(qlist(f.messages.texts()).mid(1), QStringList({kNotDeleted}));
+        QCOMPARE(f.column(5), QStringList({"t1", "t3", "t4", "t5"}));
+        QCOMPARE(f.column(0), QStringList({"1", "2", "3", "4"}));
+        QCOMPARE(qs(header(f.db, 1).at("AllSteps")), qs("0x04,"));
+    }
+
+    // A list row whose task is already gone (changed behind the list) lowers no step count.
+    void deleteOfAMissingTaskLowersNothing() {
+        Fixture f;
+        QVERIFY(f.add(8, 0, 0));
+        QVERIFY(f.add(9, 0, 0));
+        exec(f.db, "DELETE FROM SendMessageTable WHERE steptitle = 2");
+        const std::string before = snapshot(f.db);
+        f.ed().set_list_selection(1, {1});
+        QVERIFY(!f.ed().delete_tasks());
+        QCOMPARE(qlist(f.messages.texts()).last(), qs(kNotDeleted));
+        QCOMPARE(qs(snapshot(f.db)), qs(before));
+        QCOMPARE(f.column(1), QStringList({"08:00:00"}));
+    }
+
+    void stepCountNeverBelowZero() {
+        Fixture f;
+        f.ed().update_day_header(-1);
+        QCOMPARE(qs(header(f.db, 1).at("AllSteps")), qs("0x00,"));
+        QVERIFY(f.messages.entries().empty());
+    }
+
+    // Codes outside the fixed tables are shown as stored; close and AUX show neither mode nor track.
+    void listShowsStoredCodes() {
+        Fixture f;
+        insert_task(f.db, 1, 1, "08:00:00");
+        exec(f.db, "INSERT INTO SendMessageTable (week, step, steptitle, media, Music, mode, PlayTime, remark) "
+                   "VALUES ('0x01,', '0x02,', 2, '0x07,', '0x1f,', '0x09,', '09:00:00', 'r'), "
+                   "('0x01,', '0x03,', 3, '0x01,', '0x1f,', '0x02,', '10:00:00', '')");
+        f.ed().load_task_list();
+        QCOMPARE(f.column(2), QStringList({"MP3", "0x07,", "close"}));
+        QCOMPARE(f.column(3), QStringList({"ONE", "0x09,", ""}));
+        QCOMPARE(f.column(4), QStringList({"1", "31", ""}));
+    }
+
+    void oneNotificationPerOperation() {
+        Fixture f;
+        QVERIFY(f.add(8, 0, 0));
+        int calls = 0;
+        f.ed().set_change_callback([&] { ++calls; });
+        const auto before = f.ed().change_count();
+        f.ed().set_task_time({1, 2, 3});
+        f.ed().set_list_selection(0, {0});
+        QCOMPARE(calls, 0);
+        f.ed().on_list_click();
+        QCOMPARE(calls, 1);
+        QCOMPARE(f.ed().change_count(), before + 1);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestScheduleEditor)
+#include "test_schedule_editor.moc"
