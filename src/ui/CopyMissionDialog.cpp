@@ -1,0 +1,192 @@
+#include "CopyMissionDialog.h"
+
+#include "DayCopy.h"
+#include "DayModel.h"
+#include "DialogUnits.h"
+#include "SettingsFiles.h"
+
+#include <QComboBox>
+#include <QFontMetrics>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+QString qs(std::string_view s) {
+    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
+} // namespace
+
+CCopyMissionDialog::CCopyMissionDialog(CopyDialogServices services, QWidget* parent)
+    : QDialog(parent), m_services(std::move(services)) {
+    setWindowTitle(QStringLiteral("COPY THE TASK LIST"));
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    create_controls();
+}
+
+CCopyMissionDialog::~CCopyMissionDialog() = default;
+
+QWidget* CCopyMissionDialog::control(int id) const {
+    const auto it = m_controls.find(id);
+    return it == m_controls.end() ? nullptr : it->second;
+}
+
+void CCopyMissionDialog::add_control(int id, QWidget* widget) {
+    widget->setProperty("controlId", id);
+    widget->setObjectName(QStringLiteral("ctl%1").arg(id));
+    m_controls[id] = widget;
+}
+
+void CCopyMissionDialog::create_controls() {
+    // The template's font, Berlin Sans FB 9 pt, where it exists; else a plain sans-serif face of
+    // similar width, so that the template's measures still hold the texts.
+    setFont(dialog_font({QStringLiteral("Berlin Sans FB"), QStringLiteral("DejaVu Sans")}, 9, logicalDpiY()));
+    const DialogUnits du(font());
+    const int line = QFontMetrics(font()).height();
+    setFixedSize(du.x(276), du.y(265));
+
+    auto label = [&](const char* text, QRect r) {
+        auto* l = new QLabel(QString::fromUtf8(text), this);
+        l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        l->setGeometry(r);
+        return l;
+    };
+    auto push = [&](int id, const char* text, QRect r) {
+        auto* b = new QPushButton(QString::fromUtf8(text), this);
+        b->setGeometry(r);
+        add_control(id, b);
+        return b;
+    };
+
+    (new QGroupBox(QStringLiteral("OPTIONS"), this))->setGeometry(du.rect(19, 19, 241, 190));
+    label("COPY", du.rect(45, 52, 26, 12));
+
+    // A drop-down list's template height is the height of its open list; closed, it is one line.
+    m_source = new QComboBox(this);
+    m_source->ensurePolished();
+    const QRect source = du.rect(77, 50, 86, 86);
+    const int closed = m_source->sizeHint().height();
+    m_source->setGeometry(source.x(), source.y(), source.width(), closed);
+    m_source->setMaxVisibleItems(std::max(1, (source.height() - closed) / std::max(1, line)));
+    add_control(copy_ctl::kSourceList, m_source);
+
+    label("DATA TO...", du.rect(180, 52, 50, 10));
+
+    m_targets = new QListWidget(this);
+    m_targets->setGeometry(du.rect(35, 78, 205, 102));
+    m_targets->setSortingEnabled(false);
+    m_targets->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_targets->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    add_control(copy_ctl::kTargetList, m_targets);
+
+    auto* copy = push(copy_ctl::kCopy, "COPY", du.rect(148, 217, 45, 19));
+    auto* cancel = push(copy_ctl::kCancel, "CANCEL", du.rect(215, 217, 45, 19));
+    auto* ok = push(copy_ctl::kOk, "OK", du.rect(218, 244, 50, 14));
+    ok->setDefault(true);
+    ok->hide();
+    push(copy_ctl::kUnused1002, "取消", du.rect(162, 243, 45, 15))->hide();
+
+    connect(copy, &QPushButton::clicked, this, &CCopyMissionDialog::on_copy);
+    connect(cancel, &QPushButton::clicked, this, &CCopyMissionDialog::OnCancel);
+    connect(ok, &QPushButton::clicked, this, &CCopyMissionDialog::OnOK);
+}
+
+int CCopyMissionDialog::exec() {
+    if (!m_initialised)
+        OnInitDialog();
+    return QDialog::exec();
+}
+
+bool CCopyMissionDialog::OnInitDialog() {
+    m_initialised = true;
+    m_db = connect_copy_dialog_database(m_services.program_directory, m_services.settings.database_password(),
+                                        m_services.messages, m_services.exit);
+    fill_day_lists();
+    m_source->setCurrentIndex(0);
+    drop_source_from_targets();
+    // Connected only now, so that filling the list is not taken for the operator's choice.
+    connect(m_source, &QComboBox::currentIndexChanged, this, &CCopyMissionDialog::on_source_changed);
+    return true;
+}
+
+void CCopyMissionDialog::add_target_days() {
+    for (const Weekday& day : kWeekdays) {
+        auto* item = new QListWidgetItem(qs(day.name), m_targets);
+        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
+        item->setCheckState(Qt::Unchecked);
+    }
+}
+
+void CCopyMissionDialog::fill_day_lists() {
+    add_target_days();
+    for (const Weekday& day : kWeekdays)
+        m_source->addItem(qs(day.name));
+}
+
+void CCopyMissionDialog::drop_source_from_targets() {
+    const QString source = m_source->currentText();
+    for (int i = 0; i < m_targets->count(); ++i) {
+        if (m_targets->item(i)->text().compare(source, Qt::CaseInsensitive) == 0) {
+            delete m_targets->takeItem(i);
+            return;
+        }
+    }
+}
+
+void CCopyMissionDialog::on_source_changed() {
+    m_targets->setUpdatesEnabled(false);
+    m_targets->clear();
+    add_target_days();
+    drop_source_from_targets();
+    m_targets->setUpdatesEnabled(true);
+}
+
+void CCopyMissionDialog::on_copy() {
+    const std::string source_name = m_source->currentText().toStdString();
+    const auto source =
+        std::find_if(kWeekdays.begin(), kWeekdays.end(), [&](const Weekday& d) { return d.name == source_name; });
+    // Without a source day there is nothing to copy, and clearing the targets would only lose them.
+    if (source == kWeekdays.end() || !m_db)
+        return;
+    std::vector<std::string> targets;
+    for (int i = 0; i < m_targets->count(); ++i) {
+        const QListWidgetItem* item = m_targets->item(i);
+        if (item->checkState() != Qt::Checked)
+            continue;
+        const std::string name = item->text().toStdString();
+        for (const Weekday& day : kWeekdays)
+            if (day.name == name)
+                targets.emplace_back(day.code_text);
+    }
+    DayCopy(*m_db, m_services.messages).copy_days(source->code_text, targets);
+}
+
+void CCopyMissionDialog::OnCancel() {
+    if (m_services.messages.ask("Are you sure you want to close the current window?", kConfirmCaption,
+                                MessageService::Icon::Question))
+        QDialog::reject();
+}
+
+void CCopyMissionDialog::OnOK() {
+    accept();
+}
+
+void CCopyMissionDialog::reject() {
+    OnCancel();
+}
+
+void CCopyMissionDialog::keyPressEvent(QKeyEvent* event) {
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    const auto mods = event->modifiers() & ~Qt::KeypadModifier;
+    if (enter && mods == Qt::NoModifier) {
+        // The hidden default button: the dialog ends at once, without the close question.
+        OnOK();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}

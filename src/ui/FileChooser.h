@@ -1,0 +1,13 @@
+#pragma once
+// Choosing a database file to open or to save to. The windows use QtFileChooser; tests script one.
+// Threading: interface thread only.
+
+#include <string>
+
+class FileChooser {
+public:
+    enum class Mode { Open, Save };
+    virtual ~FileChooser() = default;
+    // The chosen path as raw file-system bytes, or an empty text when the operator cancels.
+    virtual std::string choose_database_file(Mode mode) = 0;
+};

@@ -1,0 +1,119 @@
+#pragma once
+// The main window (template 102): its controls, the order in which it comes up, OPEN and SAVE,
+// UPLOAD and COPY at window level, the quit path and the about box.
+// Threading: all member functions are to be called from the interface thread.
+
+#include "AppSettings.h"
+#include "FileChooser.h"
+#include "ScheduleDatabase.h"
+#include "Services.h"
+
+#include <QDialog>
+
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+
+class QAction;
+
+// What the window is given: the real services in the program, scripted ones in tests.
+struct MainWindowServices {
+    MessageService& messages;
+    FileChooser& files;
+    ProgramExit& exit;
+    Pacer& pacer;
+    AppSettings settings;
+    // The directory of the database, database_path.ini and the skin (the executable's directory).
+    std::string program_directory;
+    // Told the name of every start-up, reload and command step as it runs; may be empty.
+    std::function<void(std::string_view step)> step_observer;
+};
+
+class CVESTOMARKDlg : public QDialog {
+    Q_OBJECT
+public:
+    explicit CVESTOMARKDlg(MainWindowServices services, QWidget* parent = nullptr);
+    ~CVESTOMARKDlg() override;
+
+    // Brings the window up, steps 1 to 18 in order. Runs once, from exec() (or from a test).
+    // A fatal configuration problem ends the program inside (through ProgramExit).
+    bool OnInitDialog();
+    // Runs OnInitDialog if it has not run, then the window modally.
+    int exec() override;
+
+    // The control with that template id (see ControlIds.h), or nullptr.
+    QWidget* control(int id) const;
+    template <class T> T* control_as(int id) const { return qobject_cast<T*>(control(id)); }
+
+    ScheduleDatabase& database() { return m_db; }
+    // The database path recorded at connection ("<program dir>/VureVevuDAR.mdb").
+    const std::string& database_path() const { return m_database_path; }
+    // The program directory as held by the hidden field 1075.
+    std::string program_directory_field() const;
+    const MainWindowServices& services() const { return m_services; }
+
+    // The window's size and place for a display whose usable area has that size.
+    static QRect window_geometry_for(const QSize& display);
+
+    // Commands, as the buttons, keys and menu run them.
+    void on_upload();
+    void on_copy();
+    void on_open();
+    void on_save();
+    void show_about();
+    // The quit path (close box, Esc, hidden button 2): asks first.
+    void reject() override;
+    // Every end of the window: the main link is stopped and its port closed first.
+    void done(int result) override;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+    // OnInitDialog's steps, in their order.
+    void create_controls();         // 1
+    void add_about_command();       // 2
+    void set_window_icon();         // 3
+    void place_window();            // 4
+    void read_window_title();       // 5
+    void connect_database();        // 6
+    void set_picker_formats();      // 7
+    void init_task_list_columns();  // 8
+    void load_zone_values();        // 9
+    void select_monday();           // 10
+    void load_lookup_choices();     // 10
+    void init_editor();             // 11
+    void set_frame_pieces();        // 11
+    void load_task_list();          // 12
+    void restart_main_link();       // 13
+    void pause_for_main_link();     // 14
+    void fill_port_list();          // 15
+    void check_database_settings(); // 16
+    void select_first_row();        // 17
+
+    // OPEN's reload of the window from the database just connected.
+    void reload_from_database();
+    void on_media_changed();
+
+    // Main link steps of UPLOAD and the quit path.
+    void stop_main_link();
+    void prime_miss_counter();
+    void close_main_link_port();
+    void send_disconnect_on_main_link();
+    void disable_upload();
+    void run_upload_dialog();
+    void run_copy_dialog();
+
+    void set_program_directory_field();
+    void note_step(std::string_view step) const;
+
+private:
+    void add_control(int id, QWidget* widget);
+
+    MainWindowServices m_services;
+    ScheduleDatabase m_db;
+    std::string m_database_path;
+    std::map<int, QWidget*> m_controls;
+    QAction* m_about_action = nullptr;
+    bool m_initialised = false;
+};

@@ -1,0 +1,540 @@
+#include "AboutDlg.h"
+#include "ControlIds.h"
+#include "DialogUnits.h"
+#include "Fakes.h"
+#include "ScheduleFiles.h"
+#include "Schema.h"
+#include "SettingsFiles.h"
+#include "TestDb.h"
+#include "VESTOMARKDlg.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTimeEdit>
+#include <QTimer>
+#include <QtTest>
+
+#include <deque>
+#include <filesystem>
+#include <optional>
+#include <set>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class ScriptedChooser : public FileChooser {
+public:
+    std::string choose_database_file(Mode mode) override {
+        modes.push_back(mode);
+        if (answers.empty())
+            return {};
+        std::string a = answers.front();
+        answers.pop_front();
+        return a;
+    }
+    std::deque<std::string> answers;
+    std::vector<Mode> modes;
+};
+
+using Steps = std::vector<std::string>;
+
+const Steps kStartupSteps = {
+    "create_controls",     "add_about_command",  "set_window_icon",         "place_window",     "read_window_title",
+    "connect_database",    "set_picker_formats", "init_task_list_columns",  "load_zone_values", "select_monday",
+    "load_lookup_choices", "init_editor",        "set_frame_pieces",        "load_task_list",   "restart_main_link",
+    "pause_for_main_link", "fill_port_list",     "check_database_settings", "select_first_row"};
+
+const Steps kReloadSteps = {"reload_from_database", "set_picker_formats", "load_zone_values", "select_monday",
+                            "load_lookup_choices",  "init_editor",        "set_frame_pieces", "load_task_list",
+                            "select_first_row",     "on_media_changed",   "select_first_row"};
+
+// A program directory with a fresh database and config.ini, the working directory set to it, and
+// a main window on scripted services that records every step it runs.
+struct Shell {
+    TestDb db;
+    FakeMessages messages;
+    ScriptedChooser files;
+    FakeExit exit;
+    FakePacer pacer;
+    Steps steps;
+    std::unique_ptr<CVESTOMARKDlg> window;
+
+    explicit Shell(const QByteArray& title = "VESTOMARK") {
+        write_file(db.dir() + "/config.ini", title);
+        QDir::setCurrent(QString::fromStdString(db.dir()));
+        window = std::make_unique<CVESTOMARKDlg>(
+            MainWindowServices{messages, files, exit, pacer, AppSettings::defaults(), db.dir(),
+                               [this](std::string_view step) { steps.emplace_back(step); }});
+    }
+    Shell(const Shell&) = delete;
+
+    std::optional<int> init() {
+        try {
+            window->OnInitDialog();
+        } catch (const ProgramEnded& e) {
+            return e.code;
+        }
+        return std::nullopt;
+    }
+    // The steps run since the last call.
+    Steps take_steps() { return std::exchange(steps, {}); }
+    template <class T = QWidget> T* control(int id) { return window->control_as<T>(id); }
+};
+
+void verify_single_message(const FakeMessages& messages, const std::string& text) {
+    const auto entries = messages.entries();
+    QCOMPARE(entries.size(), std::size_t{1});
+    QCOMPARE(entries[0].text, text);
+    QCOMPARE(entries[0].caption, std::string()); // the application's name
+    QVERIFY(!entries[0].question);
+}
+
+} // namespace
+
+class TestMainWindow : public QObject {
+    Q_OBJECT
+
+    QString m_saved_cwd;
+    std::unique_ptr<Shell> m_inspected; // one started window, only looked at
+
+    Shell& inspected() {
+        if (!m_inspected) {
+            m_inspected = std::make_unique<Shell>();
+            m_inspected->init();
+        }
+        return *m_inspected;
+    }
+
+private Q_SLOTS:
+    void init() { m_saved_cwd = QDir::currentPath(); }
+    void cleanup() { QDir::setCurrent(m_saved_cwd); }
+    void cleanupTestCase() { m_inspected.reset(); }
+
+    void startupRunsItsStepsInOrder() {
+        Shell s;
+        QCOMPARE(s.init(), std::nullopt);
+        QCOMPARE(s.take_steps(), kStartupSteps);
+        QCOMPARE(s.pacer.pauses(), std::vector<int>{500});
+        QVERIFY(s.messages.entries().empty());
+        QCOMPARE(s.window->windowTitle(), QStringLiteral("VESTOMARK"));
+        QVERIFY(s.window->database().connected());
+        QCOMPARE(s.window->database_path(), s.db.path());
+        QCOMPARE(s.window->program_directory_field(), s.db.dir());
+        QCOMPARE(file_bytes(s.db.dir() + "/database_path.ini"), QByteArray::fromStdString(s.db.path()));
+        // UPLOAD waits for the controller.
+        QVERIFY(!s.control(ctl::kUpload)->isEnabled());
+    }
+
+    void titleKeepsItsLineEnd() {
+        Shell s("Studio B\r\n");
+        QCOMPARE(s.init(), std::nullopt);
+        QCOMPARE(s.window->windowTitle(), QStringLiteral("Studio B\r\n"));
+    }
+
+    void startupFatalPaths_data() {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("last_step");
+        QTest::newRow("no config.ini") << "no title"
+                                       << "Can not Open the Configuration File!"
+                                       << "read_window_title";
+        QTest::newRow("database_path.ini cannot be created") << "settings blocked"
+                                                             << "Failed to initialize the database information file!"
+                                                             << "connect_database";
+        QTest::newRow("started from another directory") << "other cwd"
+                                                        << "Open the database settings file failed!"
+                                                        << "check_database_settings";
+    }
+    void startupFatalPaths() {
+        QFETCH(QString, fault);
+        QFETCH(QString, message);
+        QFETCH(QString, last_step);
+        Shell s;
+        QTemporaryDir elsewhere;
+        if (fault == "no title")
+            QVERIFY(QFile::remove(QString::fromStdString(s.db.dir() + "/config.ini")));
+        else if (fault == "settings blocked")
+            QVERIFY(QDir(QString::fromStdString(s.db.dir())).mkdir("database_path.ini"));
+        else {
+            write_file(elsewhere.path().toStdString() + "/config.ini", "VESTOMARK");
+            QDir::setCurrent(elsewhere.path());
+        }
+        QCOMPARE(s.init(), -1);
+        verify_single_message(s.messages, message.toStdString());
+        // Nothing after the failing step ran.
+        QCOMPARE(QString::fromStdString(s.steps.back()), last_step);
+    }
+
+    void startupGoesOnWhenTheDatabaseFails() {
+        Shell s;
+        QVERIFY(write_file(s.db.path(), QByteArray(2048, 'z')));
+        QCOMPARE(s.init(), std::nullopt);
+        QCOMPARE(s.take_steps(), kStartupSteps);
+        QVERIFY(s.messages.entries().empty());
+        QVERIFY(!s.window->database().connected());
+    }
+
+    void placement() {
+        QCOMPARE(CVESTOMARKDlg::window_geometry_for(QSize(1024, 768)), QRect(0, 0, 974, 568));
+        Shell s;
+        s.init();
+        const QSize display = s.window->screen()->availableGeometry().size();
+        QCOMPARE(s.window->pos(), QPoint(0, 0));
+        QCOMPARE(s.window->size(), display - QSize(50, 200));
+    }
+
+    void controls_data() {
+        QTest::addColumn<int>("id");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("shown");
+        QTest::addColumn<QRect>("units");
+        auto row = [](int id, const char* kind, const QString& text, bool shown, QRect units) {
+            QTest::addRow("%d %s", id, qPrintable(text)) << id << kind << text << shown << units;
+        };
+        row(1001, "QPushButton", "&UPLOAD", true, {38, 12, 49, 19});
+        row(1006, "QPushButton", "&OPEN", true, {102, 12, 49, 19});
+        row(1074, "QPushButton", "&SAVE", true, {166, 12, 49, 19});
+        row(1002, "QPushButton", "&COPY", true, {230, 12, 49, 19});
+        const char* days[] = {"MONDAY", "TUESDAY", "WEDNESDAY", "THURSDAY", "FRIDAY", "SATURDAY", "SUNDAY"};
+        for (int k = 0; k < 7; ++k)
+            row(1055 + k, "QPushButton", days[k], true, {294 + 64 * k, 12, 49, 19});
+        row(1000, "QComboBox", "", true, {112, 39, 45, 59});
+        row(1046, "QTimeEdit", "", true, {112, 59, 45, 15});
+        row(1047, "QTimeEdit", "", true, {113, 81, 45, 15});
+        row(1037, "QTimeEdit", "", true, {210, 59, 94, 12});
+        row(1039, "QComboBox", "", true, {210, 81, 94, 67});
+        row(1040, "QComboBox", "", true, {381, 59, 68, 72});
+        row(1041, "QComboBox", "", true, {381, 81, 68, 70});
+        row(1062, "QPlainTextEdit", "", true, {497, 59, 237, 39});
+        row(1010, "QTableWidget", "", true, {44, 123, 261, 178});
+        for (int k = 0; k < 10; ++k) {
+            row(1011 + k, "QAbstractButton", QString::number(1 + k), true, {329 + 40 * k, 156, 40, 19});
+            row(1021 + k, "QAbstractButton", QString::number(11 + k), true, {329 + 40 * k, 190, 40, 19});
+        }
+        row(1031, "QAbstractButton", "21", false, {369, 227, 40, 19});
+        row(1032, "QAbstractButton", "22", false, {329, 227, 40, 19});
+        row(1033, "QAbstractButton", "23", false, {409, 227, 40, 19});
+        row(1034, "QAbstractButton", "24", false, {449, 227, 40, 19});
+        row(1042, "QPushButton", "&ADD", true, {339, 285, 50, 23});
+        row(1044, "QPushButton", "&DELETE", true, {431, 285, 50, 23});
+        row(1043, "QPushButton", "&MODIFY", true, {513, 285, 50, 23});
+        row(1004, "QPushButton", "DISCONNECT", true, {669, 285, 50, 23});
+        row(1, "QPushButton", "", false, {403, 335, 50, 6});
+        row(2, "QPushButton", "", false, {571, 327, 50, 14});
+        row(1003, "QPushButton", "", false, {341, 335, 51, 6});
+        row(1045, "QComboBox", "", false, {253, 329, 61, 60});
+        row(1075, "QLineEdit", "", false, {483, 329, 78, 12});
+    }
+    void controls() {
+        QFETCH(int, id);
+        QFETCH(QString, kind);
+        QFETCH(QString, text);
+        QFETCH(bool, shown);
+        QFETCH(QRect, units);
+        Shell& s = inspected();
+        QWidget* w = s.window->control(id);
+        QVERIFY(w);
+        QVERIFY(w->inherits(kind.toLatin1()));
+        QCOMPARE(w->isHidden(), !shown);
+        if (auto* b = qobject_cast<QAbstractButton*>(w); b && !text.isEmpty())
+            QCOMPARE(b->text(), text);
+        const QRect px = DialogUnits(s.window->font()).rect(units.x(), units.y(), units.width(), units.height());
+        if (kind == "QComboBox") // closed, a drop-down list shows one line of its template height
+            QCOMPARE(QRect(w->x(), w->y(), w->width(), 0), QRect(px.x(), px.y(), px.width(), 0));
+        else
+            QCOMPARE(w->geometry(), px);
+    }
+
+    void labelsAndGroups() {
+        Shell& s = inspected();
+        std::set<QString> labels, groups;
+        for (auto* l : s.window->findChildren<QLabel*>())
+            if (!l->isHidden())
+                labels.insert(l->text());
+        for (auto* g : s.window->findChildren<QGroupBox*>())
+            groups.insert(g->title());
+        QCOMPARE(labels, (std::set<QString>{"SERIAS PORT:", "POWER-ON TIME:", "POWER-OFF TIME:", "TIME", "MEDIA",
+                                            "MODE", "MUSIC NAME", "REMARK:"}));
+        QCOMPARE(groups, (std::set<QString>{"TASK LIST", "AREA"}));
+    }
+
+    void taskListPickersAndDays() {
+        Shell s;
+        s.init();
+        auto* list = s.control<QTableWidget>(ctl::kTaskList);
+        const std::pair<const char*, int> columns[] = {{"ID", 30},   {"TIME", 70},  {"MEDIA", 50},
+                                                       {"MODE", 80}, {"TRACK", 39}, {"REMARK", 100}};
+        QCOMPARE(list->columnCount(), 6);
+        for (int c = 0; c < 6; ++c) {
+            QCOMPARE(list->horizontalHeaderItem(c)->text(), QString(columns[c].first));
+            QCOMPARE(list->columnWidth(c), columns[c].second);
+        }
+        QVERIFY(list->showGrid());
+        QCOMPARE(list->selectionBehavior(), QAbstractItemView::SelectRows);
+        QCOMPARE(list->selectionMode(), QAbstractItemView::ExtendedSelection);
+        QVERIFY(list->horizontalHeader()->sectionsMovable());
+        QCOMPARE(list->editTriggers(), QAbstractItemView::NoEditTriggers);
+
+        QCOMPARE(s.control<QTimeEdit>(ctl::kPowerOn)->displayFormat(), QStringLiteral("HH:mm"));
+        QCOMPARE(s.control<QTimeEdit>(ctl::kPowerOff)->displayFormat(), QStringLiteral("HH:mm"));
+        QCOMPARE(s.control<QTimeEdit>(ctl::kTaskTime)->displayFormat(), QStringLiteral("HH:mm:ss"));
+        for (int id : {ctl::kPowerOn, ctl::kPowerOff, ctl::kTaskTime})
+            QCOMPARE(s.control<QTimeEdit>(id)->time(), QTime(0, 0, 0));
+
+        // The weekday buttons behave as one radio group.
+        s.control<QPushButton>(ctl::kMonday + 2)->click();
+        s.control<QPushButton>(ctl::kMonday + 5)->click();
+        for (int k = 0; k < 7; ++k)
+            QCOMPARE(s.control<QPushButton>(ctl::kMonday + k)->isChecked(), k == 5);
+    }
+
+    // ---- OPEN ----
+
+    void openReloadsFromTheChosenFile() {
+        Shell s;
+        QVERIFY(!s.init());
+        add_marked_task(s.window->database(), "before");
+        TestDb chosen;
+        add_marked_task(chosen.path(), "chosen");
+        s.files.answers = {chosen.path()};
+        s.take_steps();
+        s.control<QPushButton>(ctl::kOpen)->click();
+
+        QCOMPARE(s.files.modes, std::vector<FileChooser::Mode>{FileChooser::Mode::Open});
+        QVERIFY(s.messages.entries().empty());
+        Steps expected = {"on_open"};
+        expected.insert(expected.end(), kReloadSteps.begin(), kReloadSteps.end());
+        QCOMPARE(s.take_steps(), expected);
+        QCOMPARE(task_remarks(s.window->database()), std::vector<std::string>{"chosen"});
+        QCOMPARE(task_remarks(s.db.path()), std::vector<std::string>{"chosen"});
+        QCOMPARE(s.control<QTableWidget>(ctl::kTaskList)->columnCount(), 6);
+        QCOMPARE(file_bytes(s.db.dir() + "/database_path.ini"), QByteArray::fromStdString(s.db.path()));
+    }
+
+    void openRefusesABadFile_data() {
+        QTest::addColumn<QString>("chosen");
+        QTest::newRow("garbage") << "garbage";
+        QTest::newRow("another password") << "password";
+    }
+    void openRefusesABadFile() {
+        QFETCH(QString, chosen);
+        Shell s;
+        QVERIFY(!s.init());
+        add_marked_task(s.window->database(), "current");
+        QTemporaryDir elsewhere;
+        const std::string path = elsewhere.path().toStdString() + "/chosen.mdb";
+        if (chosen == "garbage")
+            QVERIFY(write_file(path, QByteArray(8192, '\x5a')));
+        else
+            create_schedule_database(path, "1234");
+        const QByteArray before = file_bytes(s.db.path());
+        s.files.answers = {path};
+        s.take_steps();
+        s.control<QPushButton>(ctl::kOpen)->click();
+
+        verify_single_message(s.messages, "can not open the file");
+        QCOMPARE(file_bytes(s.db.path()), before);
+        QCOMPARE(s.take_steps(), Steps{"on_open"});
+        QCOMPARE(task_remarks(s.window->database()), std::vector<std::string>{"current"});
+    }
+
+    void openOfItsOwnFileEndsProgram_data() {
+        QTest::addColumn<QString>("spelling");
+        QTest::newRow("its path") << "text";
+        QTest::newRow("a symbolic link to it") << "symlink";
+    }
+    void openOfItsOwnFileEndsProgram() {
+        QFETCH(QString, spelling);
+        Shell s;
+        QVERIFY(!s.init());
+        QTemporaryDir elsewhere;
+        std::string chosen = s.db.path();
+        if (spelling == "symlink") {
+            chosen = elsewhere.path().toStdString() + "/mine.mdb";
+            fs::create_symlink(s.db.path(), chosen);
+        }
+        const QByteArray before = file_bytes(s.db.path());
+        s.files.answers = {chosen};
+        std::optional<int> code;
+        try {
+            s.window->on_open();
+        } catch (const ProgramEnded& e) {
+            code = e.code;
+        }
+        QCOMPARE(code, -1);
+        verify_single_message(s.messages, "Open operation failed! Reasons for your choice of database file path is "
+                                          "invalid, please choose other paths of the database file!");
+        QCOMPARE(file_bytes(s.db.path()), before);
+    }
+
+    void openCancelledChangesNothing() {
+        Shell s;
+        QVERIFY(!s.init());
+        s.take_steps();
+        s.window->on_open();
+        QCOMPARE(s.take_steps(), Steps{"on_open"});
+        QVERIFY(s.messages.entries().empty());
+        QVERIFY(s.window->database().connected());
+    }
+
+    void openThatCannotReplaceTheFileReportsAndStays() {
+        Shell s;
+        // The database's name is taken by a folder: the copy cannot land and nothing reconnects.
+        QVERIFY(QFile::remove(QString::fromStdString(s.db.path())));
+        QVERIFY(QDir(QString::fromStdString(s.db.dir())).mkdir("VureVevuDAR.mdb"));
+        QVERIFY(!s.init());
+        TestDb chosen;
+        s.files.answers = {chosen.path()};
+        s.window->on_open();
+        const auto texts = s.messages.texts();
+        QCOMPARE(texts, (std::vector<std::string>{"Can not open the file!", "Database Initialization Error!"}));
+        QVERIFY(s.window->isVisible());
+    }
+
+    // ---- SAVE ----
+
+    void saveWritesACopyElsewhere() {
+        Shell s;
+        QVERIFY(!s.init());
+        add_marked_task(s.window->database(), "saved");
+        QTemporaryDir elsewhere;
+        s.files.answers = {elsewhere.path().toStdString() + "/week"};
+        s.control<QPushButton>(ctl::kSave)->click();
+        QCOMPARE(s.files.modes, std::vector<FileChooser::Mode>{FileChooser::Mode::Save});
+        QVERIFY(s.messages.entries().empty());
+        QCOMPARE(task_remarks(elsewhere.path().toStdString() + "/week.mdb"), std::vector<std::string>{"saved"});
+    }
+
+    void saveOntoItsOwnFileThroughALinkIsRefused() {
+        Shell s;
+        QVERIFY(!s.init());
+        QTemporaryDir elsewhere;
+        const std::string link = elsewhere.path().toStdString() + "/mine.mdb";
+        fs::create_symlink(s.db.path(), link);
+        const QByteArray before = file_bytes(s.db.path());
+        s.files.answers = {link};
+        s.window->on_save();
+        verify_single_message(s.messages, "The path selected is invalid, please try again, or save to another path!");
+        QCOMPARE(file_bytes(s.db.path()), before);
+        QVERIFY(fs::is_symlink(link));
+    }
+
+    // ---- commands and ends ----
+
+    void uploadAndCopyRunTheirSteps() {
+        Shell s;
+        QVERIFY(!s.init());
+        s.take_steps();
+        s.window->on_upload();
+        QCOMPARE(s.take_steps(), (Steps{"on_upload", "stop_main_link", "disable_upload", "prime_miss_counter",
+                                        "close_main_link_port", "run_upload_dialog", "restart_main_link"}));
+        s.control<QPushButton>(ctl::kCopy)->click();
+        QCOMPARE(s.take_steps(), (Steps{"on_copy", "run_copy_dialog", "load_task_list"}));
+    }
+
+    void quitQuestionCancelled() {
+        Shell s;
+        QVERIFY(!s.init());
+        s.window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(s.window.get()));
+        s.take_steps();
+        s.messages.queue_answers({false});
+        QTest::keyClick(s.window.get(), Qt::Key_Escape);
+
+        const auto entries = s.messages.entries();
+        QCOMPARE(entries.size(), std::size_t{1});
+        QCOMPARE(entries[0].text, std::string("Are you sure you want to quit the software?"));
+        QCOMPARE(entries[0].caption, std::string("Confirm Operation"));
+        QCOMPARE(entries[0].icon, MessageService::Icon::Question);
+        QVERIFY(entries[0].question);
+        QCOMPARE(s.take_steps(),
+                 (Steps{"quit", "stop_main_link", "close_main_link_port", "disable_upload", "restart_main_link"}));
+        QVERIFY(s.window->isVisible());
+        QVERIFY(!s.control(ctl::kUpload)->isEnabled());
+    }
+
+    void quitQuestionAnsweredOk() {
+        Shell s;
+        QVERIFY(!s.init());
+        s.window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(s.window.get()));
+        s.take_steps();
+        s.messages.queue_answers({true});
+        s.window->close(); // the close box
+        QCOMPARE(s.take_steps(), (Steps{"quit", "stop_main_link", "send_disconnect_on_main_link", "done",
+                                        "stop_main_link", "close_main_link_port"}));
+        QVERIFY(!s.window->isVisible());
+        QCOMPARE(s.window->result(), int(QDialog::Rejected));
+    }
+
+    void enterEndsAtOnceOutsideTheRemark() {
+        Shell s;
+        QVERIFY(!s.init());
+        s.window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(s.window.get()));
+
+        auto* remark = s.control<QPlainTextEdit>(ctl::kRemark);
+        remark->setFocus();
+        QTest::keyClicks(remark, "a");
+        QTest::keyClick(remark, Qt::Key_Return);
+        QTest::keyClicks(remark, "b");
+        QCOMPARE(remark->toPlainText(), QStringLiteral("a\nb"));
+        QVERIFY(s.window->isVisible());
+
+        s.take_steps();
+        QTest::keyClick(s.control(ctl::kTaskList), Qt::Key_Return);
+        QVERIFY(s.messages.entries().empty());
+        QCOMPARE(s.take_steps(), (Steps{"done", "stop_main_link", "close_main_link_port"}));
+        QVERIFY(!s.window->isVisible());
+        QCOMPARE(s.window->result(), int(QDialog::Accepted));
+    }
+
+    void aboutBoxFromF1() {
+        Shell s;
+        QVERIFY(!s.init());
+        QCOMPARE(s.window->contextMenuPolicy(), Qt::ActionsContextMenu);
+        const auto actions = s.window->actions();
+        QCOMPARE(actions.size(), 1);
+        QCOMPARE(actions[0]->text(), QStringLiteral("关于 VESTOMARK(&A)..."));
+
+        s.window->show();
+        QVERIFY(QTest::qWaitForWindowActive(s.window.get()));
+        QString caption;
+        QStringList texts;
+        QTimer::singleShot(0, [&] {
+            auto* about = qobject_cast<CAboutDlg*>(QApplication::activeModalWidget());
+            if (!about)
+                return;
+            caption = about->windowTitle();
+            for (auto* l : about->findChildren<QLabel*>())
+                if (!l->text().isEmpty())
+                    texts << l->text();
+            if (auto* ok = about->findChild<QPushButton*>(); ok && ok->text() == QStringLiteral("确定"))
+                ok->click();
+            else
+                about->reject();
+        });
+        QTest::keyClick(s.window.get(), Qt::Key_F1);
+        QCOMPARE(caption, QStringLiteral("关于 VESTOMARK"));
+        QVERIFY(texts.contains(QStringLiteral("VESTOMARK 1.0 版")));
+        QCOMPARE(texts.size(), 2);
+        QVERIFY(s.window->isVisible());
+    }
+};
+
+QTEST_MAIN(TestMainWindow)
+#include "test_main_window.moc"

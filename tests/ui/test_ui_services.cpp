@@ -1,0 +1,212 @@
+#include "DialogUnits.h"
+#include "MessageBoxService.h"
+#include "QtFileChooser.h"
+#include "Skin.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTimeEdit>
+#include <QTimer>
+#include <QtTest>
+
+#include <functional>
+
+namespace {
+
+// Runs act on the next modal window that opens, once it is up.
+void on_next_modal(std::function<void(QWidget*)> act) {
+    QTimer::singleShot(0, [act] {
+        if (QWidget* w = QApplication::activeModalWidget())
+            act(w);
+    });
+}
+
+bool write_bytes(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+} // namespace
+
+class TestUiServices : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void cleanup() { qApp->setStyleSheet(QString()); }
+
+    void messageBoxes_data() {
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<int>("icon");
+        QTest::addColumn<bool>("question");
+        QTest::addColumn<QString>("shown_caption");
+        QTest::addColumn<int>("shown_icon");
+        QTest::addColumn<int>("buttons");
+        const QString app = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
+        QTest::newRow("message, application's name") << "" << int(MessageService::Icon::None) << false << app
+                                                     << int(QMessageBox::NoIcon) << int(QMessageBox::Ok);
+        QTest::newRow("message, own caption") << "TIP" << int(MessageService::Icon::Warning) << false << "TIP"
+                                              << int(QMessageBox::Warning) << int(QMessageBox::Ok);
+        QTest::newRow("question") << "Confirm Operation" << int(MessageService::Icon::Question) << true
+                                  << "Confirm Operation" << int(QMessageBox::Question)
+                                  << int(QMessageBox::Ok | QMessageBox::Cancel);
+    }
+    void messageBoxes() {
+        QFETCH(QString, caption);
+        QFETCH(int, icon);
+        QFETCH(bool, question);
+        QFETCH(QString, shown_caption);
+        QFETCH(int, shown_icon);
+        QFETCH(int, buttons);
+        QWidget owner;
+        MessageBoxService service(&owner);
+        auto box = service.make_box("未发送！", caption.toStdString(), MessageService::Icon(icon), question);
+        QCOMPARE(box->text(), QStringLiteral("未发送！"));
+        QCOMPARE(box->windowTitle(), shown_caption);
+        QCOMPARE(int(box->icon()), shown_icon);
+        QCOMPARE(int(box->standardButtons()), buttons);
+        QCOMPARE(box->parentWidget(), &owner);
+    }
+
+    void questionAnswers_data() {
+        QTest::addColumn<int>("press");
+        QTest::addColumn<bool>("answer");
+        QTest::newRow("OK") << int(QMessageBox::Ok) << true;
+        QTest::newRow("Cancel") << int(QMessageBox::Cancel) << false;
+    }
+    void questionAnswers() {
+        QFETCH(int, press);
+        QFETCH(bool, answer);
+        MessageBoxService service;
+        on_next_modal([press](QWidget* w) {
+            if (auto* box = qobject_cast<QMessageBox*>(w))
+                box->button(QMessageBox::StandardButton(press))->click();
+        });
+        QCOMPARE(service.ask("Are you sure?", "Confirm Operation"), answer);
+    }
+
+    void nameFilters_data() {
+        QTest::addColumn<QString>("pipes");
+        QTest::addColumn<QStringList>("filters");
+        QTest::newRow("database files") << QString::fromUtf8(kDatabaseFileFilter)
+                                        << QStringList{QStringLiteral("Access数据库文件(*.mdb)")};
+        QTest::newRow("patterns not shown")
+            << "Text|*.txt;*.log|All|*.*||" << QStringList{"Text (*.txt *.log)", "All (*.*)"};
+        QTest::newRow("empty") << "" << QStringList{};
+    }
+    void nameFilters() {
+        QFETCH(QString, pipes);
+        QFETCH(QStringList, filters);
+        QCOMPARE(qt_name_filters(pipes), filters);
+    }
+
+    void fileDialogs() {
+        auto open = QtFileChooser::make_dialog(nullptr, FileChooser::Mode::Open);
+        QCOMPARE(open->acceptMode(), QFileDialog::AcceptOpen);
+        QCOMPARE(open->fileMode(), QFileDialog::ExistingFile);
+        QCOMPARE(open->nameFilters(), QStringList{QStringLiteral("Access数据库文件(*.mdb)")});
+        QCOMPARE(open->defaultSuffix(), QString());
+
+        auto save = QtFileChooser::make_dialog(nullptr, FileChooser::Mode::Save);
+        QCOMPARE(save->acceptMode(), QFileDialog::AcceptSave);
+        QVERIFY(!save->testOption(QFileDialog::DontConfirmOverwrite));
+        QCOMPARE(save->defaultSuffix(), QString());
+        QCOMPARE(save->nameFilters(), QStringList{QStringLiteral("Access数据库文件(*.mdb)")});
+    }
+
+    void chooserReturnsThePathOrNothing() {
+        QTemporaryDir dir;
+        const QString path = dir.path() + QStringLiteral("/周一.mdb");
+        QVERIFY(write_bytes(path, "x"));
+        QtFileChooser chooser;
+
+        on_next_modal([&](QWidget* w) {
+            if (auto* d = qobject_cast<QFileDialog*>(w)) {
+                d->selectFile(path);
+                static_cast<QDialog*>(d)->accept();
+            }
+        });
+        QCOMPARE(chooser.choose_database_file(FileChooser::Mode::Open), QFile::encodeName(path).toStdString());
+
+        on_next_modal([](QWidget* w) {
+            if (auto* d = qobject_cast<QFileDialog*>(w))
+                d->reject();
+        });
+        QCOMPARE(chooser.choose_database_file(FileChooser::Mode::Save), std::string());
+    }
+
+    void dialogUnits() {
+        // Base units from the font: the 52 letters' average width and the line height.
+        QFont font(QStringLiteral("Liberation Serif"));
+        font.setPixelSize(9);
+        const QFontMetrics fm(font);
+        const DialogUnits du(font);
+        QVERIFY(qAbs(du.base_x() -
+                     fm.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")) /
+                         52.0) <= 0.5);
+        QCOMPARE(du.base_y(), fm.height());
+
+        // Each value is scaled on its own and rounded to the nearest pixel.
+        const DialogUnits five_ten(5, 10);
+        QCOMPARE(five_ten.rect(38, 12, 49, 19), QRect(48, 15, 61, 24));
+        QCOMPARE(five_ten.rect(758, 348, 1, 3), QRect(948, 435, 1, 4));
+        QCOMPARE(dialog_font({QStringLiteral("Liberation Serif")}, 7, 96).pixelSize(), 9);
+        QCOMPARE(dialog_font({QStringLiteral("Liberation Serif")}, 9, 120).pixelSize(), 15);
+    }
+
+    void skinFiles_data() {
+        QTest::addColumn<QByteArray>("content"); // "<none>": no file
+        QTest::addColumn<bool>("applied");
+        QTest::newRow("no file") << QByteArray("<none>") << false;
+        QTest::newRow("binary skin of another kind") << QByteArray("SMF\0\x01\x02", 6) << false;
+        QTest::newRow("not UTF-8") << QByteArray("QLabel { color: \xff\xfe; }") << false;
+        QTest::newRow("style sheet") << QByteArray("QLabel { color: #123456; }") << true;
+        QTest::newRow("empty") << QByteArray() << true;
+    }
+    void skinFiles() {
+        QFETCH(QByteArray, content);
+        QFETCH(bool, applied);
+        QTemporaryDir dir;
+        if (content != "<none>")
+            QVERIFY(write_bytes(dir.path() + "/corona.smf", content));
+        qApp->setStyleSheet(QStringLiteral("QWidget { color: red; }"));
+        QCOMPARE(apply_skin(*qApp, dir.path().toStdString()), applied);
+        QCOMPARE(qApp->styleSheet(), applied ? QString::fromUtf8(content) : QStringLiteral("QWidget { color: red; }"));
+    }
+
+    void shippedSkinParses() {
+        const auto sheet = read_skin(VM_SHIPPED_SKIN);
+        QVERIFY(sheet && !sheet->isEmpty());
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("[Cc]ould not parse")));
+        qApp->setStyleSheet(*sheet);
+        QDialog window;
+        auto* list = new QTableWidget(2, 2, &window);
+        list->setHorizontalHeaderLabels({"A", "B"});
+        new QPushButton("&UPLOAD", &window);
+        new QComboBox(&window);
+        new QTimeEdit(&window);
+        new QPlainTextEdit(&window);
+        new QGroupBox("AREA", &window);
+        new QLabel("MODE", &window);
+        new QProgressBar(&window);
+        new QCheckBox("MONDAY", &window);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.grab();
+    }
+};
+
+QTEST_MAIN(TestUiServices)
+#include "test_ui_services.moc"
