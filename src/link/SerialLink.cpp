@@ -1,0 +1,218 @@
+#include "SerialLink.h"
+
+#include "DeviceCommands.h"
+
+#include <QMetaObject>
+#include <QObject>
+
+#include <algorithm>
+#include <chrono>
+
+LinkTexts LinkTexts::main_link() {
+    return {"Serias port\"%s\" can not be opened successfully,please try again!", "Setting Exception",
+            "Mask Setting Exception"};
+}
+
+LinkTexts LinkTexts::upload_link() {
+    return {"Can not open the currently selected port!", "Serias Port Setting Exception!", "Mask Setting Exception!"};
+}
+
+namespace {
+std::string with_port_name(std::string text, const std::string& port_name) {
+    const auto at = text.find("%s");
+    if (at != std::string::npos)
+        text.replace(at, 2, port_name);
+    return text;
+}
+} // namespace
+
+SerialLink::SerialLink(const AppSettings& settings, MessageService& messages, Pacer& pacer, LinkTexts texts)
+    : LinkWriter(pacer), m_settings(settings), m_messages(messages), m_texts(std::move(texts)),
+      m_context(std::make_unique<QObject>()) {
+    m_buffer.fill(kFillByte);
+}
+
+SerialLink::~SerialLink() {
+    close_port();
+    // Queued hand-offs addressed to the context die with it.
+    m_context.reset();
+}
+
+void SerialLink::restart() {
+    request_stop();
+    wait_for_reader_end();
+    if (m_port.is_open()) {
+        std::lock_guard buffer_lock(m_buffer_mutex);
+        m_port.close();
+    }
+    std::lock_guard lock(m_mutex);
+    m_stop.store(false);
+    m_reader_active = true;
+    m_reader = std::thread(&SerialLink::run_reader, this, m_port_name);
+}
+
+void SerialLink::request_stop() {
+    {
+        std::lock_guard lock(m_mutex);
+        m_stop.store(true);
+    }
+    m_cv.notify_all();
+}
+
+bool SerialLink::close_port() {
+    request_stop();
+    wait_for_reader_end();
+    // A line check of another thread must not read while the descriptor goes away.
+    std::lock_guard buffer_lock(m_buffer_mutex);
+    return m_port.close();
+}
+
+bool SerialLink::reader_running() const {
+    std::lock_guard lock(m_mutex);
+    return m_reader_active;
+}
+
+void SerialLink::wait_for_reader_end() {
+    std::unique_lock lock(m_mutex);
+    while (m_reader_active) {
+        if (m_pending && !m_pending->running && m_pending->kind == Handoff::Kind::Message) {
+            // The reader waits to show this message: show it here. (A poll not yet begun is
+            // withdrawn by the reader itself once it sees the stop request.)
+            lock.unlock();
+            run_pending();
+            lock.lock();
+        } else if (m_pending && m_pending->running) {
+            // We are inside the very handler the reader waits for (a handler closing its own
+            // link): release the reader, which then finds the stop request and ends.
+            m_pending.reset();
+            m_cv.notify_all();
+        } else {
+            m_cv.wait(lock);
+        }
+    }
+    lock.unlock();
+    if (m_reader.joinable())
+        m_reader.join();
+}
+
+void SerialLink::pause_unless_stopped(int ms) {
+    std::unique_lock lock(m_mutex);
+    m_cv.wait_for(lock, std::chrono::milliseconds(ms), [this] { return m_stop.load(); });
+}
+
+void SerialLink::run_reader(std::string port_name) {
+    switch (m_port.open(m_settings.device_for_port(port_name))) {
+    case SerialPort::OpenResult::OpenFailed:
+        m_open_failed.store(true);
+        hand_off(Handoff::Kind::Message, with_port_name(m_texts.open_failed, port_name));
+        break;
+    case SerialPort::OpenResult::SettingsRejected:
+        m_open_failed.store(false);
+        hand_off(Handoff::Kind::Message, m_texts.settings_rejected);
+        break;
+    case SerialPort::OpenResult::EventMaskRejected:
+        m_open_failed.store(false);
+        hand_off(Handoff::Kind::Message, m_texts.event_mask_rejected);
+        break;
+    case SerialPort::OpenResult::Opened:
+        m_open_failed.store(false);
+        while (!m_stop.load()) {
+            fill_and_read();
+            if (m_slow_poll.load())
+                pause_unless_stopped(kSlowPollMs);
+            if (!hand_off(Handoff::Kind::Poll))
+                break;
+            pause_unless_stopped(kCyclePauseMs);
+        }
+        break;
+    }
+    {
+        std::lock_guard lock(m_mutex);
+        m_reader_active = false;
+    }
+    m_cv.notify_all();
+}
+
+bool SerialLink::hand_off(Handoff::Kind kind, std::string text) {
+    std::unique_lock lock(m_mutex);
+    if (kind == Handoff::Kind::Poll && m_stop.load())
+        return false;
+    const std::uint64_t id = ++m_next_id;
+    m_pending = Handoff{kind, std::move(text), id, false};
+    lock.unlock();
+    QMetaObject::invokeMethod(
+        m_context.get(), [this] { run_pending(); }, Qt::QueuedConnection);
+    lock.lock();
+    bool withdrawn = false;
+    m_cv.wait(lock, [&] {
+        if (!m_pending || m_pending->id != id)
+            return true;
+        if (m_pending->kind == Handoff::Kind::Poll && !m_pending->running && m_stop.load()) {
+            m_pending.reset();
+            withdrawn = true;
+            return true;
+        }
+        return false;
+    });
+    return !withdrawn;
+}
+
+void SerialLink::run_pending() {
+    std::unique_lock lock(m_mutex);
+    if (!m_pending || m_pending->running)
+        return;
+    m_pending->running = true;
+    const Handoff item = *m_pending;
+    lock.unlock();
+    if (item.kind == Handoff::Kind::Message)
+        m_messages.show_message(item.text, kTipCaption);
+    else if (m_poll_handler)
+        m_poll_handler();
+    lock.lock();
+    if (m_pending && m_pending->id == item.id)
+        m_pending.reset();
+    lock.unlock();
+    m_cv.notify_all();
+}
+
+SerialLink::ReadResult SerialLink::fill_and_read() {
+    std::lock_guard lock(m_buffer_mutex);
+    return fill_and_read_locked();
+}
+
+SerialLink::ReadResult SerialLink::fill_and_read_locked() {
+    m_buffer.fill(kFillByte);
+    // One byte short of the buffer, so the fill byte always follows the data inside it.
+    const std::size_t wanted = std::min<std::size_t>(static_cast<std::size_t>(m_port.bytes_waiting()), kBufferSize - 1);
+    const long got = m_port.read_queued(m_buffer.data(), wanted);
+    const bool at_once = got >= 0 && static_cast<std::size_t>(got) == wanted;
+    std::size_t count = got > 0 ? static_cast<std::size_t>(got) : 0;
+    if (got >= 0 && !at_once && m_port.wait_readable(kReadWaitMs)) {
+        // The rest of what was announced: taken now or never, so nothing lands in the buffer later.
+        const long more = m_port.read_queued(m_buffer.data() + count, wanted - count);
+        if (more > 0)
+            count += static_cast<std::size_t>(more);
+    }
+    m_buffer[count] = kFillByte;
+    m_last_count = count;
+    return {at_once, count, m_buffer[0]};
+}
+
+std::uint8_t SerialLink::first_byte() const {
+    std::lock_guard lock(m_buffer_mutex);
+    return m_buffer[0];
+}
+
+std::vector<std::uint8_t> SerialLink::buffer_copy() const {
+    std::lock_guard lock(m_buffer_mutex);
+    return {m_buffer.begin(), m_buffer.end()};
+}
+
+std::size_t SerialLink::last_read_count() const {
+    std::lock_guard lock(m_buffer_mutex);
+    return m_last_count;
+}
+
+WriteOutcome SerialLink::write_with_wait(const std::vector<std::uint8_t>& frame, int wait_ms) {
+    return m_port.write(frame, wait_ms);
+}

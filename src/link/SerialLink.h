@@ -1,0 +1,139 @@
+#pragma once
+// One serial connection to the controller (the main link or the upload link): its port, its
+// 1024-byte receive buffer and its reader thread, which opens the port and then reads what has
+// arrived, cycle after cycle, handing each cycle to the owner's poll handler on the interface
+// thread and waiting until that handler has run.
+// Threading: construct, configure, restart, stop, close and destroy on the interface thread (the
+// thread that constructed the link); write_frame(), fill_and_read(), first_byte() and the flags
+// are safe from any thread.
+
+#include "AppSettings.h"
+#include "LinkWriter.h"
+#include "SerialPort.h"
+#include "Services.h"
+
+#include <array>
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+class QObject;
+
+// What a link tells the operator when its port cannot be set up (caption "TIP"). The main link
+// and the upload link word these differently. "%s" in open_failed stands for the port name.
+struct LinkTexts {
+    std::string open_failed;
+    std::string settings_rejected;
+    std::string event_mask_rejected;
+
+    static LinkTexts main_link();
+    static LinkTexts upload_link();
+};
+
+class SerialLink : public LinkWriter {
+public:
+    static constexpr std::size_t kBufferSize = 1024;
+    static constexpr int kReadWaitMs = 15;
+    static constexpr int kSlowPollMs = 1000;
+    static constexpr int kCyclePauseMs = 1;
+
+    struct ReadResult {
+        bool completed_at_once; // false: the read failed or did not complete at once
+        std::size_t count;      // bytes placed at the start of the buffer
+        std::uint8_t first_byte;
+    };
+
+    // `pacer` takes the pauses of the link write; the reader's own waits are real time.
+    SerialLink(const AppSettings& settings, MessageService& messages, Pacer& pacer, LinkTexts texts);
+    ~SerialLink() override;
+    SerialLink(const SerialLink&) = delete;
+    SerialLink& operator=(const SerialLink&) = delete;
+
+    // "COM1".."COM5"; used by the next restart().
+    void set_port_name(const std::string& name) { m_port_name = name; }
+    const std::string& port_name() const { return m_port_name; }
+
+    // Runs on the interface thread once per read cycle while the reader waits; it may read the
+    // buffer (first_byte()) and write frames. Set it before restart().
+    void set_poll_handler(std::function<void()> handler) { m_poll_handler = std::move(handler); }
+
+    // Starts a reader on the current port name. A reader still running is stopped and waited
+    // for first, and a port it left open is closed, so there is never more than one reader.
+    void restart();
+    // The reader ends at the end of its current cycle; a hand-off not yet begun is dropped.
+    void request_stop();
+    // Stops the reader, waits until it has ended (running any message it is waiting to show, so
+    // the two never wait on each other), then closes the port. False when closing failed.
+    bool close_port();
+
+    bool reader_running() const;
+    bool port_open() const { return m_port.is_open(); }
+    // Set when the last open of the port failed, cleared when it succeeded.
+    bool open_failed() const { return m_open_failed.load(); }
+    void set_slow_poll(bool on) { m_slow_poll.store(on); }
+    bool slow_poll() const { return m_slow_poll.load(); }
+
+    // Fills the buffer with the fill byte and reads what the driver holds into its start, as one
+    // step under the buffer's lock; a read that does not complete at once gets kReadWaitMs.
+    ReadResult fill_and_read();
+    // First byte of the buffer, under its lock.
+    std::uint8_t first_byte() const;
+    // Copy of the whole buffer and the count of the latest read, under its lock.
+    std::vector<std::uint8_t> buffer_copy() const;
+    std::size_t last_read_count() const;
+
+protected:
+    WriteOutcome write_with_wait(const std::vector<std::uint8_t>& frame, int wait_ms) override;
+
+private:
+    struct Handoff {
+        enum class Kind { Poll, Message } kind;
+        std::string text;
+        std::uint64_t id = 0;
+        bool running = false;
+    };
+
+    void run_reader(std::string port_name);
+    ReadResult fill_and_read_locked();
+    // Reader side: queue the hand-off to the interface thread and wait until it has run (or, for
+    // a poll, until a stop withdraws it). False when it was withdrawn.
+    bool hand_off(Handoff::Kind kind, std::string text = {});
+    // Interface side: run the pending hand-off, if any and not yet begun.
+    void run_pending();
+    void wait_for_reader_end();
+    // Waits up to ms on the reader thread; returns early when a stop is requested.
+    void pause_unless_stopped(int ms);
+
+    const AppSettings m_settings;
+    MessageService& m_messages;
+    const LinkTexts m_texts;
+    std::string m_port_name = "COM1";
+    std::function<void()> m_poll_handler;
+
+    SerialPort m_port;
+    mutable std::mutex m_buffer_mutex;
+    std::array<std::uint8_t, kBufferSize> m_buffer{};
+    std::size_t m_last_count = 0;
+
+    std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_slow_poll{false};
+    std::atomic<bool> m_open_failed{false};
+
+    // Guards the reader's life and the hand-off; never held while a hand-off runs.
+    mutable std::mutex m_mutex;
+    std::condition_variable m_cv;
+    std::thread m_reader;
+    bool m_reader_active = false;
+    std::optional<Handoff> m_pending;
+    std::uint64_t m_next_id = 0;
+
+    // Lives on the interface thread; queued calls to it run the hand-offs there.
+    std::unique_ptr<QObject> m_context;
+};

@@ -1,0 +1,65 @@
+#pragma once
+// One serial device opened exclusively with the controller's line settings, over POSIX termios.
+// Threading: open() and close() must not overlap any other call; while open, write() may run on
+// one thread at the same time as bytes_waiting()/read_queued() on another (writes serialise
+// among themselves).
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+enum class WriteOutcome { CompletedAtOnce, CompletedWithinWait, NotCompleted };
+
+class SerialPort {
+public:
+    enum class OpenResult { Opened, OpenFailed, SettingsRejected, EventMaskRejected };
+
+    // The driver's output queue that the controller's protocol assumes; also the most that a
+    // write keeps for later when the line does not take it (see write()).
+    static constexpr std::size_t kQueueSize = 1024;
+    static constexpr int kBaudRate = 19200;
+
+    SerialPort() = default;
+    ~SerialPort();
+    SerialPort(const SerialPort&) = delete;
+    SerialPort& operator=(const SerialPort&) = delete;
+
+    // Opens an existing device for reading and writing, exclusively, without waiting, and sets
+    // 19200 baud, 8 data bits, space parity, parity checking, 1 stop bit, raw binary transfer.
+    // Everything else (flow control wiring, special characters, time-outs) stays as the driver
+    // has it. After SettingsRejected or EventMaskRejected the device stays open.
+    OpenResult open(const std::string& device_path);
+    bool is_open() const { return m_fd.load() >= 0; }
+
+    // Bytes the driver holds for reading; 0 when closed or when the query fails.
+    int bytes_waiting() const;
+    // Reads at most max bytes that are already queued; never waits for data. Returns the count
+    // read (0 when nothing is queued) or -1 when the read failed.
+    long read_queued(std::uint8_t* buffer, std::size_t max);
+    // Waits up to timeout_ms until something can be read; true when it can.
+    bool wait_readable(int timeout_ms) const;
+
+    // Writes the bytes without blocking; when the driver does not take them all at once, waits
+    // up to wait_ms for it to take the rest. Bytes not taken within the wait are kept, in order
+    // and whole, and go out first with the next write; close() drops them. When the kept bytes
+    // would grow beyond kQueueSize the new bytes are refused whole (NotCompleted), so a frame
+    // is never cut. A closed port gives NotCompleted at once.
+    WriteOutcome write(const std::vector<std::uint8_t>& bytes, int wait_ms = 20);
+    // Bytes of earlier writes still waiting to go out.
+    std::size_t unsent_bytes() const;
+
+    // Closes the device (dropping unsent bytes); true when closed or already closed.
+    bool close();
+
+private:
+    bool apply_line_settings(int fd);
+    // Writes as much of m_unsent as the driver takes now; false on a hard error.
+    bool flush_unsent_locked(int fd);
+
+    std::atomic<int> m_fd{-1};
+    mutable std::mutex m_write_mutex;
+    std::vector<std::uint8_t> m_unsent;
+};

@@ -1,0 +1,139 @@
+#pragma once
+// Fixtures for the serial link's tests: a pseudo-terminal pair, the controller simulator as a
+// child process, a settings directory that points the port names at devices, and a recording
+// link writer whose frames, messages and pauses land in one ordered log.
+
+#include "AppSettings.h"
+#include "Fakes.h"
+#include "HexText.h"
+#include "LinkWriter.h"
+
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <deque>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+// A pty whose master the test holds; the slave stays open so the line never hangs up. A Raw
+// pty can take data before the program opens it; a Cooked one keeps the terminal defaults
+// (echo, line editing, CR/LF translation, XON/XOFF) that the program must switch off itself.
+class Pty {
+public:
+    enum class Mode { Raw, Cooked };
+    explicit Pty(Mode mode = Mode::Raw);
+    ~Pty();
+    Pty(const Pty&) = delete;
+    Pty& operator=(const Pty&) = delete;
+
+    const std::string& slave_path() const { return m_slave_path; }
+    int slave_fd() const { return m_slave; }
+    void write_master(const Bytes& bytes);
+    // Bytes the slave side holds for reading (they reach it a moment after the master writes).
+    int slave_waiting() const;
+    // Everything the master can read within timeout_ms after the first byte arrives (up to n bytes).
+    Bytes read_master(std::size_t n, int timeout_ms = 2000);
+    // Drains what the master holds now.
+    Bytes drain_master();
+
+private:
+    int m_master = -1;
+    int m_slave = -1;
+    std::string m_slave_path;
+};
+
+// Port names mapped to device paths through vestomark.ini in a temporary directory.
+class PortMap {
+public:
+    // Each port name not given maps to a path that does not exist.
+    explicit PortMap(const std::map<std::string, std::string>& devices = {});
+    AppSettings settings() const { return AppSettings::load(m_dir.path().toStdString()); }
+    // A path inside the directory, for a simulator's link.
+    std::string path(const std::string& name) const {
+        return (m_dir.path() + "/" + QString::fromStdString(name)).toStdString();
+    }
+    void set(const std::map<std::string, std::string>& devices);
+
+private:
+    QTemporaryDir m_dir;
+};
+
+// The controller simulator, running until destroyed.
+class Controller {
+public:
+    struct Frame {
+        long long ms;
+        std::string hex;
+        std::string name;
+    };
+    // extra: e.g. {"--mode", "silent"}; link_path: where its device appears.
+    Controller(const std::string& link_path, const QStringList& extra = {});
+    ~Controller();
+    bool started() const { return m_started; }
+    std::vector<Frame> frames();
+    int count(const std::string& name);
+    std::string last_name();
+
+private:
+    QProcess m_process;
+    std::string m_link_path;
+    QByteArray m_pending;
+    std::vector<Frame> m_frames;
+    bool m_started = false;
+};
+
+// One ordered record of frames written, messages shown and pauses taken.
+class EventLog {
+public:
+    void add(std::string event);
+    std::vector<std::string> events() const;
+    void clear();
+
+private:
+    mutable std::mutex m_mutex;
+    std::vector<std::string> m_events;
+};
+
+class LoggedPacer : public FakePacer {
+public:
+    explicit LoggedPacer(EventLog& log) : m_log(log) {}
+    void pause_ms(int ms) override;
+
+private:
+    EventLog& m_log;
+};
+
+class LoggedMessages : public FakeMessages {
+public:
+    explicit LoggedMessages(EventLog& log) : m_log(log) {}
+    void show_message(const std::string& text, const std::string& caption, Icon icon) override;
+    bool ask(const std::string& text, const std::string& caption, Icon icon) override;
+
+private:
+    EventLog& m_log;
+};
+
+// A link writer that writes nowhere: it logs "write <hex>" and returns scripted outcomes
+// (CompletedAtOnce once the script runs out). The write pattern around it is the product's.
+class RecordingWriter : public LinkWriter {
+public:
+    RecordingWriter(Pacer& pacer, EventLog& log) : LinkWriter(pacer), m_log(log) {}
+    void queue_outcomes(std::initializer_list<WriteOutcome> outcomes);
+    std::vector<Bytes> frames() const;
+
+protected:
+    WriteOutcome write_with_wait(const Bytes& frame, int wait_ms) override;
+
+private:
+    EventLog& m_log;
+    mutable std::mutex m_mutex;
+    std::deque<WriteOutcome> m_outcomes;
+    std::vector<Bytes> m_frames;
+};
+
+// "FE 01 0C 0B" -> bytes.
+Bytes hex_bytes(const std::string& spaced_hex);
