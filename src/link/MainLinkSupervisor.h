@@ -51,6 +51,10 @@ public:
     // UPLOAD: stops the link, frees the port, runs `run_dialog` with the current port name while
     // the port is free, then restarts the link (also when run_dialog throws).
     void run_upload(const std::function<void(const std::string& port_name)>& run_dialog);
+    // The window's own steps of UPLOAD and a refused quit: the counter after the upload dialog,
+    // and UPLOAD disabled until the next ready reply (reported even when it already was).
+    void set_miss_counter(int value) { m_miss_counter = value; }
+    void disable_upload() { set_upload_enabled(false, true); }
     // Stops the link and closes its port for good (also done by the destructor).
     void shutdown();
 

@@ -140,6 +140,8 @@ bool SerialLink::hand_off(Handoff::Kind kind, std::string text) {
     const std::uint64_t id = ++m_next_id;
     m_pending = Handoff{kind, std::move(text), id, false};
     lock.unlock();
+    // A close may already be waiting for this reader: it must see the hand-off to run it.
+    m_cv.notify_all();
     QMetaObject::invokeMethod(
         m_context.get(), [this] { run_pending(); }, Qt::QueuedConnection);
     lock.lock();
