@@ -50,6 +50,7 @@ private Q_SLOTS:
     void setup_failures_are_reported();
     void close_does_not_wait_for_a_handoff_nobody_runs_data();
     void close_does_not_wait_for_a_handoff_nobody_runs();
+    void close_racing_the_readers_first_handoff();
     void handler_may_close_its_own_link();
     void restart_keeps_a_single_reader();
     void stop_and_close_repeatedly_under_flood();
@@ -330,6 +331,21 @@ void SerialLinkTest::close_does_not_wait_for_a_handoff_nobody_runs() {
     QVERIFY(!polled);
     // A failure message the reader was waiting to show is shown, not lost.
     QCOMPARE(messages.entries().size(), std::size_t(device_present ? 0 : 1));
+}
+
+void SerialLinkTest::close_racing_the_readers_first_handoff() {
+    // A close that starts before the reader has queued its failure message must still see it:
+    // otherwise both threads wait for each other for ever.
+    PortMap ports;
+    FakeMessages messages;
+    FakePacer pacer;
+    SerialLink link(ports.settings(), messages, pacer, LinkTexts::main_link());
+    constexpr int kRounds = 200;
+    for (int i = 0; i < kRounds; ++i) {
+        link.restart();
+        QVERIFY(link.close_port());
+    }
+    QCOMPARE(messages.entries().size(), std::size_t(kRounds));
 }
 
 void SerialLinkTest::handler_may_close_its_own_link() {
