@@ -1,0 +1,230 @@
+#include "CliArgs.h"
+
+namespace {
+
+const char* const kDayWords = "DAY is MONDAY..SUNDAY (any letter case), MON..SUN or 1..7.\n";
+
+const char* const kTaskOptions = R"(  --time HH:MM:SS    the task's time of day
+  --media NAME        the sound source, one of the MEDIA choices (e.g. close, CD, Tune, MP3, AUX)
+  --mode NAME         the play mode or band, one of the MODE choices for that media
+  --track N           the track, one of the MUSIC NAME choices for that media
+  --zones LIST        the open zones, e.g. 1,3,9-12 (zones 1 to 20; "" for none)
+  --remark TEXT       the remark
+  --power-on HH:MM    power-on time, written to all seven days
+  --power-off HH:MM   power-off time, written to all seven days
+)";
+
+std::vector<CommandSpec> make_specs() {
+    const std::set<std::string> task_values = {"--time",  "--media",  "--mode",     "--track",
+                                               "--zones", "--remark", "--power-on", "--power-off"};
+    std::vector<CommandSpec> specs;
+    specs.push_back({"days", {}, {"--json"}, R"(Usage: vestomark-cli [--db PATH] days [--json]
+
+Shows the seven day headers, Monday first: day, step count, power-on and power-off
+time, tab-separated under a heading line, or as JSON with --json.
+)"});
+    specs.push_back({"tasks", {}, {"--json"}, std::string(R"(Usage: vestomark-cli [--db PATH] tasks DAY [--json]
+
+Shows the day's tasks as the main window's task list shows them (ID, TIME, MEDIA,
+MODE, TRACK, REMARK) plus the open zones (ZONES, e.g. 1,3,9-12), tab-separated
+under a heading line. In a cell a backslash, tab, line feed or carriage return of
+the remark is written \\, \t, \n or \r, so each task is one line. --json gives
+the same cells as JSON.
+)") + kDayWords});
+    specs.push_back({"add",
+                     task_values,
+                     {},
+                     std::string(R"(Usage: vestomark-cli [--db PATH] add DAY --time HH:MM:SS --media NAME [options]
+
+Adds a task to DAY exactly as ADD does in the main window with the same choices:
+the same checks (at most 99 tasks a day), the power times written to all seven
+days, the day renumbered in time order. Prints the new task's step number.
+
+)") + kTaskOptions + R"(
+--time and --media are required. Without --mode and --track the task gets the first
+MODE and MUSIC NAME choices for the media, as the window offers them. Power times
+not given are the day's current ones. A name the lookup tables do not offer for
+the media is refused with the valid choices.
+)" + kDayWords});
+    specs.push_back(
+        {"modify", task_values, {}, std::string(R"(Usage: vestomark-cli [--db PATH] modify DAY STEP [options]
+
+Changes task STEP of DAY exactly as MODIFY does in the main window: the power times
+(the day's own unless given) are written to all seven days and the day is renumbered
+(a new time may move the task). Prints the task's step number afterwards.
+
+)") + kTaskOptions + R"(
+Options not given keep the task's values. --zones replaces the task's open zones.
+With a new --media the task keeps its mode and track when the new media offers
+them, and otherwise gets that media's first choices.
+)" + kDayWords});
+    specs.push_back({"delete", {}, {}, std::string(R"(Usage: vestomark-cli [--db PATH] delete DAY STEP...
+
+Deletes the tasks with those step numbers from DAY as DELETE does in the main
+window (without its question), and renumbers the day. Either every named task is
+deleted or nothing changes.
+)") + kDayWords});
+    specs.push_back({"copy", {}, {}, std::string(R"(Usage: vestomark-cli [--db PATH] copy FROM TO...
+
+Replaces the tasks of each TO day with a copy of FROM's tasks, as the copy dialog
+does. Either every TO day gets the copy or nothing changes.
+)") + kDayWords});
+    specs.push_back({"frames", {}, {"--all"}, std::string(R"(Usage: vestomark-cli [--db PATH] frames (DAY... | --all)
+
+Prints, without touching a port, every frame an upload of those days sends, in
+order, one frame a line: the bytes in hex, a tab, the frame's name. For each day,
+Monday first: busy query, day header, one task frame per task, end of day; then
+the closing idle commands of a successful session (the session's two and the
+upload worker's two). The idle commands that wake the controller before the
+session depend on its answers and are not listed.
+)") + kDayWords});
+    specs.push_back(
+        {"upload",
+         {"--port", "--wait"},
+         {"--all"},
+         std::string(R"(Usage: vestomark-cli [--db PATH] upload --port COMn (DAY... | --all) [--wait SECONDS]
+
+Runs the upload session on port COMn (COM1..COM5; the device behind each name is
+set in vestomark.ini): waits until the controller gives a ready reply (at most
+SECONDS, default 10), sends the days, shows status and progress on standard error
+and prints the outcome ("Upload Completed!" or the failure text).
+Exit code 3 when the controller did not become ready in time.
+)") + kDayWords});
+    specs.push_back({"export", {}, {}, R"(Usage: vestomark-cli [--db PATH] export FILE
+
+Writes the whole week (power times and tasks, by media and mode names, track and
+zone numbers) to FILE as JSON ("-" for standard output). The format is described in
+docs/cli.md; the same schedule always gives the same bytes.
+)"});
+    specs.push_back({"import", {}, {}, R"(Usage: vestomark-cli [--db PATH] import FILE
+
+Replaces the whole week with the schedule in FILE (JSON as written by export; "-"
+for standard input). Every entry is checked against the lookup tables first; then
+the schedule is replaced in one transaction. On any wrong entry nothing changes and
+the message names the first one.
+)"});
+    return specs;
+}
+
+} // namespace
+
+const std::vector<CommandSpec>& command_specs() {
+    static const std::vector<CommandSpec> specs = make_specs();
+    return specs;
+}
+
+const CommandSpec* find_command(const std::string& name) {
+    for (const auto& spec : command_specs())
+        if (spec.name == name)
+            return &spec;
+    return nullptr;
+}
+
+std::string general_help() {
+    return R"(Usage: vestomark-cli [--db PATH] COMMAND [ARGS...]
+
+Edits, checks and uploads the weekly schedule with the same code as VESTOMARK.
+
+Commands:
+  days                       the seven day headers
+  tasks DAY                  the day's tasks as the task list shows them
+  add DAY --time --media ... add a task (as ADD)
+  modify DAY STEP ...        change a task (as MODIFY)
+  delete DAY STEP...         delete tasks (as DELETE)
+  copy FROM TO...            copy a day's tasks to other days
+  frames (DAY... | --all)    the frames an upload would send
+  upload --port COMn (DAY... | --all) [--wait SECONDS]
+                             upload to the controller
+  export FILE                the whole week as JSON
+  import FILE                replace the whole week from JSON
+
+Options:
+  --db PATH    work on this schedule database instead of VureVevuDAR.mdb beside the program
+  --help       this text; "vestomark-cli COMMAND --help" shows a command's own
+
+The database password and the devices behind COM1..COM5 come from vestomark.ini
+beside the program.
+
+Exit codes: 0 done, 1 the operation failed (the message says why), 2 wrong usage,
+3 the controller did not become ready in time.
+)";
+}
+
+std::optional<std::string> ParsedArgs::value(const std::string& option) const {
+    const auto it = values.find(option);
+    if (it == values.end())
+        return std::nullopt;
+    return it->second;
+}
+
+ParsedArgs parse_args(const std::vector<std::string>& args) {
+    ParsedArgs out;
+    const CommandSpec* spec = nullptr;
+    bool options_ended = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        const bool is_option = !options_ended && a.size() > 1 && a[0] == '-' && a != "-";
+        if (!is_option) {
+            if (out.command.empty() && !options_ended) {
+                spec = find_command(a);
+                if (!spec)
+                    throw UsageError("unknown command '" + a + "'");
+                out.command = a;
+            } else if (out.command.empty()) {
+                throw UsageError("a command must come before \"--\"");
+            } else {
+                out.positional.push_back(a);
+            }
+            continue;
+        }
+        if (a == "--") {
+            if (out.command.empty())
+                throw UsageError("a command must come before \"--\"");
+            options_ended = true;
+            continue;
+        }
+        std::string name = a;
+        std::optional<std::string> inline_value;
+        if (const auto eq = a.find('='); eq != std::string::npos && a.rfind("--", 0) == 0) {
+            name = a.substr(0, eq);
+            inline_value = a.substr(eq + 1);
+        }
+        if (name == "--help" || name == "-h") {
+            if (inline_value)
+                throw UsageError("--help takes no value");
+            out.help = true;
+            continue;
+        }
+        const bool is_db = name == "--db";
+        const bool takes_value = is_db || (spec && spec->value_options.count(name));
+        const bool is_flag = spec && spec->flag_options.count(name);
+        if (!takes_value && !is_flag) {
+            if (!spec)
+                throw UsageError("unknown option '" + name + "' (a command must come first)");
+            throw UsageError("unknown option '" + name + "' for " + spec->name);
+        }
+        if (is_flag) {
+            if (inline_value)
+                throw UsageError(name + " takes no value");
+            if (!out.flags.insert(name).second)
+                throw UsageError(name + " is given twice");
+            continue;
+        }
+        std::string value;
+        if (inline_value) {
+            value = *inline_value;
+        } else {
+            if (i + 1 >= args.size())
+                throw UsageError(name + " needs a value");
+            value = args[++i];
+        }
+        if (is_db) {
+            if (out.db)
+                throw UsageError("--db is given twice");
+            out.db = value;
+        } else if (!out.values.emplace(name, value).second) {
+            throw UsageError(name + " is given twice");
+        }
+    }
+    return out;
+}

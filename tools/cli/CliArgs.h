@@ -1,0 +1,57 @@
+#pragma once
+// The command line's grammar: the commands, their options and their help texts, and the parse
+// of one invocation. Options may stand before or after the positional arguments, as
+// "--name VALUE" or "--name=VALUE"; "--" ends the options.
+// Pure functions and data; safe from any thread.
+
+#include <map>
+#include <optional>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+// Exit codes of every command.
+inline constexpr int kExitDone = 0;
+inline constexpr int kExitFailed = 1;   // the operation failed; the message says why
+inline constexpr int kExitUsage = 2;    // wrong usage
+inline constexpr int kExitNotReady = 3; // the controller did not become ready in time
+
+// Wrong usage: the message goes to standard error with a pointer to the command's help.
+class UsageError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The operation failed: the message goes to standard error.
+class CommandFailed : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct CommandSpec {
+    std::string name;
+    std::set<std::string> value_options; // "--time", ...
+    std::set<std::string> flag_options;  // "--json", ...
+    std::string help;
+};
+
+const std::vector<CommandSpec>& command_specs();
+const CommandSpec* find_command(const std::string& name);
+// The overview shown by --help without a command.
+std::string general_help();
+
+struct ParsedArgs {
+    std::string command; // empty when none was given
+    std::vector<std::string> positional;
+    std::map<std::string, std::string> values;
+    std::set<std::string> flags;
+    std::optional<std::string> db;
+    bool help = false;
+
+    bool has(const std::string& option) const { return values.count(option) || flags.count(option); }
+    std::optional<std::string> value(const std::string& option) const;
+};
+
+// Throws UsageError for an unknown command or option, a missing value or an option given twice.
+ParsedArgs parse_args(const std::vector<std::string>& args);

@@ -1,0 +1,66 @@
+#include "Commands.h"
+
+#include "CliText.h"
+#include "DayModel.h"
+#include "ScheduleDatabase.h"
+#include "Schema.h"
+
+#include <cstdio>
+#include <set>
+
+std::unique_ptr<ScheduleDatabase> open_schedule(const CliContext& ctx) {
+    std::string why;
+    if (!is_schedule_database(ctx.db_path, ctx.settings.database_password(), &why))
+        throw CommandFailed("cannot use the schedule database " + ctx.db_path + ": " + why);
+    auto db = std::make_unique<ScheduleDatabase>(ctx.settings.database_password());
+    try {
+        db->connect(ctx.db_path);
+    } catch (const DatabaseError& e) {
+        throw CommandFailed("cannot use the schedule database " + ctx.db_path + ": " + e.what());
+    }
+    return db;
+}
+
+std::uint8_t day_argument(const std::string& text) {
+    const auto day = parse_day(text);
+    if (!day)
+        throw UsageError("'" + text + "' is not a day (MONDAY..SUNDAY, MON..SUN or 1..7)");
+    return *day;
+}
+
+std::vector<std::uint8_t> days_argument(const ParsedArgs& args, std::size_t first) {
+    const bool all = args.flags.count("--all") > 0;
+    if (all && args.positional.size() > first)
+        throw UsageError("give days or --all, not both");
+    if (!all && args.positional.size() <= first)
+        throw UsageError("give at least one DAY, or --all");
+    std::set<std::uint8_t> days;
+    if (all)
+        for (const auto& d : kWeekdays)
+            days.insert(d.code);
+    for (std::size_t i = first; i < args.positional.size(); ++i)
+        days.insert(day_argument(args.positional[i]));
+    return {days.begin(), days.end()};
+}
+
+int run_command(const CliContext& ctx, const ParsedArgs& args) {
+    if (args.help) {
+        const CommandSpec* spec = find_command(args.command);
+        std::fputs(spec ? spec->help.c_str() : general_help().c_str(), stdout);
+        return kExitDone;
+    }
+    if (args.command.empty()) {
+        std::fputs(general_help().c_str(), stderr);
+        return kExitUsage;
+    }
+    using Runner = int (*)(const CliContext&, const ParsedArgs&);
+    static const std::pair<const char*, Runner> kRunners[] = {
+        {"days", run_days},     {"tasks", run_tasks},   {"add", run_add},       {"modify", run_modify},
+        {"delete", run_delete}, {"copy", run_copy},     {"frames", run_frames}, {"upload", run_upload},
+        {"export", run_export}, {"import", run_import},
+    };
+    for (const auto& [name, runner] : kRunners)
+        if (args.command == name)
+            return runner(ctx, args);
+    throw UsageError("unknown command '" + args.command + "'");
+}

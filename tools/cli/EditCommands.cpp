@@ -1,0 +1,222 @@
+// add, modify, delete and copy: the main window's ADD, MODIFY and DELETE and the copy dialog,
+// driven through the same editor and day copy objects.
+
+#include "CliText.h"
+#include "Commands.h"
+#include "DayCopy.h"
+#include "ScheduleDatabase.h"
+#include "ScheduleEditor.h"
+#include "Statements.h"
+#include "TaskChoices.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <map>
+#include <set>
+
+namespace {
+
+std::string day_text(std::uint8_t code) {
+    return std::string(find_weekday(code)->code_text);
+}
+
+std::string day_label(std::uint8_t code) {
+    return std::string(find_weekday(code)->name);
+}
+
+int step_argument(const std::string& text) {
+    const bool digits = !text.empty() && text.size() <= 3 &&
+                        std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+    const int step = digits ? std::stoi(text) : 0;
+    if (step < 1 || step > kMaxSteps)
+        throw UsageError("'" + text + "' is not a step number (1 to " + std::to_string(kMaxSteps) + ")");
+    return step;
+}
+
+TaskChoices task_options(const ParsedArgs& args) {
+    TaskChoices c;
+    if (const auto v = args.value("--time")) {
+        c.time = parse_task_time(*v);
+        if (!c.time)
+            throw UsageError("--time '" + *v + "' is not a time of day HH:MM:SS");
+    }
+    for (const auto& [option, target] : {std::pair{"--power-on", &c.power_on}, std::pair{"--power-off", &c.power_off}})
+        if (const auto v = args.value(option)) {
+            *target = parse_power_time(*v);
+            if (!*target)
+                throw UsageError(std::string(option) + " '" + *v + "' is not a time of day HH:MM");
+        }
+    if (const auto v = args.value("--zones")) {
+        std::string why;
+        c.zones = parse_zone_list(*v, kZonesShown, &why);
+        if (!c.zones)
+            throw UsageError("--zones: " + why);
+    }
+    c.media = args.value("--media");
+    c.mode = args.value("--mode");
+    c.track = args.value("--track");
+    c.remark = args.value("--remark");
+    return c;
+}
+
+// Row key -> step number of the day's tasks.
+std::map<long long, int> task_keys(ScheduleDatabase& db, std::uint8_t day) {
+    std::map<long long, int> keys;
+    ResultSet& r = db.query(sql::kDayTaskKeys, {day_text(day)});
+    for (; !r.at_end(); r.move_next())
+        keys[std::stoll(r.get("task_key"))] = std::stoi(r.get("steptitle"));
+    r.release();
+    return keys;
+}
+
+// The task list row showing that step, or -1.
+int row_of_step(const EditorState& s, int step) {
+    const auto& rows = s.task_list.rows;
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        if (rows[i][0] == std::to_string(step))
+            return static_cast<int>(i);
+    return -1;
+}
+
+// The editor as the main window holds it after start-up, on `day` with the day's power times.
+void start_on_day(ScheduleEditor& editor, std::uint8_t day) {
+    editor.load_at_start();
+    editor.select_day(day);
+    editor.show_day_header();
+}
+
+bool equal_nocase(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+} // namespace
+
+int run_add(const CliContext& ctx, const ParsedArgs& args) {
+    if (args.positional.size() != 1)
+        throw UsageError("add takes one DAY");
+    const std::uint8_t day = day_argument(args.positional[0]);
+    if (!args.has("--time") || !args.has("--media"))
+        throw UsageError("add needs --time and --media");
+    const TaskChoices choices = task_options(args);
+
+    auto db = open_schedule(ctx);
+    ScheduleEditor editor(*db, ctx.messages);
+    start_on_day(editor, day);
+    if (const std::string why = apply_task_choices(editor, choices, MissingChoice::First); !why.empty())
+        throw UsageError(why);
+    if (!editor.add_task())
+        return kExitFailed; // the editor has said why; its operation is whole
+    // The new row has the highest key of the day: keys only grow.
+    const auto keys = task_keys(*db, day);
+    if (keys.empty())
+        throw CommandFailed("the new task is not in the database");
+    std::printf("%d\n", keys.rbegin()->second);
+    return kExitDone;
+}
+
+int run_modify(const CliContext& ctx, const ParsedArgs& args) {
+    if (args.positional.size() != 2)
+        throw UsageError("modify takes DAY and STEP");
+    const std::uint8_t day = day_argument(args.positional[0]);
+    const int step = step_argument(args.positional[1]);
+    const TaskChoices choices = task_options(args);
+
+    auto db = open_schedule(ctx);
+    ScheduleEditor editor(*db, ctx.messages);
+    editor.load_at_start();
+    editor.select_day(day);
+    const EditorState& s = editor.state();
+    const int row = row_of_step(s, step);
+    if (row < 0)
+        throw CommandFailed(day_label(day) + " has no task " + std::to_string(step));
+    long long key = -1;
+    for (const auto& [k, st] : task_keys(*db, day))
+        if (st == step)
+            key = k;
+
+    // Shown in the editors as a click on its row shows it (with the day's power times).
+    editor.set_list_selection(row, {row});
+    editor.on_list_click();
+
+    // What the task holds must be what the choice lists show, or MODIFY would store other codes.
+    const TaskRow shown = s.task_list.rows[static_cast<std::size_t>(row)];
+    if (!choices.media && !equal_nocase(shown[2], s.media_list.text()))
+        throw UsageError("task " + std::to_string(step) + "'s media '" + shown[2] +
+                         "' is not among the offered media; give --media");
+    if (!choices.media && !choices.mode && !s.mode_list.entries.empty() && s.mode_list.selected < 0)
+        throw UsageError("task " + std::to_string(step) + "'s mode '" + shown[3] + "' is not offered for media '" +
+                         shown[2] + "'; give --mode");
+    if (!choices.media && !choices.track && !s.track_list.entries.empty() && s.track_list.selected < 0)
+        throw UsageError("task " + std::to_string(step) + "'s track '" + shown[4] + "' is not offered for media '" +
+                         shown[2] + "'; give --track");
+
+    if (const std::string why = apply_task_choices(editor, choices, MissingChoice::KeepOrFirst); !why.empty())
+        throw UsageError(why);
+    if (!editor.modify_task())
+        return kExitFailed;
+    const auto keys = task_keys(*db, day);
+    const auto it = keys.find(key);
+    if (it == keys.end())
+        throw CommandFailed("the modified task is not in the database");
+    std::printf("%d\n", it->second);
+    return kExitDone;
+}
+
+int run_delete(const CliContext& ctx, const ParsedArgs& args) {
+    if (args.positional.size() < 2)
+        throw UsageError("delete takes DAY and at least one STEP");
+    const std::uint8_t day = day_argument(args.positional[0]);
+    std::set<int> steps;
+    for (std::size_t i = 1; i < args.positional.size(); ++i)
+        steps.insert(step_argument(args.positional[i]));
+
+    auto db = open_schedule(ctx);
+    ScheduleEditor editor(*db, ctx.messages);
+    // The day's own power times, so that DELETE writes them back unchanged.
+    start_on_day(editor, day);
+    std::set<int> rows;
+    for (const int step : steps) {
+        const int row = row_of_step(editor.state(), step);
+        if (row < 0)
+            throw CommandFailed(day_label(day) + " has no task " + std::to_string(step));
+        rows.insert(row);
+    }
+    // One transaction over DELETE's own per-row ones: every named task goes, or none.
+    Transaction tx(*db);
+    editor.set_list_selection(*rows.begin(), rows);
+    if (!editor.delete_tasks()) {
+        ctx.messages.show_message("Nothing was deleted.");
+        return kExitFailed;
+    }
+    tx.commit();
+    return kExitDone;
+}
+
+int run_copy(const CliContext& ctx, const ParsedArgs& args) {
+    if (args.positional.size() < 2)
+        throw UsageError("copy takes FROM and at least one TO day");
+    const std::uint8_t from = day_argument(args.positional[0]);
+    std::set<std::uint8_t> targets;
+    for (std::size_t i = 1; i < args.positional.size(); ++i) {
+        const std::uint8_t to = day_argument(args.positional[i]);
+        if (to == from)
+            throw UsageError(day_label(from) + " cannot be copied onto itself");
+        targets.insert(to);
+    }
+
+    auto db = open_schedule(ctx);
+    DayCopy copy(*db, ctx.messages);
+    // The dialog handles its targets in weekday order; here all of them are one transaction.
+    Transaction tx(*db);
+    for (const std::uint8_t to : targets)
+        if (!copy.copy_day(day_text(from), day_text(to))) {
+            ctx.messages.show_message("Nothing was copied.");
+            return kExitFailed;
+        }
+    tx.commit();
+    ctx.messages.show_message("Copy completed!");
+    return kExitDone;
+}

@@ -1,0 +1,38 @@
+#pragma once
+// Setting the editor's task through its own operations, by the names the choice lists offer, so
+// that the command line gets exactly the checks and codes of the main window's selectors.
+// Threading: as ScheduleEditor (one thread).
+
+#include "ScheduleEditor.h"
+
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+
+struct TaskChoices {
+    std::optional<TimeValue> time;
+    std::optional<std::string> media;
+    std::optional<std::string> mode;
+    std::optional<std::string> track;
+    std::optional<std::set<int>> zones; // the zones to be open; every other shown zone closes
+    std::optional<std::string> remark;
+    std::optional<TimeValue> power_on;
+    std::optional<TimeValue> power_off;
+};
+
+// Index of the entry with exactly that name, else of one equal but for letter case, else -1.
+int find_choice(const ChoiceList& list, std::string_view name);
+
+// What a media change does to a mode or track that was not given.
+enum class MissingChoice {
+    First,       // the media's first choice, as the window shows it after a media change
+    KeepOrFirst, // the entry shown before the change when the new media offers it, else the first
+    Refuse,      // refused while the media offers any
+};
+
+// Applies the choices given, in the order an operator would: media, mode, track, zones, time,
+// remark, power times. Returns an empty text, or why a choice was refused (naming the valid
+// choices); a refusal may leave earlier choices applied (nothing is written to the database).
+// A zone that cannot be switched (its lookup row is missing) throws CommandFailed.
+std::string apply_task_choices(ScheduleEditor& editor, const TaskChoices& choices, MissingChoice missing);

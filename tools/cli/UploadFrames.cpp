@@ -1,0 +1,95 @@
+#include "UploadFrames.h"
+
+#include "DayModel.h"
+#include "DeviceCommands.h"
+#include "UploadSession.h"
+
+#include <mutex>
+
+namespace {
+
+class NoPauses : public Pacer {
+public:
+    void pause_ms(int) override {}
+};
+
+// Takes every frame whole; "within the wait" so that no sender reports anything about it.
+class RecordingWriter : public LinkWriter {
+public:
+    explicit RecordingWriter(Pacer& pacer) : LinkWriter(pacer) {}
+    std::vector<Bytes> frames() const {
+        std::lock_guard lock(m_mutex);
+        return m_frames;
+    }
+
+protected:
+    WriteOutcome write_with_wait(const Bytes& frame, int) override {
+        std::lock_guard lock(m_mutex);
+        m_frames.push_back(frame);
+        return WriteOutcome::CompletedWithinWait;
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    std::vector<Bytes> m_frames;
+};
+
+// Every read completes at once and brings nothing: the line is alive.
+class AliveLine : public UploadLine {
+public:
+    explicit AliveLine(LinkWriter& writer) : m_writer(writer) {}
+    LinkWriter& writer() override { return m_writer; }
+    Read fill_and_read() override { return {true, kFillByte}; }
+    std::uint8_t first_byte() const override { return kFillByte; }
+    void set_slow_poll(bool) override {}
+
+private:
+    LinkWriter& m_writer;
+};
+
+class CollectingView : public UploadView {
+public:
+    void show_message(const std::string& text, const std::string&, Icon) override {
+        std::lock_guard lock(m_mutex);
+        m_messages.push_back(text);
+    }
+    bool ask(const std::string&, const std::string&, Icon) override { return true; }
+    void set_status_text(const std::string&) override {}
+    void set_progress(int, int, int) override {}
+    void set_progress_text(const std::string&) override {}
+    void set_dialog_enabled(bool) override {}
+    void set_start_enabled(bool) override {}
+    std::vector<std::string> messages() const {
+        std::lock_guard lock(m_mutex);
+        return m_messages;
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    std::vector<std::string> m_messages;
+};
+
+} // namespace
+
+DryRun dry_run_upload(ScheduleDatabase& db, const std::vector<std::uint8_t>& days) {
+    NoPauses pacer;
+    RecordingWriter writer(pacer);
+    AliveLine line(writer);
+    CollectingView view;
+    UploadFlags flags;
+    flags.busy.store(false); // a controller that has answered
+    std::vector<std::string> names;
+    for (const std::uint8_t d : days)
+        if (const Weekday* day = find_weekday(d))
+            names.emplace_back(day->name);
+    DryRun out;
+    {
+        UploadSession session(flags, line, db, view);
+        session.start_upload(names);
+        session.wait_for_worker();
+    }
+    out.frames = writer.frames();
+    out.messages = view.messages();
+    out.completed = flags.completed.load();
+    return out;
+}

@@ -1,0 +1,149 @@
+// days, tasks and frames: what the schedule holds and what an upload of it would send.
+
+#include "CliText.h"
+#include "Commands.h"
+#include "DeviceCommands.h"
+#include "HexText.h"
+#include "ScheduleDatabase.h"
+#include "ScheduleEditor.h"
+#include "Statements.h"
+#include "UploadFrames.h"
+
+#include <cstdio>
+#include <set>
+
+namespace {
+
+// "HH:MM" of an hour and a minute item; "--:--" when they are no time of day.
+std::string item_time(const std::string& hour_item, const std::string& minute_item) {
+    const auto h = first_item_value(hour_item);
+    const auto m = first_item_value(minute_item);
+    if (!h || !m || *h < 0 || *h > 23 || *m < 0 || *m > 59)
+        return "--:--";
+    return power_time_text({static_cast<int>(*h), static_cast<int>(*m), 0});
+}
+
+// Zones flagged open in a roombits text, in zone order.
+std::set<int> open_zones(std::string rest) {
+    std::set<int> zones;
+    for (int zone = 1; zone <= kZoneCount && rest.find(',') != std::string::npos; ++zone) {
+        auto [piece, remainder] = take_item(rest);
+        if (piece == "1")
+            zones.insert(zone);
+        rest = std::move(remainder);
+    }
+    return zones;
+}
+
+void print_json_zones(const std::set<int>& zones) {
+    std::printf("[");
+    bool first = true;
+    for (const int z : zones) {
+        std::printf("%s%d", first ? "" : ", ", z);
+        first = false;
+    }
+    std::printf("]");
+}
+
+} // namespace
+
+int run_days(const CliContext& ctx, const ParsedArgs& args) {
+    if (!args.positional.empty())
+        throw UsageError("days takes no arguments");
+    const bool json = args.flags.count("--json") > 0;
+    auto db = open_schedule(ctx);
+    struct Line {
+        std::string name, steps, on, off;
+        bool steps_known;
+    };
+    std::vector<Line> lines;
+    for (const auto& day : kWeekdays) {
+        Line line{std::string(day.name), "", "--:--", "--:--", false};
+        ResultSet& r = db->query(sql::kDayRow, {std::string(day.code_text)});
+        if (!r.at_end()) {
+            const std::string steps = r.get("AllSteps");
+            const auto n = first_item_value(steps);
+            line.steps_known = n.has_value();
+            line.steps = n ? std::to_string(*n) : steps;
+            line.on = item_time(r.get("H_PowerOn"), r.get("M_PowerOn"));
+            line.off = item_time(r.get("H_PowerOff"), r.get("M_PowerOff"));
+        }
+        r.release();
+        lines.push_back(std::move(line));
+    }
+    if (json) {
+        std::printf("{\"days\": [\n");
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            const Line& l = lines[i];
+            std::printf("  {\"day\": %s, \"steps\": %s, \"power_on\": %s, \"power_off\": %s}%s\n",
+                        json_string(l.name).c_str(), l.steps_known ? l.steps.c_str() : json_string(l.steps).c_str(),
+                        json_string(l.on).c_str(), json_string(l.off).c_str(), i + 1 < lines.size() ? "," : "");
+        }
+        std::printf("]}\n");
+    } else {
+        std::printf("DAY\tSTEPS\tPOWER ON\tPOWER OFF\n");
+        for (const Line& l : lines)
+            std::printf("%s\t%s\t%s\t%s\n", l.name.c_str(), tsv_cell(l.steps).c_str(), l.on.c_str(), l.off.c_str());
+    }
+    return kExitDone;
+}
+
+int run_tasks(const CliContext& ctx, const ParsedArgs& args) {
+    if (args.positional.size() != 1)
+        throw UsageError("tasks takes one DAY");
+    const std::uint8_t day = day_argument(args.positional[0]);
+    const bool json = args.flags.count("--json") > 0;
+    auto db = open_schedule(ctx);
+
+    // The rows exactly as the window's task list fills them.
+    ScheduleEditor editor(*db, ctx.messages);
+    editor.select_day(day);
+    const std::vector<TaskRow> rows = editor.state().task_list.rows;
+
+    // The zones come from the same rows in the same order (the editors restore them so too).
+    std::vector<std::set<int>> zones;
+    {
+        ResultSet& r = db->query(sql::kDayTasksByStep, {std::string(find_weekday(day)->code_text)});
+        for (; !r.at_end(); r.move_next())
+            zones.push_back(open_zones(r.get("roombits")));
+        r.release();
+    }
+    if (zones.size() != rows.size())
+        throw CommandFailed("the day's tasks changed while they were read; try again");
+
+    if (json) {
+        static const char* const kKeys[] = {"id", "time", "media", "mode", "track", "remark"};
+        std::printf("{\"day\": %s, \"tasks\": [", json_string(find_weekday(day)->name).c_str());
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            std::printf("%s\n  {", i ? "," : "");
+            for (std::size_t c = 0; c < rows[i].size(); ++c)
+                std::printf("\"%s\": %s, ", kKeys[c], json_string(rows[i][c]).c_str());
+            std::printf("\"zones\": ");
+            print_json_zones(zones[i]);
+            std::printf("}");
+        }
+        std::printf("%s]}\n", rows.empty() ? "" : "\n");
+    } else {
+        std::printf("ID\tTIME\tMEDIA\tMODE\tTRACK\tREMARK\tZONES\n");
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            for (const auto& cell : rows[i])
+                std::printf("%s\t", tsv_cell(cell).c_str());
+            std::printf("%s\n", format_zone_list(zones[i]).c_str());
+        }
+    }
+    return kExitDone;
+}
+
+int run_frames(const CliContext& ctx, const ParsedArgs& args) {
+    const auto days = days_argument(args, 0);
+    auto db = open_schedule(ctx);
+    const DryRun run = dry_run_upload(*db, days);
+    for (const Bytes& frame : run.frames)
+        std::printf("%s\t%s\n", bytes_to_hex(frame).c_str(), std::string(frame_name(frame)).c_str());
+    if (run.completed)
+        return kExitDone;
+    // The frames above are what such an upload sends before it gives up.
+    for (const auto& text : run.messages)
+        ctx.messages.show_message(text);
+    throw CommandFailed("an upload of these days would fail: a day header or task cannot be read");
+}

@@ -1,0 +1,43 @@
+// vestomark-cli: scripted editing, frame preview, unattended upload and JSON export and import of
+// the weekly schedule, through the same widget-free code as the VESTOMARK windows.
+
+#include "CliArgs.h"
+#include "Commands.h"
+#include "DatabaseError.h"
+#include "SettingsFiles.h"
+#include "StderrMessages.h"
+#include "SystemServices.h"
+
+#include <QCoreApplication>
+
+#include <cstdio>
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    std::vector<std::string> words(argv + 1, argv + argc);
+    ParsedArgs args;
+    try {
+        args = parse_args(words);
+    } catch (const UsageError& e) {
+        std::fprintf(stderr, "vestomark-cli: %s (see vestomark-cli --help)\n", e.what());
+        return kExitUsage;
+    }
+
+    const std::string dir = program_directory();
+    StderrMessages messages;
+    SleepPacer pacer;
+    const CliContext ctx{dir, AppSettings::load(dir), args.db.value_or(database_path_for(dir)), messages, pacer};
+    try {
+        return run_command(ctx, args);
+    } catch (const UsageError& e) {
+        std::fprintf(stderr, "vestomark-cli: %s (see vestomark-cli %s --help)\n", e.what(), args.command.c_str());
+        return kExitUsage;
+    } catch (const CommandFailed& e) {
+        std::fprintf(stderr, "vestomark-cli: %s\n", e.what());
+        return kExitFailed;
+    } catch (const DatabaseError& e) {
+        // Every change runs in a transaction that has been rolled back by now.
+        std::fprintf(stderr, "vestomark-cli: the schedule database failed: %s\n", e.what());
+        return kExitFailed;
+    }
+}
