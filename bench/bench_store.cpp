@@ -40,10 +40,13 @@ void BM_RenumberFullDay(benchmark::State& state) {
     ScheduleDatabase db(kTestPassword);
     db.connect(t.path());
     fill_day(db, "0x01,", 99);
+    int base = 1;
     for (auto _ : state) {
+        // Every row's number moves each round, as when a task is added before all others.
+        base = base == 1 ? 2 : 1;
         Transaction tx(db);
         auto& rs = db.query(sql::kDayTasksByTime, {std::string("0x01,")});
-        for (int counter = 1; !rs.at_end(); rs.move_next(), ++counter) {
+        for (int counter = base; !rs.at_end(); rs.move_next(), ++counter) {
             rs.put("step", format_item(counter));
             rs.put("steptitle", std::to_string(counter));
             rs.save_row();

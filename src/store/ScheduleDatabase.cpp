@@ -15,14 +15,31 @@
 
 namespace {
 
-// Finalizes itself; binds every value so no value can change what a statement does.
+// Finalizes itself, or goes back to its connection's cache; binds every value so no value can
+// change what a statement does.
 class Statement {
 public:
     Statement(sqlite3* db, std::string_view text) : m_db(db) {
         if (sqlite3_prepare_v2(db, text.data(), static_cast<int>(text.size()), &m_stmt, nullptr) != SQLITE_OK)
             throw DatabaseError(std::string("statement rejected: ") + sqlite3_errmsg(db));
     }
-    ~Statement() { sqlite3_finalize(m_stmt); }
+    // A statement kept prepared by the connection: editing runs the same few texts again and again.
+    Statement(sqlite3* db, std::string_view text, StatementCache& cache) : m_db(db), m_cache(&cache) {
+        m_text = std::string(text);
+        m_stmt = cache.take(m_text);
+        if (!m_stmt && sqlite3_prepare_v2(db, text.data(), static_cast<int>(text.size()),
+                                          &m_stmt, nullptr) != SQLITE_OK)
+            throw DatabaseError(std::string("statement rejected: ") + sqlite3_errmsg(db));
+    }
+    ~Statement() {
+        if (m_cache && m_stmt) {
+            sqlite3_reset(m_stmt);
+            sqlite3_clear_bindings(m_stmt);
+            m_cache->give_back(std::move(m_text), m_stmt);
+        } else {
+            sqlite3_finalize(m_stmt);
+        }
+    }
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
 
@@ -55,6 +72,8 @@ public:
 private:
     sqlite3* m_db;
     sqlite3_stmt* m_stmt = nullptr;
+    StatementCache* m_cache = nullptr;
+    std::string m_text;
 };
 
 std::string table_of(std::string_view statement) {
@@ -95,6 +114,31 @@ std::string parent_dir(const std::string& path) {
 }
 
 } // namespace
+
+// ---- StatementCache ----
+
+sqlite3_stmt* StatementCache::take(const std::string& text) {
+    auto it = m_statements.find(text);
+    if (it == m_statements.end())
+        return nullptr;
+    sqlite3_stmt* st = it->second;
+    m_statements.erase(it);
+    return st;
+}
+
+void StatementCache::give_back(std::string text, sqlite3_stmt* statement) {
+    // Kept small: the catalogue and the row writes of a few tables.
+    if (m_statements.size() >= 64 || !m_statements.emplace(std::move(text), statement).second)
+        sqlite3_finalize(statement);
+}
+
+void StatementCache::clear() {
+    for (auto& [text, st] : m_statements)
+        sqlite3_finalize(st);
+    m_statements.clear();
+}
+
+StatementCache::~StatementCache() { clear(); }
 
 // ---- ResultSet ----
 
@@ -141,6 +185,10 @@ void ResultSet::put(std::string_view field, const std::string& text) {
         throw DatabaseError("result set is not open");
     const int i = column_index(field);
     Row& row = target_row();
+    // Writing back what the row already holds changes nothing: a renumbering then touches only
+    // the rows whose numbers really move.
+    if (!m_new && !row.changed[i] && row.values[i] && *row.values[i] == text)
+        return;
     row.values[i] = text;
     row.changed[i] = true;
 }
@@ -167,7 +215,7 @@ void ResultSet::save_row() {
         values.emplace_back(*row.values[i]);
     }
     if (m_new) {
-        Statement st(m_db->m_db, insert_row_sql(m_table, cols));
+        Statement st(m_db->m_db, insert_row_sql(m_table, cols), *m_db->m_cache);
         st.bind_all(values);
         st.step();
         row.rowid = sqlite3_last_insert_rowid(m_db->m_db);
@@ -178,7 +226,7 @@ void ResultSet::save_row() {
     if (cols.empty())
         return;
     values.emplace_back(row.rowid);
-    Statement st(m_db->m_db, update_row_sql(m_table, cols));
+    Statement st(m_db->m_db, update_row_sql(m_table, cols), *m_db->m_cache);
     st.bind_all(values);
     st.step();
     if (sqlite3_changes(m_db->m_db) != 1)
@@ -197,7 +245,10 @@ void ResultSet::release() {
 
 // ---- ScheduleDatabase ----
 
-ScheduleDatabase::ScheduleDatabase(std::string password) : m_password(std::move(password)) { m_result.m_db = this; }
+ScheduleDatabase::ScheduleDatabase(std::string password)
+    : m_password(std::move(password)), m_cache(std::make_unique<StatementCache>()) {
+    m_result.m_db = this;
+}
 
 ScheduleDatabase::~ScheduleDatabase() { disconnect(); }
 
@@ -219,6 +270,9 @@ void ScheduleDatabase::connect(const std::string& path) {
         if (sqlite3_key(db, m_password.data(), static_cast<int>(m_password.size())) != SQLITE_OK)
             throw DatabaseError("cannot key the database");
         sqlite3_busy_timeout(db, 5000);
+        // Statement and savepoint journals stay in memory: they never need to outlive the
+        // connection, and written to disk each would be encrypted page by page.
+        exec_plain(db, "PRAGMA temp_store = MEMORY");
         // A wrong key or a file of another kind passes open and key and fails at the first read.
         // An empty file takes any key and holds nothing: it is no schedule database either.
         Statement probe(db, "SELECT count(*) FROM sqlite_master");
@@ -234,6 +288,7 @@ void ScheduleDatabase::connect(const std::string& path) {
 
 void ScheduleDatabase::disconnect() {
     m_result.release();
+    m_cache->clear();
     if (m_db) {
         sqlite3_close_v2(m_db);
         m_db = nullptr;
@@ -244,7 +299,7 @@ void ScheduleDatabase::disconnect() {
 int ScheduleDatabase::execute(std::string_view statement, const std::vector<SqlValue>& values) {
     if (!m_db)
         raise("execute");
-    Statement st(m_db, statement);
+    Statement st(m_db, statement, *m_cache);
     st.bind_all(values);
     while (st.step()) {
     }
@@ -255,7 +310,7 @@ ResultSet& ScheduleDatabase::query(std::string_view statement, const std::vector
     m_result.release();
     if (!m_db)
         raise("query");
-    Statement st(m_db, statement);
+    Statement st(m_db, statement, *m_cache);
     st.bind_all(values);
     ResultSet& rs = m_result;
     rs.m_table = table_of(statement);

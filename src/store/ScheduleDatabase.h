@@ -10,10 +10,24 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <variant>
 #include <vector>
 
 struct sqlite3;
+struct sqlite3_stmt;
+
+// Prepared statements a connection keeps for reuse, by text. Used by one thread at a time.
+class StatementCache {
+public:
+    ~StatementCache();
+    sqlite3_stmt* take(const std::string& text);
+    void give_back(std::string text, sqlite3_stmt* statement);
+    void clear();
+
+private:
+    std::unordered_map<std::string, sqlite3_stmt*> m_statements;
+};
 
 // A bound value: text as text, whole numbers as numbers.
 using SqlValue = std::variant<std::string, long long>;
@@ -92,6 +106,7 @@ private:
     std::string m_password;
     std::string m_path;
     sqlite3* m_db = nullptr;
+    std::unique_ptr<StatementCache> m_cache;
     ResultSet m_result;
     int m_savepoint_depth = 0;
 };

@@ -16,6 +16,8 @@
 namespace {
 
 // Text columns compare without regard to letter case; steptitle and MusicTable.ID are whole numbers.
+// SendMessageTable has no index: it never holds more than 7 x 99 rows, a scan of them costs less
+// than keeping an index on (week, steptitle) current through every renumbering (measured).
 const char* const kCreateTables = R"(
 CREATE TABLE SendMessageTable (
     Address   TEXT NOT NULL DEFAULT '' COLLATE NOCASE,
@@ -36,7 +38,6 @@ CREATE TABLE SendMessageTable (
     remark    TEXT NOT NULL DEFAULT '' COLLATE NOCASE,
     roombits  TEXT NOT NULL DEFAULT '' COLLATE NOCASE
 );
-CREATE INDEX SendMessageTable_day ON SendMessageTable (week, steptitle);
 CREATE TABLE PreSendTable (
     week       TEXT NOT NULL COLLATE NOCASE,
     Address    TEXT NOT NULL DEFAULT '' COLLATE NOCASE,

@@ -3,8 +3,10 @@
 #include "AboutDlg.h"
 #include "AppIcon.h"
 #include "ControlIds.h"
+#include "CopyMissionDialog.h"
 #include "DialogUnits.h"
 #include "SettingsFiles.h"
+#include "StateButton.h"
 #include "ZoneButtonFactory.h"
 
 #include <QAbstractButton>
@@ -17,9 +19,11 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QSignalBlocker>
 #include <QStyle>
 #include <QTableWidget>
 #include <QTimeEdit>
@@ -27,6 +31,7 @@
 #include <algorithm>
 #include <initializer_list>
 #include <iterator>
+#include <set>
 #include <vector>
 
 namespace {
@@ -56,18 +61,37 @@ struct TaskListColumn {
 constexpr TaskListColumn kTaskListColumns[] = {{"ID", 30},   {"TIME", 70},  {"MEDIA", 50},
                                                {"MODE", 80}, {"TRACK", 39}, {"REMARK", 100}};
 
-const char* const kWeekdays[] = {"MONDAY", "TUESDAY", "WEDNESDAY", "THURSDAY", "FRIDAY", "SATURDAY", "SUNDAY"};
+const char* const kWeekdayCaptions[] = {"MONDAY", "TUESDAY", "WEDNESDAY", "THURSDAY", "FRIDAY", "SATURDAY", "SUNDAY"};
 
 } // namespace
 
 CVESTOMARKDlg::CVESTOMARKDlg(MainWindowServices services, QWidget* parent)
-    : QDialog(parent), m_services(std::move(services)), m_db(m_services.settings.database_password()) {
+    : QDialog(parent), m_services(std::move(services)), m_db(m_services.settings.database_password()),
+      m_editor(m_db, m_services.messages),
+      m_main_link(std::make_unique<MainLinkSupervisor>(m_services.settings, m_services.messages, m_services.pacer)) {
+    m_main_link->set_upload_enabled_handler([this](bool enabled) {
+        if (QWidget* upload = control(ctl::kUpload))
+            upload->setEnabled(enabled);
+    });
+    // One refresh of the controls after every editor operation, however the operation came about.
+    m_editor.set_change_callback([this] { mirror_editor(); });
     setWindowTitle(QStringLiteral("VESTOMARK"));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
 }
 
-CVESTOMARKDlg::~CVESTOMARKDlg() = default;
+CVESTOMARKDlg::~CVESTOMARKDlg() {
+    // The reader ends before anything it reports to goes away.
+    m_main_link->set_upload_enabled_handler({});
+    m_main_link->shutdown();
+    // The controls outlive the editor by a moment (Qt deletes them with the base class) and may
+    // still signal while they go: nothing may reach the editor from them any more.
+    m_editor.set_change_callback({});
+    for (const auto& [id, widget] : m_controls)
+        disconnect(widget, nullptr, this, nullptr);
+    if (auto* list = control_as<QTableWidget>(ctl::kTaskList))
+        list->viewport()->removeEventFilter(this);
+}
 
 QWidget* CVESTOMARKDlg::control(int id) const {
     const auto it = m_controls.find(id);
@@ -160,7 +184,7 @@ void CVESTOMARKDlg::create_controls() {
     push(ctl::kSave, "&SAVE", du.rect(166, 12, 49, 19));
     push(ctl::kCopy, "&COPY", du.rect(230, 12, 49, 19));
     for (int k = 0; k < 7; ++k) {
-        auto* day = push(ctl::kMonday + k, kWeekdays[k], du.rect(294 + 64 * k, 12, 49, 19));
+        auto* day = push(ctl::kMonday + k, kWeekdayCaptions[k], du.rect(294 + 64 * k, 12, 49, 19));
         day->setCheckable(true);
         day->setAutoExclusive(true);
         day->setAutoDefault(false);
@@ -240,6 +264,8 @@ void CVESTOMARKDlg::create_controls() {
     connect(control_as<QPushButton>(ctl::kCopy), &QPushButton::clicked, this, &CVESTOMARKDlg::on_copy);
     connect(control_as<QPushButton>(ctl::kOpen), &QPushButton::clicked, this, &CVESTOMARKDlg::on_open);
     connect(control_as<QPushButton>(ctl::kSave), &QPushButton::clicked, this, &CVESTOMARKDlg::on_save);
+    connect_editor_controls();
+    connect_link_controls();
 }
 
 // X11 gives a program no system menu to extend: the about command sits in the window's context
@@ -328,30 +354,37 @@ void CVESTOMARKDlg::init_task_list_columns() {
 
 void CVESTOMARKDlg::load_zone_values() {
     note_step("load_zone_values");
+    m_editor.load_zone_values();
 }
 
 void CVESTOMARKDlg::select_monday() {
     note_step("select_monday");
+    m_editor.select_monday();
 }
 
 void CVESTOMARKDlg::load_lookup_choices() {
     note_step("load_lookup_choices");
+    m_editor.load_lookup_choices();
 }
 
 void CVESTOMARKDlg::init_editor() {
     note_step("init_editor");
+    m_editor.init_editor();
 }
 
 void CVESTOMARKDlg::set_frame_pieces() {
     note_step("set_frame_pieces");
+    m_editor.set_frame_pieces();
 }
 
 void CVESTOMARKDlg::load_task_list() {
     note_step("load_task_list");
+    m_editor.load_task_list();
 }
 
 void CVESTOMARKDlg::restart_main_link() {
     note_step("restart_main_link");
+    m_main_link->start();
 }
 
 void CVESTOMARKDlg::pause_for_main_link() {
@@ -362,8 +395,34 @@ void CVESTOMARKDlg::pause_for_main_link() {
 
 void CVESTOMARKDlg::fill_port_list() {
     note_step("fill_port_list");
-    // UPLOAD waits for the controller's first ready reply.
-    control(ctl::kUpload)->setEnabled(false);
+    auto* ports = control_as<QComboBox>(ctl::kPortList);
+    {
+        const QSignalBlocker block(ports);
+        ports->clear();
+        for (const auto& name : MainLinkSupervisor::port_names())
+            ports->addItem(QString::fromStdString(name));
+        // UPLOAD waits for the controller's first ready reply (the supervisor reports it disabled).
+        m_main_link->fill_port_list();
+        ports->setCurrentIndex(m_main_link->current_index());
+    }
+    control(ctl::kUpload)->setEnabled(m_main_link->upload_enabled());
+}
+
+void CVESTOMARKDlg::connect_link_controls() {
+    // activated: the operator's choice only, so putting back the confirmed port asks nothing.
+    connect(control_as<QComboBox>(ctl::kPortList), &QComboBox::activated, this,
+            [this](int index) { on_port_selected(index); });
+    connect(control_as<QPushButton>(ctl::kDisconnect), &QPushButton::clicked, this,
+            [this] { m_main_link->disconnect(); });
+}
+
+void CVESTOMARKDlg::on_port_selected(int index) {
+    auto* ports = control_as<QComboBox>(ctl::kPortList);
+    const int shown = m_main_link->on_port_selected(index);
+    if (shown != ports->currentIndex()) {
+        const QSignalBlocker block(ports);
+        ports->setCurrentIndex(shown);
+    }
 }
 
 void CVESTOMARKDlg::check_database_settings() {
@@ -373,6 +432,174 @@ void CVESTOMARKDlg::check_database_settings() {
 
 void CVESTOMARKDlg::select_first_row() {
     note_step("select_first_row");
+    control(ctl::kTaskList)->setFocus();
+    m_editor.select_first_row();
+}
+
+// ---- the schedule editor in the window ----
+
+namespace {
+
+QTime to_qtime(const TimeValue& t) {
+    return QTime(t.hour, t.minute, t.second);
+}
+
+TimeValue to_time_value(const QTime& t) {
+    return TimeValue{t.hour(), t.minute(), t.second()};
+}
+
+QString to_qstring(const std::string& s) {
+    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+void mirror_time(QTimeEdit* picker, const TimeValue& t) {
+    const QTime time = to_qtime(t);
+    if (picker->time() != time)
+        picker->setTime(time);
+}
+
+void mirror_choice(QComboBox* box, const ChoiceList& list, std::vector<std::string>& shown) {
+    if (shown != list.entries || box->count() != static_cast<int>(list.entries.size())) {
+        box->clear();
+        for (const auto& entry : list.entries)
+            box->addItem(to_qstring(entry));
+        shown = list.entries;
+    }
+    if (box->currentIndex() != list.selected)
+        box->setCurrentIndex(list.selected);
+    box->setEnabled(list.enabled);
+}
+
+} // namespace
+
+void CVESTOMARKDlg::connect_editor_controls() {
+    connect(control_as<QTimeEdit>(ctl::kTaskTime), &QTimeEdit::timeChanged, this,
+            [this](const QTime& t) { m_editor.set_task_time(to_time_value(t)); });
+    connect(control_as<QTimeEdit>(ctl::kPowerOn), &QTimeEdit::timeChanged, this,
+            [this](const QTime& t) { m_editor.set_power_on_time(to_time_value(t)); });
+    connect(control_as<QTimeEdit>(ctl::kPowerOff), &QTimeEdit::timeChanged, this,
+            [this](const QTime& t) { m_editor.set_power_off_time(to_time_value(t)); });
+    auto* remark = control_as<QPlainTextEdit>(ctl::kRemark);
+    connect(remark, &QPlainTextEdit::textChanged, this,
+            [this, remark] { m_editor.set_remark(remark->toPlainText().toStdString()); });
+
+    // Only the operator's selections reach the editor: the window's own changes happen with the
+    // lists' signals blocked.
+    const std::pair<int, void (ScheduleEditor::*)(int)> choices[] = {{ctl::kMedia, &ScheduleEditor::choose_media},
+                                                                     {ctl::kMode, &ScheduleEditor::choose_mode},
+                                                                     {ctl::kMusic, &ScheduleEditor::choose_track}};
+    for (const auto& [id, choose] : choices)
+        connect(control_as<QComboBox>(id), &QComboBox::currentIndexChanged, this, [this, choose](int index) {
+            if (!m_mirroring)
+                (m_editor.*choose)(index);
+        });
+
+    for (int k = 0; k < 7; ++k)
+        connect(control_as<QPushButton>(ctl::kMonday + k), &QPushButton::clicked, this,
+                [this, k] { m_editor.select_day(static_cast<std::uint8_t>(k + 1)); });
+    // The click notification, by mouse or by the space bar alike; the drawn state follows the zone.
+    for (int n = 1; n <= kZoneCount; ++n)
+        connect(control_as<QAbstractButton>(ctl::kFirstZone + n - 1), &QAbstractButton::clicked, this,
+                [this, n] { m_editor.toggle_zone(n); });
+
+    connect(control_as<QPushButton>(ctl::kAdd), &QPushButton::clicked, this, [this] { m_editor.add_task(); });
+    connect(control_as<QPushButton>(ctl::kModify), &QPushButton::clicked, this, [this] { m_editor.modify_task(); });
+    connect(control_as<QPushButton>(ctl::kDelete), &QPushButton::clicked, this, [this] { m_editor.delete_tasks(); });
+
+    auto* list = control_as<QTableWidget>(ctl::kTaskList);
+    connect(list, &QTableWidget::itemSelectionChanged, this, &CVESTOMARKDlg::push_list_selection);
+    connect(list, &QTableWidget::currentCellChanged, this, &CVESTOMARKDlg::push_list_selection);
+    connect(list, &QTableWidget::itemClicked, this, [this] {
+        if (!m_mirroring)
+            m_editor.on_list_click();
+    });
+    // A click beside the rows is a click on the list too; it shows the marked row, if any.
+    list->viewport()->installEventFilter(this);
+}
+
+bool CVESTOMARKDlg::eventFilter(QObject* watched, QEvent* event) {
+    auto* list = control_as<QTableWidget>(ctl::kTaskList);
+    if (list && watched == list->viewport() && event->type() == QEvent::MouseButtonRelease) {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() == Qt::LeftButton && !list->indexAt(mouse->position().toPoint()).isValid()) {
+            push_list_selection();
+            m_editor.on_list_click();
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void CVESTOMARKDlg::push_list_selection() {
+    if (m_mirroring)
+        return;
+    auto* list = control_as<QTableWidget>(ctl::kTaskList);
+    std::set<int> selected;
+    for (const QModelIndex& index : list->selectionModel()->selectedRows())
+        selected.insert(index.row());
+    m_editor.set_list_selection(list->currentRow(), std::move(selected));
+}
+
+void CVESTOMARKDlg::mirror_editor() {
+    if (m_controls.empty())
+        return;
+    const EditorState& s = m_editor.state();
+    m_mirroring = true;
+    std::vector<QSignalBlocker> blockers;
+    blockers.reserve(m_controls.size());
+    for (const auto& [id, widget] : m_controls)
+        blockers.emplace_back(widget);
+
+    mirror_time(control_as<QTimeEdit>(ctl::kPowerOn), s.power_on_time);
+    mirror_time(control_as<QTimeEdit>(ctl::kPowerOff), s.power_off_time);
+    mirror_time(control_as<QTimeEdit>(ctl::kTaskTime), s.task_time);
+    auto* remark = control_as<QPlainTextEdit>(ctl::kRemark);
+    if (const QString text = to_qstring(s.remark); remark->toPlainText() != text)
+        remark->setPlainText(text);
+
+    mirror_choice(control_as<QComboBox>(ctl::kMedia), s.media_list, m_shown_choices[ctl::kMedia]);
+    mirror_choice(control_as<QComboBox>(ctl::kMode), s.mode_list, m_shown_choices[ctl::kMode]);
+    mirror_choice(control_as<QComboBox>(ctl::kMusic), s.track_list, m_shown_choices[ctl::kMusic]);
+
+    for (int n = 1; n <= kZoneCount; ++n)
+        if (auto* button = qobject_cast<CStateButton*>(control(ctl::kFirstZone + n - 1)))
+            button->set_state(s.zone_drawn_open[static_cast<std::size_t>(n - 1)] ? CStateButton::kOpen
+                                                                                 : CStateButton::kClosed);
+
+    for (int k = 0; k < 7; ++k) {
+        auto* day = control_as<QPushButton>(ctl::kMonday + k);
+        const bool checked = s.checked_day == k + 1;
+        if (day->isChecked() != checked) {
+            // An exclusive button can only be released by pressing another; none may be pressed yet.
+            day->setAutoExclusive(false);
+            day->setChecked(checked);
+            day->setAutoExclusive(true);
+        }
+    }
+
+    mirror_task_list();
+    m_mirroring = false;
+}
+
+void CVESTOMARKDlg::mirror_task_list() {
+    auto* list = control_as<QTableWidget>(ctl::kTaskList);
+    const TaskList& tasks = m_editor.state().task_list;
+    if (!m_shown_rows || *m_shown_rows != tasks.rows) {
+        RedrawPause pause{list};
+        list->clearContents();
+        list->setRowCount(static_cast<int>(tasks.rows.size()));
+        for (int r = 0; r < list->rowCount(); ++r)
+            for (int c = 0; c < list->columnCount() && c < static_cast<int>(TaskRow().size()); ++c)
+                list->setItem(r, c, new QTableWidgetItem(to_qstring(tasks.rows[r][c])));
+        m_shown_rows = tasks.rows;
+    }
+    QItemSelectionModel* selection = list->selectionModel();
+    const QAbstractItemModel* model = list->model();
+    QItemSelection rows;
+    for (int r : tasks.selected)
+        rows.select(model->index(r, 0), model->index(r, model->columnCount() - 1));
+    selection->setCurrentIndex(tasks.mark >= 0 ? model->index(tasks.mark, 0) : QModelIndex(),
+                               QItemSelectionModel::NoUpdate);
+    selection->select(rows, QItemSelectionModel::ClearAndSelect);
 }
 
 // ---- OPEN and SAVE ----
@@ -426,6 +653,7 @@ void CVESTOMARKDlg::reload_from_database() {
 
 void CVESTOMARKDlg::on_media_changed() {
     note_step("on_media_changed");
+    m_editor.on_media_changed();
 }
 
 void CVESTOMARKDlg::on_save() {
@@ -456,22 +684,28 @@ void CVESTOMARKDlg::on_copy() {
 
 void CVESTOMARKDlg::stop_main_link() {
     note_step("stop_main_link");
+    m_main_link->link().request_stop();
 }
 
 void CVESTOMARKDlg::prime_miss_counter() {
     note_step("prime_miss_counter");
+    m_main_link->set_miss_counter(MainLinkSupervisor::kMissCounterAfterUpload);
 }
 
 void CVESTOMARKDlg::close_main_link_port() {
     note_step("close_main_link_port");
+    // Waits for the reader to end, running a hand-off it is blocked in.
+    m_main_link->link().close_port();
 }
 
 void CVESTOMARKDlg::send_disconnect_on_main_link() {
     note_step("send_disconnect_on_main_link");
+    m_main_link->disconnect();
 }
 
 void CVESTOMARKDlg::disable_upload() {
     note_step("disable_upload");
+    m_main_link->disable_upload();
     control(ctl::kUpload)->setEnabled(false);
 }
 
@@ -481,6 +715,10 @@ void CVESTOMARKDlg::run_upload_dialog() {
 
 void CVESTOMARKDlg::run_copy_dialog() {
     note_step("run_copy_dialog");
+    CCopyMissionDialog dialog(
+        CopyDialogServices{m_services.messages, m_services.exit, m_services.settings, m_services.program_directory},
+        this);
+    dialog.exec();
 }
 
 void CVESTOMARKDlg::reject() {

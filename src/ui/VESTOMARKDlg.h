@@ -5,15 +5,20 @@
 
 #include "AppSettings.h"
 #include "FileChooser.h"
+#include "MainLinkSupervisor.h"
 #include "ScheduleDatabase.h"
+#include "ScheduleEditor.h"
 #include "Services.h"
 
 #include <QDialog>
 
 #include <functional>
 #include <map>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class QAction;
 
@@ -47,6 +52,11 @@ public:
     template <class T> T* control_as(int id) const { return qobject_cast<T*>(control(id)); }
 
     ScheduleDatabase& database() { return m_db; }
+    // The main link: the port list's choice, the controller's supervision and UPLOAD's state.
+    MainLinkSupervisor& main_link() { return *m_main_link; }
+    // The schedule editor on database(): the window shows its state and forwards the operator's events.
+    ScheduleEditor& editor() { return m_editor; }
+    const ScheduleEditor& editor() const { return m_editor; }
     // The database path recorded at connection ("<program dir>/VureVevuDAR.mdb").
     const std::string& database_path() const { return m_database_path; }
     // The program directory as held by the hidden field 1075.
@@ -69,6 +79,7 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
     // OnInitDialog's steps, in their order.
     void create_controls();         // 1
@@ -103,17 +114,32 @@ protected:
     void disable_upload();
     void run_upload_dialog();
     void run_copy_dialog();
+    void connect_link_controls();
+    // The port list's selection changed by the operator: the port-change question and its outcome.
+    void on_port_selected(int index);
 
     void set_program_directory_field();
     void note_step(std::string_view step) const;
 
 private:
     void add_control(int id, QWidget* widget);
+    // The editor's state into the controls, with their signals blocked; the operator's events to the editor.
+    void connect_editor_controls();
+    void mirror_editor();
+    void mirror_task_list();
+    void push_list_selection();
 
     MainWindowServices m_services;
     ScheduleDatabase m_db;
+    ScheduleEditor m_editor;
+    // What the task list and the choice lists were last filled with, so that an unchanged list is
+    // not rebuilt (which would lose its scroll position and cost time on a full day).
+    std::optional<std::vector<TaskRow>> m_shown_rows;
+    std::map<int, std::vector<std::string>> m_shown_choices;
+    bool m_mirroring = false;
     std::string m_database_path;
     std::map<int, QWidget*> m_controls;
     QAction* m_about_action = nullptr;
     bool m_initialised = false;
+    std::unique_ptr<MainLinkSupervisor> m_main_link;
 };

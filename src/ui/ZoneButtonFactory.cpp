@@ -1,9 +1,9 @@
 #include "ZoneButtonFactory.h"
 
-#include <QPushButton>
+#include "StateButton.h"
 
 QAbstractButton* create_zone_button(QWidget* parent, int id, const QString& text) {
-    auto* button = new QPushButton(text, parent);
+    auto* button = new CStateButton(text, parent);
     button->setObjectName(QStringLiteral("zone%1").arg(id));
     return button;
 }

@@ -1,5 +1,6 @@
 #pragma once
-// Makes the main window's zone buttons (ids 1011..1034, texts "1".."24").
+// Makes the main window's zone buttons (ids 1011..1034, texts "1".."24"): CStateButtons, drawn closed
+// until the window shows their zone open.
 // Threading: interface thread only.
 
 #include <QString>

@@ -16,3 +16,9 @@ private:
     QTemporaryDir m_dir;
     std::string m_path;
 };
+
+#include "AppSettings.h"
+
+// Settings read from a vestomark.ini written into dir that maps every port name to a path that
+// does not exist: windows under test never open a serial device of the machine.
+AppSettings offline_settings(const std::string& dir);

@@ -74,9 +74,15 @@ struct Shell {
 
     explicit Shell(const QByteArray& title = "VESTOMARK") {
         write_file(db.dir() + "/config.ini", title);
+        // No serial device of the machine is ever opened by these tests.
+        QByteArray ini = "[ports]\n";
+        for (int n = 1; n <= 5; ++n)
+            ini += QByteArray("COM") + QByteArray::number(n) + "=" + QByteArray::fromStdString(db.dir()) +
+                   "/no-port-" + QByteArray::number(n) + "\n";
+        write_file(db.dir() + "/vestomark.ini", ini);
         QDir::setCurrent(QString::fromStdString(db.dir()));
         window = std::make_unique<CVESTOMARKDlg>(
-            MainWindowServices{messages, files, exit, pacer, AppSettings::defaults(), db.dir(),
+            MainWindowServices{messages, files, exit, pacer, AppSettings::load(db.dir()), db.dir(),
                                [this](std::string_view step) { steps.emplace_back(step); }});
     }
     Shell(const Shell&) = delete;
@@ -94,8 +100,25 @@ struct Shell {
     template <class T = QWidget> T* control(int id) { return window->control_as<T>(id); }
 };
 
+// The main link's reader reports its port (mapped to nowhere in these tests) in its own time; the
+// checks here are about everything else the window says.
+std::vector<FakeMessages::Entry> window_entries(const FakeMessages& messages) {
+    std::vector<FakeMessages::Entry> out;
+    for (const auto& e : messages.entries())
+        if (e.caption != kTipCaption)
+            out.push_back(e);
+    return out;
+}
+
+std::vector<std::string> window_texts(const FakeMessages& messages) {
+    std::vector<std::string> out;
+    for (const auto& e : window_entries(messages))
+        out.push_back(e.text);
+    return out;
+}
+
 void verify_single_message(const FakeMessages& messages, const std::string& text) {
-    const auto entries = messages.entries();
+    const auto entries = window_entries(messages);
     QCOMPARE(entries.size(), std::size_t{1});
     QCOMPARE(entries[0].text, text);
     QCOMPARE(entries[0].caption, std::string()); // the application's name
@@ -128,7 +151,7 @@ private Q_SLOTS:
         QCOMPARE(s.init(), std::nullopt);
         QCOMPARE(s.take_steps(), kStartupSteps);
         QCOMPARE(s.pacer.pauses(), std::vector<int>{500});
-        QVERIFY(s.messages.entries().empty());
+        QVERIFY(window_entries(s.messages).empty());
         QCOMPARE(s.window->windowTitle(), QStringLiteral("VESTOMARK"));
         QVERIFY(s.window->database().connected());
         QCOMPARE(s.window->database_path(), s.db.path());
@@ -183,7 +206,11 @@ private Q_SLOTS:
         QVERIFY(write_file(s.db.path(), QByteArray(2048, 'z')));
         QCOMPARE(s.init(), std::nullopt);
         QCOMPARE(s.take_steps(), kStartupSteps);
-        QVERIFY(s.messages.entries().empty());
+        // Connecting says nothing; the loads that follow report their own failures.
+        const auto texts = window_texts(s.messages);
+        QVERIFY(!texts.empty());
+        QCOMPARE(texts.front(),
+                 std::string("The value of an error initializing the room found, please check the database permissions"));
         QVERIFY(!s.window->database().connected());
     }
 
@@ -315,7 +342,7 @@ private Q_SLOTS:
         s.control<QPushButton>(ctl::kOpen)->click();
 
         QCOMPARE(s.files.modes, std::vector<FileChooser::Mode>{FileChooser::Mode::Open});
-        QVERIFY(s.messages.entries().empty());
+        QVERIFY(window_entries(s.messages).empty());
         Steps expected = {"on_open"};
         expected.insert(expected.end(), kReloadSteps.begin(), kReloadSteps.end());
         QCOMPARE(s.take_steps(), expected);
@@ -387,7 +414,7 @@ private Q_SLOTS:
         s.take_steps();
         s.window->on_open();
         QCOMPARE(s.take_steps(), Steps{"on_open"});
-        QVERIFY(s.messages.entries().empty());
+        QVERIFY(window_entries(s.messages).empty());
         QVERIFY(s.window->database().connected());
     }
 
@@ -397,10 +424,11 @@ private Q_SLOTS:
         QVERIFY(QFile::remove(QString::fromStdString(s.db.path())));
         QVERIFY(QDir(QString::fromStdString(s.db.dir())).mkdir("VureVevuDAR.mdb"));
         QVERIFY(!s.init());
+        s.messages.clear();
         TestDb chosen;
         s.files.answers = {chosen.path()};
         s.window->on_open();
-        const auto texts = s.messages.texts();
+        const auto texts = window_texts(s.messages);
         QCOMPARE(texts, (std::vector<std::string>{"Can not open the file!", "Database Initialization Error!"}));
         QVERIFY(s.window->isVisible());
     }
@@ -415,7 +443,7 @@ private Q_SLOTS:
         s.files.answers = {elsewhere.path().toStdString() + "/week"};
         s.control<QPushButton>(ctl::kSave)->click();
         QCOMPARE(s.files.modes, std::vector<FileChooser::Mode>{FileChooser::Mode::Save});
-        QVERIFY(s.messages.entries().empty());
+        QVERIFY(window_entries(s.messages).empty());
         QCOMPARE(task_remarks(elsewhere.path().toStdString() + "/week.mdb"), std::vector<std::string>{"saved"});
     }
 
@@ -442,6 +470,11 @@ private Q_SLOTS:
         s.window->on_upload();
         QCOMPARE(s.take_steps(), (Steps{"on_upload", "stop_main_link", "disable_upload", "prime_miss_counter",
                                         "close_main_link_port", "run_upload_dialog", "restart_main_link"}));
+        // The copy dialog runs modally; close it as the operator would (its question answered OK).
+        QTimer::singleShot(0, [] {
+            if (QWidget* dialog = QApplication::activeModalWidget())
+                QTest::keyClick(dialog, Qt::Key_Escape);
+        });
         s.control<QPushButton>(ctl::kCopy)->click();
         QCOMPARE(s.take_steps(), (Steps{"on_copy", "run_copy_dialog", "load_task_list"}));
     }
@@ -455,7 +488,7 @@ private Q_SLOTS:
         s.messages.queue_answers({false});
         QTest::keyClick(s.window.get(), Qt::Key_Escape);
 
-        const auto entries = s.messages.entries();
+        const auto entries = window_entries(s.messages);
         QCOMPARE(entries.size(), std::size_t{1});
         QCOMPARE(entries[0].text, std::string("Are you sure you want to quit the software?"));
         QCOMPARE(entries[0].caption, std::string("Confirm Operation"));
@@ -497,7 +530,7 @@ private Q_SLOTS:
 
         s.take_steps();
         QTest::keyClick(s.control(ctl::kTaskList), Qt::Key_Return);
-        QVERIFY(s.messages.entries().empty());
+        QVERIFY(window_entries(s.messages).empty());
         QCOMPARE(s.take_steps(), (Steps{"done", "stop_main_link", "close_main_link_port"}));
         QVERIFY(!s.window->isVisible());
         QCOMPARE(s.window->result(), int(QDialog::Accepted));
