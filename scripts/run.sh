@@ -26,7 +26,7 @@ cat > "$demo/vestomark.ini" <<INI
 [ports]
 COM1=$demo/controller
 INI
-"$build/bin/vestomark-ctlsim" --link "$demo/controller" --mode ready --log "$demo/controller.log" &
+"$build/bin/vestomark-ctlsim" --link "$demo/controller" --mode ready --answer-all --log "$demo/controller.log" &
 sim=$!
 trap 'kill $sim 2>/dev/null; wait $sim 2>/dev/null' EXIT
 for _ in $(seq 50); do [ -e "$demo/controller" ] && break; sleep 0.1; done

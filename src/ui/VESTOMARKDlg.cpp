@@ -73,6 +73,10 @@ CVESTOMARKDlg::CVESTOMARKDlg(MainWindowServices services, QWidget* parent)
         if (QWidget* upload = control(ctl::kUpload))
             upload->setEnabled(enabled);
     });
+    m_upload_dialog = std::make_unique<CUpLoadDialog>(
+        UploadDialogServices{m_services.messages, m_services.exit, m_services.pacer, m_services.settings,
+                             m_services.program_directory},
+        this);
     // One refresh of the controls after every editor operation, however the operation came about.
     m_editor.set_change_callback([this] { mirror_editor(); });
     setWindowTitle(QStringLiteral("VESTOMARK"));
@@ -711,6 +715,7 @@ void CVESTOMARKDlg::disable_upload() {
 
 void CVESTOMARKDlg::run_upload_dialog() {
     note_step("run_upload_dialog");
+    m_upload_dialog->run(m_main_link->current_port_name());
 }
 
 void CVESTOMARKDlg::run_copy_dialog() {

@@ -6,6 +6,7 @@
 #include "AppSettings.h"
 #include "FileChooser.h"
 #include "MainLinkSupervisor.h"
+#include "UpLoadDialog.h"
 #include "ScheduleDatabase.h"
 #include "ScheduleEditor.h"
 #include "Services.h"
@@ -142,4 +143,6 @@ private:
     QAction* m_about_action = nullptr;
     bool m_initialised = false;
     std::unique_ptr<MainLinkSupervisor> m_main_link;
+    // One upload dialog for the whole run, opened again at each UPLOAD.
+    std::unique_ptr<CUpLoadDialog> m_upload_dialog;
 };

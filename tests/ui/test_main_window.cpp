@@ -289,11 +289,13 @@ private Q_SLOTS:
     void labelsAndGroups() {
         Shell& s = inspected();
         std::set<QString> labels, groups;
+        // The window's own controls, not those of the dialogs it owns.
         for (auto* l : s.window->findChildren<QLabel*>())
-            if (!l->isHidden())
+            if (!l->isHidden() && l->window() == s.window.get())
                 labels.insert(l->text());
         for (auto* g : s.window->findChildren<QGroupBox*>())
-            groups.insert(g->title());
+            if (g->window() == s.window.get())
+                groups.insert(g->title());
         QCOMPARE(labels, (std::set<QString>{"SERIAS PORT:", "POWER-ON TIME:", "POWER-OFF TIME:", "TIME", "MEDIA",
                                             "MODE", "MUSIC NAME", "REMARK:"}));
         QCOMPARE(groups, (std::set<QString>{"TASK LIST", "AREA"}));
@@ -467,6 +469,11 @@ private Q_SLOTS:
         Shell s;
         QVERIFY(!s.init());
         s.take_steps();
+        // The upload dialog runs modally; close it as the operator would (its question answered OK).
+        QTimer::singleShot(0, [] {
+            if (QWidget* dialog = QApplication::activeModalWidget())
+                QTest::keyClick(dialog, Qt::Key_Escape);
+        });
         s.window->on_upload();
         QCOMPARE(s.take_steps(), (Steps{"on_upload", "stop_main_link", "disable_upload", "prime_miss_counter",
                                         "close_main_link_port", "run_upload_dialog", "restart_main_link"}));

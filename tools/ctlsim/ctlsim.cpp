@@ -38,6 +38,9 @@ Options:
                       fault  answer with 00 (a line fault)
   --answer-after N    leave the first N idle commands and busy queries unanswered
   --stop-after N      answer nothing after the N-th frame received
+  --answer-all        answer every frame with a valid checksum (day headers, tasks,
+                      end of day, disconnect) as well, like a controller that
+                      acknowledges what it stores
   --flood             send the mode's reply bytes without pause, at the line's
                       rate (FD 00 for ready, 00 for fault, 55 for silent)
   --log FILE          write the log to FILE instead of standard output
@@ -53,6 +56,7 @@ struct Options {
     Mode mode = Mode::Ready;
     long answer_after = 0;
     long stop_after = -1;
+    bool answer_all = false;
     bool flood = false;
     std::string log;
 };
@@ -86,6 +90,8 @@ int parse_options(int argc, char** argv, Options& o) {
             return 1;
         } else if (a == "--flood") {
             o.flood = true;
+        } else if (a == "--answer-all") {
+            o.answer_all = true;
         } else if (a == "--link" && has_value) {
             o.link = argv[++i];
         } else if (a == "--log" && has_value) {
@@ -276,9 +282,9 @@ private:
             return;
         ++m_frames;
         const bool poll = name == "idle" || name == "busy query";
-        if (!poll)
+        if (!poll && !m_o.answer_all)
             return;
-        ++m_polls;
+        m_polls += poll;
         const bool answering = m_o.mode != Mode::Silent && m_polls > m_o.answer_after &&
                                (m_o.stop_after < 0 || m_frames <= m_o.stop_after);
         if (answering)

@@ -1,0 +1,190 @@
+#pragma once
+// The upload session: the link monitor's poll handler, START UPLOAD and its worker, which sends
+// the checked weekdays to the controller (busy query, day header, one frame per task, end of
+// day), the progress display, and the readiness flags that all of them share. Widget-free: the
+// session reaches its window only through UploadView and its serial line only through
+// UploadLine, so the windows, the command line and the tests run the same session.
+// Threading: on_upload_poll, start_upload, send_disconnect, reset_progress and the destructor on
+// the interface thread; the worker runs run_session on its own thread; the flags are atomic and
+// may be read from any thread.
+
+#include "DeviceSenders.h"
+#include "LinkWriter.h"
+#include "ScheduleDatabase.h"
+#include "Services.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+class SerialLink;
+
+// The controller's readiness and the state of the running upload. The program keeps one set for
+// its whole run (upload_flags()), so that what one opening of the upload dialog learnt holds in
+// the next; tests make their own.
+struct UploadFlags {
+    std::atomic<bool> busy{true}; // not ready until the first ready reply
+    std::atomic<int> miss_counter{0};
+    std::atomic<bool> uploading{false};
+    std::atomic<bool> completed{false};
+    std::atomic<bool> failed{false};
+    std::atomic<int> progress_total{0};
+};
+
+// The program's one set, created at first use and alive until the process ends.
+UploadFlags& upload_flags();
+
+// What the session needs of the upload link. The line check and the poll handler read into and
+// from one receive buffer; each fill-and-read and each look at the first byte is whole.
+class UploadLine {
+public:
+    struct Read {
+        bool completed_at_once; // false: the read failed or did not complete at once
+        std::uint8_t first_byte;
+    };
+    virtual ~UploadLine() = default;
+    // Every frame and every pause of the session go through this writer and its pacer.
+    virtual LinkWriter& writer() = 0;
+    // Fills the receive buffer with the fill byte and reads what has arrived into its start.
+    virtual Read fill_and_read() = 0;
+    // First byte of the receive buffer: the data of the latest read, whoever made it.
+    virtual std::uint8_t first_byte() const = 0;
+    virtual void set_slow_poll(bool on) = 0;
+};
+
+// The upload link itself as the session's line.
+class SerialUploadLine : public UploadLine {
+public:
+    explicit SerialUploadLine(SerialLink& link) : m_link(link) {}
+    LinkWriter& writer() override;
+    Read fill_and_read() override;
+    std::uint8_t first_byte() const override;
+    void set_slow_poll(bool on) override;
+
+private:
+    SerialLink& m_link;
+};
+
+// The window of a session. Every call returns only when it has taken effect, and the messages
+// (show_message, ask) only once the operator has dismissed them; the window implementation runs
+// each call on its interface thread. An empty caption is the application's name.
+class UploadView : public MessageService {
+public:
+    // The static under the day boxes ("Monday's task is to download..." and so on).
+    virtual void set_status_text(const std::string& text) = 0;
+    // The progress bar's range and position.
+    virtual void set_progress(int lower, int upper, int pos) = 0;
+    // The text beside the bar ("Current progress of your upload:  33%").
+    virtual void set_progress_text(const std::string& text) = 0;
+    // The whole window, buttons and day boxes.
+    virtual void set_dialog_enabled(bool enabled) = 0;
+    // START UPLOAD alone.
+    virtual void set_start_enabled(bool enabled) = 0;
+};
+
+// The progress bar as the session keeps it.
+struct UploadProgress {
+    int lower = 0;
+    int upper = 116;
+    int step = 1;
+    int pos = 0;
+    std::string text;
+};
+
+class UploadSession {
+public:
+    static constexpr const char* kUploadCompleted = "Upload Completed!";
+    static constexpr const char* kUploadCompletedCaption = "Tip";
+    static constexpr const char* kConnectionTimedOut =
+        "Connection timed out!Please click the OK button to try to reconnect";
+    static constexpr const char* kMachineBusy = "The machine is busy, please try again later!";
+    static constexpr const char* kConnectionLost =
+        "Connection has been disconnected, please check the line connection and then re-download!";
+    static constexpr const char* kDownloadFailed = "Download failed, please re-download!";
+    static constexpr const char* kSelectDays = "PLEASE SELECT THE CHECK BOXES TO UPLOAD WEEKS TASK";
+
+    // The protocol's own pauses (the write pattern adds its 50 ms pauses, see LinkWriter).
+    static constexpr int kAfterBusyQueryMs = 500;
+    static constexpr int kAfterDayHeaderMs = 300;
+    static constexpr int kBeforeEndOfDayMs = 50;
+    static constexpr int kAfterCompletedMs = 500;
+    // More unanswered polls in a row than this are a time-out.
+    static constexpr int kMissesBeforeTimeout = 3;
+    static constexpr int kProgressUpperAfterReset = 116;
+
+    // db: the window's own connection, used by the worker while a session runs and by nobody
+    // else meanwhile. All four must outlive the session.
+    UploadSession(UploadFlags& flags, UploadLine& line, ScheduleDatabase& db, UploadView& view);
+    // Joins a finished worker. A worker still running must be waited for first (wait_for_worker),
+    // because it may be waiting for the interface thread.
+    ~UploadSession();
+    UploadSession(const UploadSession&) = delete;
+    UploadSession& operator=(const UploadSession&) = delete;
+
+    // The link monitor's handler of one read cycle.
+    void on_upload_poll();
+
+    // START UPLOAD with the captions of the checked day boxes ("MONDAY".."SUNDAY", any order).
+    // Starts the worker and returns true; does nothing and returns false while a session runs.
+    bool start_upload(const std::vector<std::string>& checked_day_names);
+    // Whether this session's worker has not yet finished.
+    bool worker_running() const { return m_worker_active.load(); }
+    // Waits until the worker has finished. `serve` runs again and again meanwhile, so a caller on
+    // the interface thread can carry out the calls the worker is waiting for.
+    void wait_for_worker(const std::function<void()>& serve = {});
+
+    // DISCONNECT of the window.
+    void send_disconnect();
+
+    // The worker's steps, public so that a front end or a test can drive them one by one.
+    void run_session(const std::vector<std::string>& checked_day_names);
+    // day_code_text without its comma, e.g. "0x03".
+    void transfer_day(const std::string& day_code_text);
+    // True when the line is lost: the read did not complete at once, or its first byte is 0x00.
+    bool line_check();
+    // The day's step count, or nullopt when its header cannot be read or "AllSteps" does not
+    // convert. day_code_text with or without its comma.
+    std::optional<long long> read_step_count(std::string_view day_code_text);
+
+    void reset_progress();
+    void step_progress();
+    void show_progress();
+
+    // The day code texts of the checked days, Monday first ("0x01,0x07,").
+    static std::string checked_days_text(const std::vector<std::string>& checked_day_names);
+    // "Monday's task is to download..." for "0x01" and so on; empty for any other item.
+    static std::string status_text(std::string_view day_item);
+    // "Current progress of your upload:%4.0f%%" for that position and range.
+    static std::string progress_text(int pos, int lower, int upper);
+
+    // The day header text (AllSteps, H_PowerOn, H_PowerOff, M_PowerOn, M_PowerOff) and the task
+    // text of one step (step, Hours, Minutes, Second, media, Music, mode, zone). nullopt when
+    // the row cannot be read: the query fails, finds no row, or a field is NULL or does not hold
+    // its items (one each, three in zone), so no frame is ever built from shifted or empty text.
+    std::optional<std::string> read_day_header_text(std::string_view week);
+    std::optional<std::string> read_task_text(std::string_view week, int step);
+
+private:
+    void run_worker(std::vector<std::string> checked_day_names);
+    void fail_day_busy();
+    Pacer& pacer() { return m_line.writer().pacer(); }
+
+    UploadFlags& m_flags;
+    UploadLine& m_line;
+    ScheduleDatabase& m_db;
+    UploadView& m_view;
+    DeviceSenders m_senders;
+    UploadProgress m_progress;
+
+    std::thread m_worker;
+    std::atomic<bool> m_worker_active{false};
+    std::mutex m_worker_mutex;
+    std::condition_variable m_worker_done;
+};

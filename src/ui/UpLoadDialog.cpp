@@ -1,0 +1,313 @@
+#include "UpLoadDialog.h"
+
+#include "DayModel.h"
+#include "DialogUnits.h"
+#include "SerialLink.h"
+#include "SettingsFiles.h"
+#include "UploadSession.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMetaObject>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QThread>
+
+namespace {
+QString qs(std::string_view s) {
+    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
+} // namespace
+
+// The session's window. The worker's calls run on the interface thread, and the worker waits for
+// each until it has run (a message until it is dismissed); the interface thread's own calls run
+// at once.
+class CUpLoadDialog::View : public UploadView {
+public:
+    View(CUpLoadDialog& dialog, MessageService& messages) : m_dialog(dialog), m_messages(messages) {}
+
+    void show_message(const std::string& text, const std::string& caption, Icon icon) override {
+        on_interface_thread([&] { m_messages.show_message(text, caption, icon); });
+    }
+    bool ask(const std::string& text, const std::string& caption, Icon icon) override {
+        bool answer = false;
+        on_interface_thread([&] { answer = m_messages.ask(text, caption, icon); });
+        return answer;
+    }
+    void set_status_text(const std::string& text) override {
+        on_interface_thread([&] { m_dialog.m_status->setText(qs(text)); });
+    }
+    void set_progress(int lower, int upper, int pos) override {
+        on_interface_thread([&] {
+            // Painted by the event loop right after this call, while the worker goes on: a bar
+            // that painted itself here would hold the worker for every task.
+            QProgressBar* bar = m_dialog.m_progress;
+            bar->setUpdatesEnabled(false);
+            bar->setRange(lower, upper);
+            bar->setValue(pos);
+            bar->setUpdatesEnabled(true);
+            bar->update();
+        });
+    }
+    void set_progress_text(const std::string& text) override {
+        on_interface_thread([&] { m_dialog.m_progress_text->setText(qs(text)); });
+    }
+    void set_dialog_enabled(bool enabled) override {
+        // The controls, not the window: disabling the window would also disable a message box
+        // it owns that is open at that moment (the monitor's time-out), leaving the operator
+        // unable to dismiss it.
+        on_interface_thread([&] { m_dialog.m_body->setEnabled(enabled); });
+    }
+    void set_start_enabled(bool enabled) override {
+        on_interface_thread([&] { m_dialog.m_start->setEnabled(enabled); });
+    }
+
+private:
+    template <class F> void on_interface_thread(F f) {
+        QObject* context = m_dialog.m_view_context;
+        if (QThread::currentThread() == context->thread())
+            f();
+        else
+            QMetaObject::invokeMethod(context, f, Qt::BlockingQueuedConnection);
+    }
+
+    CUpLoadDialog& m_dialog;
+    MessageService& m_messages;
+};
+
+CUpLoadDialog::CUpLoadDialog(UploadDialogServices services, QWidget* parent)
+    : QDialog(parent), m_services(std::move(services)) {
+    setWindowTitle(QStringLiteral("UPLOAD"));
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    m_view_context = new QObject(this);
+    m_view = std::make_unique<View>(*this, m_services.messages);
+    create_controls();
+}
+
+CUpLoadDialog::~CUpLoadDialog() {
+    end_opening();
+}
+
+QWidget* CUpLoadDialog::control(int id) const {
+    const auto it = m_controls.find(id);
+    return it == m_controls.end() ? nullptr : it->second;
+}
+
+void CUpLoadDialog::add_control(int id, QWidget* widget) {
+    widget->setProperty("controlId", id);
+    widget->setObjectName(QStringLiteral("ctl%1").arg(id));
+    m_controls[id] = widget;
+}
+
+void CUpLoadDialog::create_controls() {
+    // The template's font, Times New Roman 7 pt (Liberation Serif has the same measures).
+    setFont(dialog_font({QStringLiteral("Times New Roman"), QStringLiteral("Liberation Serif")}, 7, logicalDpiY()));
+    const DialogUnits du(font());
+    setFixedSize(du.x(450), du.y(127));
+    // Every control lives on one body, so that the session can disable them all at once.
+    m_body = new QWidget(this);
+    m_body->setGeometry(0, 0, du.x(450), du.y(127));
+
+    auto push = [&](int id, const char* text, QRect r) {
+        auto* b = new QPushButton(QString::fromUtf8(text), m_body);
+        b->setGeometry(r);
+        b->setAutoDefault(false);
+        add_control(id, b);
+        return b;
+    };
+    auto label = [&](int id, const char* text, QRect r) {
+        auto* l = new QLabel(QString::fromUtf8(text), m_body);
+        l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        l->setGeometry(r);
+        add_control(id, l);
+        return l;
+    };
+
+    // Template order, which is the tab order.
+    auto* ok = push(upload_ctl::kOk, "OK", du.rect(405, 113, 38, 7));
+    ok->setDefault(true);
+    ok->hide();
+    auto* hidden_cancel = push(upload_ctl::kCancel, "Cancel", du.rect(363, 113, 37, 7));
+    hidden_cancel->hide();
+
+    const std::array<QRect, 7> day_rects{du.rect(30, 25, 51, 10),  du.rect(86, 25, 51, 10),  du.rect(142, 25, 61, 10),
+                                         du.rect(208, 25, 54, 10), du.rect(267, 25, 40, 10), du.rect(312, 25, 55, 10),
+                                         du.rect(372, 25, 48, 10)};
+    for (std::size_t i = 0; i < kWeekdays.size(); ++i) {
+        // The captions are the keys by which the session finds each box's day.
+        auto* box = new QCheckBox(qs(kWeekdays[i].name), m_body);
+        box->setGeometry(day_rects[i]);
+        add_control(upload_ctl::kMonday + static_cast<int>(i), box);
+        m_days[i] = box;
+    }
+
+    m_progress = new QProgressBar(m_body);
+    m_progress->setGeometry(du.rect(40, 54, 389, 10));
+    m_progress->setTextVisible(false);
+    m_progress->setRange(0, UploadSession::kProgressUpperAfterReset);
+    m_progress->setValue(0);
+    add_control(upload_ctl::kProgress, m_progress);
+
+    auto* group = new QGroupBox(QStringLiteral("WEEKS TASK OPTIONS"), m_body);
+    group->setGeometry(du.rect(18, 13, 419, 58));
+    add_control(upload_ctl::kGroup, group);
+    // Drawn under the controls it frames, so that it never takes their clicks.
+    group->lower();
+
+    m_status = label(upload_ctl::kStatus, UploadSession::kSelectDays, du.rect(24, 42, 287, 10));
+    auto* select_all = push(upload_ctl::kSelectAll, "SELECT ALL", du.rect(30, 83, 62, 22));
+    auto* uncheck_all = push(upload_ctl::kUncheckAll, "UNCHECK ALL", du.rect(118, 83, 62, 22));
+    auto* cancel = push(upload_ctl::kCancelButton, "CANCEL", du.rect(294, 83, 62, 22));
+    m_progress_text = label(upload_ctl::kProgressText, "", du.rect(251, 40, 176, 12));
+    auto* disconnect = push(upload_ctl::kDisconnect, "DISCONNECT", du.rect(382, 82, 54, 24));
+    m_start = push(upload_ctl::kStartUpload, "START UPLOAD", du.rect(206, 83, 62, 22));
+
+    connect(ok, &QPushButton::clicked, this, &CUpLoadDialog::OnOK);
+    connect(hidden_cancel, &QPushButton::clicked, this, &CUpLoadDialog::OnCancel);
+    connect(select_all, &QPushButton::clicked, this, &CUpLoadDialog::on_select_all);
+    connect(uncheck_all, &QPushButton::clicked, this, &CUpLoadDialog::on_uncheck_all);
+    connect(cancel, &QPushButton::clicked, this, &CUpLoadDialog::on_cancel_button);
+    connect(disconnect, &QPushButton::clicked, this, &CUpLoadDialog::on_disconnect);
+    connect(m_start, &QPushButton::clicked, this, &CUpLoadDialog::on_start_upload);
+}
+
+int CUpLoadDialog::run(const std::string& port_name) {
+    set_port_name(port_name);
+    return exec();
+}
+
+int CUpLoadDialog::exec() {
+    OnInitDialog();
+    return QDialog::exec();
+}
+
+bool CUpLoadDialog::OnInitDialog() {
+    end_opening();
+    // Each opening starts as the template has it; only the process-wide upload flags carry over.
+    for (QCheckBox* box : m_days)
+        box->setChecked(false);
+    m_body->setEnabled(true);
+    m_start->setEnabled(true);
+    m_status->setText(qs(UploadSession::kSelectDays));
+
+    m_db = connect_upload_dialog_database(m_services.program_directory, m_services.settings.database_password(),
+                                          m_services.messages, m_services.exit);
+    start_link_monitor();
+    m_session->reset_progress();
+    return true;
+}
+
+void CUpLoadDialog::start_link_monitor() {
+    m_link = std::make_unique<SerialLink>(m_services.settings, m_services.messages, m_services.pacer,
+                                          LinkTexts::upload_link());
+    m_line = std::make_unique<SerialUploadLine>(*m_link);
+    m_session = std::make_unique<UploadSession>(upload_flags(), *m_line, *m_db, *m_view);
+    m_link->set_port_name(m_port_name);
+    m_link->set_poll_handler([this] { m_session->on_upload_poll(); });
+    m_link->restart();
+}
+
+bool CUpLoadDialog::close_link() {
+    if (!m_link)
+        return true;
+    // Stops the monitor, waiting for its reader (while still running the reader's pending
+    // hand-off), then closes the port.
+    if (m_link->close_port())
+        return true;
+    m_services.messages.show_message(kPortNotClosed);
+    return false;
+}
+
+void CUpLoadDialog::end_opening() {
+    // Only the destructor can get here with a worker still running: it finishes its session,
+    // its calls carried out here as they arrive.
+    if (m_session)
+        m_session->wait_for_worker([this] { QCoreApplication::sendPostedEvents(m_view_context, QEvent::MetaCall); });
+    if (m_link)
+        m_link->close_port();
+    m_session.reset();
+    m_line.reset();
+    m_link.reset();
+    m_db.reset();
+}
+
+bool CUpLoadDialog::uploading() const {
+    return m_session && m_session->worker_running();
+}
+
+std::vector<std::string> CUpLoadDialog::checked_day_names() const {
+    std::vector<std::string> names;
+    for (const QCheckBox* box : m_days)
+        if (box->isChecked())
+            names.push_back(box->text().toStdString());
+    return names;
+}
+
+void CUpLoadDialog::on_select_all() {
+    for (QCheckBox* box : m_days)
+        box->setChecked(true);
+}
+
+void CUpLoadDialog::on_uncheck_all() {
+    for (QCheckBox* box : m_days)
+        box->setChecked(false);
+}
+
+void CUpLoadDialog::on_start_upload() {
+    if (m_session)
+        m_session->start_upload(checked_day_names());
+}
+
+void CUpLoadDialog::on_disconnect() {
+    if (m_session)
+        m_session->send_disconnect();
+}
+
+void CUpLoadDialog::on_cancel_button() {
+    if (uploading())
+        return;
+    if (!m_services.messages.ask(kCloseQuestion, kConfirmCaption, MessageService::Icon::Question))
+        return;
+    close_link();
+    accept();
+}
+
+void CUpLoadDialog::OnCancel() {
+    if (uploading())
+        return;
+    if (!m_services.messages.ask(kCloseQuestion, kCloseBoxCaption, MessageService::Icon::Question))
+        return;
+    close_link();
+    QDialog::reject();
+}
+
+void CUpLoadDialog::OnOK() {
+    accept();
+}
+
+void CUpLoadDialog::reject() {
+    OnCancel();
+}
+
+void CUpLoadDialog::done(int result) {
+    // The session holds the line and the database until its worker ends.
+    if (uploading())
+        return;
+    end_opening();
+    QDialog::done(result);
+}
+
+void CUpLoadDialog::keyPressEvent(QKeyEvent* event) {
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    const auto mods = event->modifiers() & ~Qt::KeypadModifier;
+    if (enter && mods == Qt::NoModifier) {
+        // The hidden default button: the dialog ends at once, without the close question.
+        OnOK();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}

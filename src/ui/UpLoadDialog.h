@@ -1,0 +1,149 @@
+#pragma once
+// The upload dialog (template 129, "UPLOAD"): the seven day boxes, the progress bar and its text,
+// the status text, SELECT ALL, UNCHECK ALL, START UPLOAD, DISCONNECT and CANCEL. One object lives
+// for the program's whole run and is run again at each UPLOAD; each opening has its own database
+// connection and its own serial link (the link monitor) on the port the main window hands over.
+// The upload itself is UploadSession's; this window is its view.
+// While a session runs the window does not end: CANCEL, Escape, the close box and the hidden OK
+// are ignored until the worker has finished, so the line and the database stay with the session.
+// Threading: all member functions are to be called from the interface thread.
+
+#include "AppSettings.h"
+#include "ScheduleDatabase.h"
+#include "Services.h"
+
+#include <QDialog>
+
+#include <array>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QCheckBox;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class SerialLink;
+class UploadLine;
+class UploadSession;
+
+// The control ids of template 129.
+namespace upload_ctl {
+inline constexpr int kOk = 1;        // default command, hidden
+inline constexpr int kCancel = 2;    // hidden
+inline constexpr int kMonday = 1063; // MONDAY..SUNDAY are 1063..1069
+inline constexpr int kSunday = 1069;
+inline constexpr int kProgress = 1070; // progress bar
+inline constexpr int kProgressText = 1071;
+inline constexpr int kStatus = 1072;
+inline constexpr int kGroup = 1076; // "WEEKS TASK OPTIONS"
+inline constexpr int kSelectAll = 1001;
+inline constexpr int kUncheckAll = 1002;
+inline constexpr int kCancelButton = 1004; // "CANCEL"
+inline constexpr int kDisconnect = 1005;
+inline constexpr int kStartUpload = 1006;
+} // namespace upload_ctl
+
+// What the dialog is given: the real services in the program, scripted ones in tests.
+struct UploadDialogServices {
+    // Owner of the message boxes: the dialog itself in the program.
+    MessageService& messages;
+    ProgramExit& exit;
+    // Every pause of the link and the session.
+    Pacer& pacer;
+    AppSettings settings;
+    // The directory that holds database_path.ini (the executable's directory).
+    std::string program_directory;
+};
+
+class CUpLoadDialog : public QDialog {
+    Q_OBJECT
+public:
+    static constexpr const char* kCloseQuestion = "Are you sure you want to close the current window?";
+    // The close box's and Escape's question carries this caption, spelt so.
+    static constexpr const char* kCloseBoxCaption = "Confrim Operation";
+    static constexpr const char* kPortNotClosed =
+        "the serias port can not be closed successfully,and please try again!";
+
+    explicit CUpLoadDialog(UploadDialogServices services, QWidget* parent = nullptr);
+    // Waits for a running worker (carrying out its calls meanwhile), then ends the opening.
+    ~CUpLoadDialog() override;
+
+    // UPLOAD: one opening on that port ("COM1".."COM5"), modal; returns exec()'s result.
+    int run(const std::string& port_name);
+    // The port name the next OnInitDialog opens.
+    void set_port_name(const std::string& port_name) { m_port_name = port_name; }
+    const std::string& port_name() const { return m_port_name; }
+
+    // Begins an opening: day boxes unchecked, START UPLOAD enabled, the dialog's database
+    // connection (a failure ends the program there), the link monitor, the progress reset. Runs
+    // at every exec() (or from a test, before show()).
+    bool OnInitDialog();
+    int exec() override;
+
+    // The control with that template id (see upload_ctl), or nullptr.
+    QWidget* control(int id) const;
+    template <class T> T* control_as(int id) const { return qobject_cast<T*>(control(id)); }
+
+    // The present opening's parts; null while the dialog is closed.
+    ScheduleDatabase* database() const { return m_db.get(); }
+    SerialLink* link() const { return m_link.get(); }
+    UploadSession* session() const { return m_session.get(); }
+    // Whether this dialog's upload worker is still running.
+    bool uploading() const;
+
+    // The captions of the checked day boxes, in box order.
+    std::vector<std::string> checked_day_names() const;
+
+    // Handlers, as the buttons and keys run them.
+    void on_select_all();
+    void on_uncheck_all();
+    void on_start_upload();
+    void on_disconnect();
+    // CANCEL (1004): asks with "Confirm Operation"; OK closes the link and ends with OK.
+    void on_cancel_button();
+    // Escape, close box, hidden Cancel: asks with "Confrim Operation"; OK closes the link and
+    // ends with Cancel.
+    void OnCancel();
+    void OnOK();
+    void reject() override;
+    // Every end of the window: refused while a session runs; otherwise the link monitor is stopped,
+    // the port closed and the database connection released before the window goes.
+    void done(int result) override;
+
+    // Starts this opening's link and its monitor on port_name().
+    void start_link_monitor();
+    // Stops the link monitor and closes the port; shows kPortNotClosed and returns false when the
+    // port could not be closed.
+    bool close_link();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    class View;
+
+    void create_controls();
+    void add_control(int id, QWidget* widget);
+    void end_opening();
+
+    UploadDialogServices m_services;
+    std::string m_port_name = "COM1";
+    std::map<int, QWidget*> m_controls;
+    QWidget* m_body = nullptr;
+    std::array<QCheckBox*, 7> m_days{};
+    QProgressBar* m_progress = nullptr;
+    QLabel* m_progress_text = nullptr;
+    QLabel* m_status = nullptr;
+    QPushButton* m_start = nullptr;
+    // Receives the worker's calls on the interface thread.
+    QObject* m_view_context = nullptr;
+    std::unique_ptr<View> m_view;
+
+    // One opening's parts, in the order they are made.
+    std::unique_ptr<ScheduleDatabase> m_db;
+    std::unique_ptr<SerialLink> m_link;
+    std::unique_ptr<UploadLine> m_line;
+    std::unique_ptr<UploadSession> m_session;
+};

@@ -1,0 +1,334 @@
+// The upload dialog end to end: the real window, its real serial link and real pauses, over a
+// pseudo-terminal to the controller simulator, whose log shows what reached the line and when.
+
+#include "DialogUnits.h"
+#include "Fakes.h"
+#include "HexText.h"
+#include "LinkTestSupport.h"
+#include "ScheduleDatabase.h"
+#include "SerialLink.h"
+#include "SettingsFiles.h"
+#include "SystemServices.h"
+#include "TestDb.h"
+#include "UpLoadDialog.h"
+#include "UploadSession.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QtTest>
+
+#include <memory>
+#include <numeric>
+
+namespace {
+
+using Frames = std::vector<Controller::Frame>;
+
+const char* const kHeaderOfExample = "FE 07 0A 03 04 06 1E 16 00 50";
+const char* const kTaskOfExample = "FE 0C 01 03 04 0E 1E 05 02 02 0C 04 01 01 59";
+
+// The simulator stamps a frame when it has read it, in whole milliseconds. A frame read late (the
+// simulator shares two cores with the program and with other tests) shortens the gap to the next
+// frame by that delay, so each gap gets this much below its pause; a span of several gaps needs
+// it only once, since the delays in between cancel out.
+constexpr long long kStampSlackMs = 5;
+
+void add_task(ScheduleDatabase& db, int day, int step, int h, int m, int s, int media, int music, int mode,
+              const std::string& zone) {
+    db.execute("INSERT INTO SendMessageTable (Address, Len, Control, week, weektitle, step, steptitle, Hours, "
+               "Minutes, Second, media, Music, mode, zone, PlayTime, remark, roombits) VALUES ('0xfe,', '0x0c,', "
+               "'0x01,', ?1, '', ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, '', '', '')",
+               {format_item(day), format_item(step), static_cast<long long>(step), format_item(h), format_item(m),
+                format_item(s), format_item(media), format_item(music), format_item(mode), zone});
+}
+
+void set_header(ScheduleDatabase& db, int day, int steps, int on_h, int on_m, int off_h, int off_m) {
+    db.execute("UPDATE PreSendTable SET AllSteps = ?1, H_PowerOn = ?2, M_PowerOn = ?3, H_PowerOff = ?4, "
+               "M_PowerOff = ?5 WHERE week = ?6",
+               {format_item(steps), format_item(on_h), format_item(on_m), format_item(off_h), format_item(off_m),
+                format_item(day)});
+}
+
+// The frames from the session's busy query on.
+Frames session_frames(Controller& ctl) {
+    const Frames all = ctl.frames();
+    auto it = std::find_if(all.begin(), all.end(), [](const auto& f) { return f.name == "busy query"; });
+    return Frames(it, all.end());
+}
+
+QStringList names(const Frames& frames) {
+    QStringList out;
+    for (const auto& f : frames)
+        out << QString::fromStdString(f.name);
+    return out;
+}
+
+// A program directory with the schedule database and its settings file, COM1 and COM2 mapped to
+// the simulator's link (COM3 to nothing), and the dialog on them.
+struct Rig {
+    TestDb file;
+    PortMap ports;
+    FakeMessages messages;
+    FakeExit exit;
+    SleepPacer pacer;
+    std::unique_ptr<Controller> ctl;
+    std::unique_ptr<CUpLoadDialog> dialog;
+
+    explicit Rig(const QStringList& sim_args = {}) {
+        ports.set({{"COM1", ports.path("ctl")}, {"COM2", ports.path("ctl")}});
+        ctl = std::make_unique<Controller>(ports.path("ctl"), sim_args);
+        QFile ini(QString::fromStdString(settings_file_path(file.dir())));
+        if (ini.open(QIODevice::WriteOnly))
+            ini.write(QByteArray::fromStdString(file.path()));
+        ini.close();
+        dialog =
+            std::make_unique<CUpLoadDialog>(UploadDialogServices{messages, exit, pacer, ports.settings(), file.dir()});
+    }
+    ~Rig() { dialog.reset(); }
+
+    // One opening, as run() makes it, without a nested event loop.
+    void open(const std::string& port = "COM1") {
+        dialog->set_port_name(port);
+        dialog->OnInitDialog();
+        dialog->show();
+    }
+    // A connection of the test's own, as the main window would hold one.
+    std::unique_ptr<ScheduleDatabase> db() {
+        auto d = std::make_unique<ScheduleDatabase>(kTestPassword);
+        d->connect(file.path());
+        return d;
+    }
+    QPushButton* button(int id) { return dialog->control_as<QPushButton>(id); }
+    QCheckBox* day(int index) { return dialog->control_as<QCheckBox>(upload_ctl::kMonday + index); }
+    std::vector<std::string> message_texts() { return messages.texts(); }
+};
+
+bool in_order(const std::vector<std::string>& texts, const std::vector<std::string>& wanted) {
+    auto at = texts.begin();
+    for (const auto& w : wanted) {
+        at = std::find(at, texts.end(), w);
+        if (at == texts.end())
+            return false;
+        ++at;
+    }
+    return true;
+}
+
+} // namespace
+
+class UploadDialogTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void template_and_opening();
+    void worked_example_uploads();
+    void controller_stops_mid_day();
+    void closing_while_the_monitor_runs();
+};
+
+void UploadDialogTest::template_and_opening() {
+    Rig rig;
+    QVERIFY(rig.ctl->started());
+    CUpLoadDialog& d = *rig.dialog;
+    QCOMPARE(d.windowTitle(), QStringLiteral("UPLOAD"));
+    const DialogUnits du(d.font());
+    QCOMPARE(d.size(), QSize(du.x(450), du.y(127)));
+    QCOMPARE(d.control(upload_ctl::kProgress)->geometry(), du.rect(40, 54, 389, 10));
+    QCOMPARE(d.control_as<QGroupBox>(upload_ctl::kGroup)->title(), QStringLiteral("WEEKS TASK OPTIONS"));
+
+    rig.open();
+    // Tab stops in template order; the hidden OK and Cancel take no part.
+    QList<int> order;
+    QWidget* w = rig.day(0);
+    do {
+        if (w->isVisible() && (w->focusPolicy() & Qt::TabFocus) && w->property("controlId").isValid())
+            order << w->property("controlId").toInt();
+        w = w->nextInFocusChain();
+    } while (w != rig.day(0));
+    QCOMPARE(order, (QList<int>{1063, 1064, 1065, 1066, 1067, 1068, 1069, 1001, 1002, 1004, 1005, 1006}));
+    QVERIFY(rig.button(upload_ctl::kOk)->isDefault());
+    QVERIFY(!rig.button(upload_ctl::kOk)->isVisible());
+    QVERIFY(!rig.button(upload_ctl::kCancel)->isVisible());
+    QCOMPARE(d.control_as<QLabel>(upload_ctl::kStatus)->text(), QString(UploadSession::kSelectDays));
+    QCOMPARE(d.control_as<QProgressBar>(upload_ctl::kProgress)->maximum(), 116);
+
+    rig.button(upload_ctl::kSelectAll)->click();
+    QCOMPARE(d.checked_day_names(),
+             (std::vector<std::string>{"MONDAY", "TUESDAY", "WEDNESDAY", "THURSDAY", "FRIDAY", "SATURDAY", "SUNDAY"}));
+    rig.button(upload_ctl::kUncheckAll)->click();
+    QVERIFY(d.checked_day_names().empty());
+
+    // The next opening starts from the template again: no day checked, START UPLOAD enabled.
+    rig.day(6)->setChecked(true);
+    rig.button(upload_ctl::kStartUpload)->setEnabled(false);
+    d.OnOK();
+    QVERIFY(!d.isVisible());
+    QVERIFY(!d.link());
+    rig.open("COM2");
+    QVERIFY(d.checked_day_names().empty());
+    QVERIFY(rig.button(upload_ctl::kStartUpload)->isEnabled());
+    QCOMPARE(d.link()->port_name(), std::string("COM2"));
+    QTRY_VERIFY(d.link()->port_open());
+    d.OnOK();
+}
+
+void UploadDialogTest::worked_example_uploads() {
+    Rig rig;
+    QVERIFY(rig.ctl->started());
+    {
+        const auto connection = rig.db();
+        ScheduleDatabase& db = *connection;
+        set_header(db, 3, 4, 6, 30, 22, 0);
+        add_task(db, 3, 1, 7, 0, 0, 0x05, 0x01, 0x00, "0x01,0x00,0x00,");
+        add_task(db, 3, 2, 9, 15, 0, 0x05, 0x02, 0x01, "0x02,0x00,0x00,");
+        add_task(db, 3, 3, 12, 0, 30, 0x03, 0x00, 0x05, "0x00,0x01,0x00,");
+        // CD, ALL, track 12, zones 3, 9 and 17, at 14:30:05.
+        add_task(db, 3, 4, 14, 30, 5, 0x02, 0x0c, 0x02, "0x04,0x01,0x01,");
+    }
+    rig.open();
+    QTRY_VERIFY_WITH_TIMEOUT(!upload_flags().busy, 5000);
+    rig.day(2)->setChecked(true);
+    rig.button(upload_ctl::kStartUpload)->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!rig.dialog->uploading(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.messages.contains("Upload Completed!"), 5000);
+
+    const Frames frames = session_frames(*rig.ctl);
+    QVERIFY(frames.size() >= 11);
+    const Frames session(frames.begin(), frames.begin() + 11);
+    QCOMPARE(names(session), (QStringList{"busy query", "day header", "task", "task", "task", "task", "end of day",
+                                          "idle", "idle", "idle", "idle"}));
+    QCOMPARE(session[1].hex, std::string(kHeaderOfExample));
+    QCOMPARE(session[5].hex, std::string(kTaskOfExample));
+    for (int step = 1; step <= 4; ++step)
+        QCOMPARE(hex_bytes(session[1 + step].hex).at(4), std::uint8_t(step));
+    // Every frame the line carried, before, during and after the session, is whole and sound.
+    for (const auto& f : rig.ctl->frames())
+        QVERIFY2(f.name.find('\t') == std::string::npos && f.name != "garbage" && f.name != "incomplete",
+                 (f.hex + " " + f.name).c_str());
+
+    // The pauses of the protocol between the frames.
+    const std::vector<long long> least{500, 300, 50, 50, 50, 100, 0, 0, 0, 0};
+    // Busy query to end of day as a whole, which the stamping delays cannot shorten beyond one slack.
+    const long long span = std::accumulate(least.begin(), least.begin() + 6, 0LL);
+    QVERIFY(session[6].ms - session[0].ms >= span - kStampSlackMs);
+    for (std::size_t i = 0; i < least.size(); ++i) {
+        const long long gap = session[i + 1].ms - session[i].ms;
+        QVERIFY2(gap >= least[i] - (least[i] ? kStampSlackMs : 0),
+                 qPrintable(QString("gap %1 after %2: %3 ms").arg(i).arg(session[i].name.c_str()).arg(gap)));
+    }
+
+    const auto entries = rig.messages.entries();
+    const auto done =
+        std::find_if(entries.begin(), entries.end(), [](auto& e) { return e.text == "Upload Completed!"; });
+    QCOMPARE(done->caption, std::string("Tip"));
+    QVERIFY(done->question);
+    QCOMPARE(done->icon, MessageService::Icon::Information);
+    QCOMPARE(rig.dialog->control_as<QLabel>(upload_ctl::kStatus)->text(), QString(UploadSession::kSelectDays));
+    QVERIFY(rig.dialog->control(upload_ctl::kStartUpload)->isEnabled());
+
+    // DISCONNECT goes out from the window at once.
+    rig.messages.clear();
+    rig.button(upload_ctl::kDisconnect)->click();
+    QCOMPARE(rig.message_texts(), std::vector<std::string>{"发送成功！"});
+    QTRY_COMPARE(rig.ctl->last_name(), std::string("disconnect"));
+    rig.dialog->on_cancel_button();
+    QVERIFY(!rig.dialog->isVisible());
+}
+
+void UploadDialogTest::controller_stops_mid_day() {
+    // The controller acknowledges every frame until its fourth (busy query, day header, two tasks)
+    // and then falls silent, in the middle of a day of 99 tasks.
+    Rig rig({"--answer-all", "--stop-after", "4"});
+    QVERIFY(rig.ctl->started());
+    {
+        const auto connection = rig.db();
+        ScheduleDatabase& db = *connection;
+        set_header(db, 3, 99, 6, 0, 23, 0);
+        for (int s = 1; s <= 99; ++s)
+            add_task(db, 3, s, 8, s / 60, s % 60, 0x05, s, 0x00, "0x01,0x00,0x00,");
+    }
+    // Ready from an earlier opening; START UPLOAD before the monitor's first poll is handled, so
+    // that the session's frames are the first the controller counts.
+    upload_flags().busy = false;
+    upload_flags().miss_counter = 0;
+    rig.open();
+    rig.day(2)->setChecked(true);
+    rig.button(upload_ctl::kStartUpload)->click();
+    QVERIFY(rig.dialog->uploading());
+
+    // While the session runs the window does not end.
+    QTest::qWait(200);
+    rig.dialog->reject();
+    rig.dialog->on_cancel_button();
+    rig.dialog->done(QDialog::Accepted);
+    QVERIFY(rig.dialog->isVisible());
+
+    QTRY_VERIFY_WITH_TIMEOUT(!rig.dialog->uploading(), 20000);
+    QVERIFY(in_order(rig.message_texts(), {"Connection timed out!Please click the OK button to try to reconnect",
+                                           "The machine is busy, please try again later!", "发送成功！",
+                                           "Download failed, please re-download!"}));
+    QVERIFY(!rig.messages.contains("Are you sure you want to close the current window?"));
+
+    const Frames frames = session_frames(*rig.ctl);
+    const QStringList seen = names(frames);
+    QCOMPARE(seen.count("end of day"), 0);
+    const auto tasks = seen.count("task");
+    QVERIFY2(tasks > 2 && tasks < 99, qPrintable(QString::number(tasks)));
+    QCOMPARE(seen.mid(0, 2 + tasks), (QStringList{"busy query", "day header"} + QStringList(tasks, "task")));
+    QCOMPARE(seen.mid(2 + tasks, 3), (QStringList{"disconnect", "idle", "idle"}));
+    QCOMPARE(rig.dialog->control_as<QLabel>(upload_ctl::kStatus)->text(), QString(UploadSession::kSelectDays));
+    QVERIFY(rig.dialog->control(upload_ctl::kCancelButton)->isEnabled());
+
+    rig.messages.queue_answers({true});
+    rig.dialog->reject();
+    QVERIFY(!rig.dialog->isVisible());
+    QVERIFY(!rig.dialog->link());
+}
+
+void UploadDialogTest::closing_while_the_monitor_runs() {
+    Rig rig;
+    QVERIFY(rig.ctl->started());
+    const auto last_question = [&] {
+        const auto entries = rig.messages.entries();
+        return entries.empty() ? std::string() : entries.back().caption;
+    };
+    for (int round = 0; round < 6; ++round) {
+        // Even rounds close at once, while the monitor's first hand-off is still waiting; odd
+        // rounds once it has polled a while.
+        const std::string port = round % 3 == 2 ? "COM3" : (round % 2 ? "COM2" : "COM1");
+        rig.messages.clear();
+        rig.open(port);
+        SerialLink* link = rig.dialog->link();
+        QVERIFY(link->reader_running() || port == "COM3");
+        if (round % 2)
+            QTest::qWait(300);
+        if (port == "COM3")
+            QTRY_VERIFY(rig.messages.contains("Can not open the currently selected port!"));
+
+        // Cancel to the question leaves everything as it was.
+        rig.messages.queue_answers({false, true});
+        rig.dialog->reject();
+        QVERIFY(rig.dialog->isVisible());
+        QCOMPARE(rig.dialog->link(), link);
+        QTRY_COMPARE(link->reader_running(), port != "COM3");
+
+        if (round % 2)
+            rig.dialog->on_cancel_button();
+        else
+            QTest::keyClick(rig.dialog.get(), Qt::Key_Escape);
+        QCOMPARE(last_question(), std::string(round % 2 ? "Confirm Operation" : "Confrim Operation"));
+        QVERIFY(!rig.dialog->isVisible());
+        QVERIFY(!rig.dialog->link());
+        QVERIFY(!rig.dialog->database());
+    }
+    // The port is free again: another program can open it.
+    SerialPort port;
+    QCOMPARE(port.open(rig.ports.path("ctl")), SerialPort::OpenResult::Opened);
+}
+
+QTEST_MAIN(UploadDialogTest)
+#include "test_upload_dialog.moc"
