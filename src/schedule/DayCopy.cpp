@@ -31,25 +31,6 @@ constexpr std::size_t kWeekTitleColumn = 4;
 
 using TaskTexts = std::array<std::string, kTaskColumns.size()>;
 
-// Gives the connection's one result set back, also when an operation fails, so that the next
-// query of this window still works.
-class ReleaseOnExit {
-public:
-    explicit ReleaseOnExit(ResultSet& r) : m_r(r) {}
-    ~ReleaseOnExit() { m_r.release(); }
-    ReleaseOnExit(const ReleaseOnExit&) = delete;
-    ReleaseOnExit& operator=(const ReleaseOnExit&) = delete;
-
-private:
-    ResultSet& m_r;
-};
-
-bool equal_nocase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
-}
-
 std::string delete_error_text(int step) {
     char text[64];
     std::snprintf(text, sizeof text, kDeleteError, step);

@@ -65,6 +65,8 @@ const Weekday* find_weekday(std::string_view code_text);
 const Weekday* find_weekday(std::uint8_t code);
 // Weekday name of a day code text; empty text when the code matches no day.
 std::string day_name(std::string_view code_text);
+// Names compared as the database compares them: ASCII letters without regard to case.
+bool equal_nocase(std::string_view a, std::string_view b);
 
 const MediaEntry* find_media(std::string_view code_text);
 // Name shown for a media code, or the code text itself.

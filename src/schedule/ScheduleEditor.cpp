@@ -26,30 +26,6 @@ constexpr const char* kNotDeleted = "the items can not be deleted successfully,p
 constexpr std::string_view kOpenFlag = "1,";
 constexpr std::string_view kClosedFlag = "0,";
 
-// Every operation gives the connection's one result set back, also when it fails, so that the
-// next query of this window still works.
-class ReleaseOnExit {
-public:
-    explicit ReleaseOnExit(ResultSet& r) : m_r(r) {}
-    ~ReleaseOnExit() {
-        try {
-            m_r.release();
-        } catch (...) {
-        }
-    }
-    ReleaseOnExit(const ReleaseOnExit&) = delete;
-    ReleaseOnExit& operator=(const ReleaseOnExit&) = delete;
-
-private:
-    ResultSet& m_r;
-};
-
-bool equal_nocase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
-}
-
 // atoi's reading of a list cell: leading decimal digits, 0 when there are none.
 int decimal_value(std::string_view text) {
     long long v = 0;
@@ -199,66 +175,38 @@ void ScheduleEditor::load_zone_values() {
     }
 }
 
-void ScheduleEditor::fill_media_list() {
+// Refills one choice list from a lookup query; the entries read before a failure stay.
+void ScheduleEditor::fill_choices(ChoiceList& list, std::string_view statement, const std::vector<SqlValue>& values,
+                                  const char* field, const char* error, bool enable_rule) {
     ChangeScope scope(*this);
-    ChoiceList& list = m_s.media_list;
     clear_list(list);
     try {
-        ResultSet& r = m_db.query(sql::kOfferedMedia);
+        ResultSet& r = m_db.query(statement, values);
         ReleaseOnExit release(r);
         for (; !r.at_end(); r.move_next())
-            list.entries.push_back(r.get("Media"));
+            list.entries.push_back(r.get(field));
         select_first(list);
     } catch (const DatabaseError&) {
-        m_messages.show_message(kMediaError);
+        m_messages.show_message(error);
     }
+    if (enable_rule)
+        apply_enable_rule(list);
+}
+
+void ScheduleEditor::fill_media_list() {
+    fill_choices(m_s.media_list, sql::kOfferedMedia, {}, "Media", kMediaError, false);
 }
 
 void ScheduleEditor::fill_mode_list(std::string_view filter) {
-    ChangeScope scope(*this);
-    ChoiceList& list = m_s.mode_list;
-    clear_list(list);
-    try {
-        ResultSet& r = m_db.query(sql::kModesForMedia, {std::string(filter)});
-        ReleaseOnExit release(r);
-        for (; !r.at_end(); r.move_next())
-            list.entries.push_back(r.get("mode"));
-        select_first(list);
-    } catch (const DatabaseError&) {
-        m_messages.show_message(kModeError);
-    }
-    apply_enable_rule(list);
+    fill_choices(m_s.mode_list, sql::kModesForMedia, {std::string(filter)}, "mode", kModeError, true);
 }
 
 void ScheduleEditor::fill_all_tracks() {
-    ChangeScope scope(*this);
-    ChoiceList& list = m_s.track_list;
-    clear_list(list);
-    try {
-        ResultSet& r = m_db.query(sql::kAllTracks);
-        ReleaseOnExit release(r);
-        for (; !r.at_end(); r.move_next())
-            list.entries.push_back(r.get("MusicID"));
-        select_first(list);
-    } catch (const DatabaseError&) {
-        m_messages.show_message(kAllTracksError);
-    }
+    fill_choices(m_s.track_list, sql::kAllTracks, {}, "MusicID", kAllTracksError, false);
 }
 
 void ScheduleEditor::fill_track_list(std::string_view flag) {
-    ChangeScope scope(*this);
-    ChoiceList& list = m_s.track_list;
-    clear_list(list);
-    try {
-        ResultSet& r = m_db.query(sql::kTracksByFlag, {std::string(flag)});
-        ReleaseOnExit release(r);
-        for (; !r.at_end(); r.move_next())
-            list.entries.push_back(r.get("MusicID"));
-        select_first(list);
-    } catch (const DatabaseError&) {
-        m_messages.show_message(kTrackError);
-    }
-    apply_enable_rule(list);
+    fill_choices(m_s.track_list, sql::kTracksByFlag, {std::string(flag)}, "MusicID", kTrackError, true);
 }
 
 void ScheduleEditor::lookup_media_code() {

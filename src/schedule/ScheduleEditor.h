@@ -7,6 +7,7 @@
 // result set while an operation runs).
 
 #include "DayModel.h"
+#include "ScheduleDatabase.h"
 
 #include <array>
 #include <cstdint>
@@ -16,8 +17,6 @@
 #include <string_view>
 #include <vector>
 
-class ScheduleDatabase;
-class ResultSet;
 class MessageService;
 
 // A drop-down list as data: entries in the order they were added.
@@ -182,6 +181,8 @@ public:
     void reload_after_open();
 
 private:
+    void fill_choices(ChoiceList& list, std::string_view statement, const std::vector<SqlValue>& values,
+                      const char* field, const char* error, bool enable_rule);
     class ChangeScope;
     friend class ChangeScope;
 

@@ -111,6 +111,19 @@ private:
     int m_savepoint_depth = 0;
 };
 
+// Gives a result set back when the operation that opened it ends, also when it fails, so that
+// the next query of the same connection works.
+class ReleaseOnExit {
+public:
+    explicit ReleaseOnExit(ResultSet& r) : m_r(r) {}
+    ~ReleaseOnExit() { m_r.release(); }
+    ReleaseOnExit(const ReleaseOnExit&) = delete;
+    ReleaseOnExit& operator=(const ReleaseOnExit&) = delete;
+
+private:
+    ResultSet& m_r;
+};
+
 // Makes a series of changes whole: rolls back unless committed. Nests (savepoints).
 class Transaction {
 public:

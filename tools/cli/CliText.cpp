@@ -1,3 +1,4 @@
+#include "DayModel.h"
 #include "CliText.h"
 
 #include <algorithm>
@@ -6,12 +7,6 @@
 #include <cstdio>
 
 namespace {
-bool equal_nocase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
-}
-
 bool all_digits(std::string_view s) {
     return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
 }

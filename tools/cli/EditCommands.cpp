@@ -1,6 +1,7 @@
 // add, modify, delete and copy: the main window's ADD, MODIFY and DELETE and the copy dialog,
 // driven through the same editor and day copy objects.
 
+#include "DayModel.h"
 #include "CliText.h"
 #include "Commands.h"
 #include "DayCopy.h"
@@ -84,12 +85,6 @@ void start_on_day(ScheduleEditor& editor, std::uint8_t day) {
     editor.load_at_start();
     editor.select_day(day);
     editor.show_day_header();
-}
-
-bool equal_nocase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
 }
 
 } // namespace
