@@ -3,6 +3,7 @@
 #include "HexText.h"
 #include "ScheduleDatabase.h"
 #include "ScheduleEditor.h"
+#include "SqlProbe.h"
 #include "TestDb.h"
 
 #include <QStringList>
@@ -24,44 +25,6 @@ QStringList qlist(const std::vector<std::string>& v) {
     return out;
 }
 
-// Direct SQL on the test database, beside the editor's own connection.
-void exec(ScheduleDatabase& db, const std::string& statement) {
-    char* err = nullptr;
-    const int rc = sqlite3_exec(db.handle(), statement.c_str(), nullptr, nullptr, &err);
-    const QString msg = err ? QString::fromUtf8(err) : QString();
-    sqlite3_free(err);
-    if (rc != SQLITE_OK)
-        qFatal("SQL failed: %s (%s)", statement.c_str(), qPrintable(msg));
-}
-
-using Row = std::map<std::string, std::string>;
-
-std::vector<Row> select_rows(ScheduleDatabase& db, const std::string& statement) {
-    sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(db.handle(), statement.c_str(), -1, &st, nullptr) != SQLITE_OK)
-        qFatal("SQL rejected: %s", statement.c_str());
-    std::vector<Row> rows;
-    while (sqlite3_step(st) == SQLITE_ROW) {
-        Row row;
-        for (int i = 0; i < sqlite3_column_count(st); ++i) {
-            const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
-            row[sqlite3_column_name(st, i)] = t ? t : "<null>";
-        }
-        rows.push_back(std::move(row));
-    }
-    sqlite3_finalize(st);
-    return rows;
-}
-
-Row header(ScheduleDatabase& db, int day) {
-    const auto rows = select_rows(db, "SELECT * FROM PreSendTable WHERE week = '" + format_item(day) + "'");
-    return rows.empty() ? Row{} : rows.front();
-}
-
-std::vector<Row> day_tasks(ScheduleDatabase& db, int day) {
-    return select_rows(db, "SELECT * FROM SendMessageTable WHERE week = '" + format_item(day) +
-                               "' ORDER BY steptitle, rowid");
-}
 
 // Every row of both schedule tables, to show that a failed operation changed nothing.
 std::string snapshot(ScheduleDatabase& db) {
@@ -77,7 +40,7 @@ std::string snapshot(ScheduleDatabase& db) {
 
 // A task row written straight into the table, for days prepared in bulk.
 void insert_task(ScheduleDatabase& db, int day, int step, const std::string& time) {
-    exec(db, "INSERT INTO SendMessageTable (Address, Len, Control, week, weektitle, step, steptitle, Hours, Minutes, "
+    exec_sql(db, "INSERT INTO SendMessageTable (Address, Len, Control, week, weektitle, step, steptitle, Hours, Minutes, "
              "Second, media, Music, mode, zone, PlayTime, remark, roombits) VALUES ('0xfe,', '0x0c,', '0x01,', '" +
                  format_item(day) + "', 'X', '" + format_item(step) + "', " + std::to_string(step) +
                  ", '0x00,', '0x00,', '0x00,', '0x05,', '0x01,', '0x00,', '0x00,0x00,0x00,', '" + time +
@@ -85,7 +48,7 @@ void insert_task(ScheduleDatabase& db, int day, int step, const std::string& tim
 }
 
 void set_step_count(ScheduleDatabase& db, int day, const std::string& text) {
-    exec(db, "UPDATE PreSendTable SET AllSteps = '" + text + "' WHERE week = '" + format_item(day) + "'");
+    exec_sql(db, "UPDATE PreSendTable SET AllSteps = '" + text + "' WHERE week = '" + format_item(day) + "'");
 }
 
 std::string time_text(int h, int m, int s) {
@@ -142,7 +105,7 @@ class TestScheduleEditor : public QObject {
 private Q_SLOTS:
     void startUpState() {
         Fixture f(false);
-        exec(f.db, "UPDATE PreSendTable SET H_PowerOn='0x06,', M_PowerOn='0x1e,', H_PowerOff='0x16,', "
+        exec_sql(f.db, "UPDATE PreSendTable SET H_PowerOn='0x06,', M_PowerOn='0x1e,', H_PowerOff='0x16,', "
                    "M_PowerOff='0x00,' WHERE week='0x01,'");
         f.start();
         const EditorState& s = f.s();
@@ -210,14 +173,14 @@ private Q_SLOTS:
         for (const auto& [field, text] : expected_task)
             QCOMPARE(qs(field + "=" + task.at(field)), qs(field + "=" + text));
 
-        const Row wednesday = header(f.db, 3);
+        const Row wednesday = day_header(f.db, 3);
         const Row expected_header = {{"Address", "0xfe,"},    {"Len", "0x07,"},       {"Control", "0x0a,"},
                                      {"AllSteps", "0x04,"},   {"H_PowerOn", "0x06,"}, {"M_PowerOn", "0x1e,"},
                                      {"H_PowerOff", "0x16,"}, {"M_PowerOff", "0x00,"}};
         for (const auto& [field, text] : expected_header)
             QCOMPARE(qs(field + "=" + wednesday.at(field)), qs(field + "=" + text));
         for (int day = 1; day <= 7; ++day) {
-            const Row h = header(f.db, day);
+            const Row h = day_header(f.db, day);
             QCOMPARE(qs(h.at("H_PowerOn") + h.at("M_PowerOn") + h.at("H_PowerOff") + h.at("M_PowerOff")),
                      qs("0x06,0x1e,0x16,0x00,"));
         }
@@ -253,7 +216,7 @@ private Q_SLOTS:
         QCOMPARE(f.column(4), QStringList({"7", ""}));
 
         // Tuesday's header differs from the pickers: a click loads it, a day change does not.
-        exec(f.db, "UPDATE PreSendTable SET H_PowerOn='0x05,', M_PowerOn='0x0f,' WHERE week='0x02,'");
+        exec_sql(f.db, "UPDATE PreSendTable SET H_PowerOn='0x05,', M_PowerOn='0x0f,' WHERE week='0x02,'");
         f.ed().set_power_on_time({1, 1, 0});
         f.ed().select_day(1);
         f.ed().select_day(2);
@@ -292,7 +255,7 @@ private Q_SLOTS:
         QCOMPARE(f.column(0), QStringList({"1", "2", "3", "4", "5", "6", "7", "8", "9", "10"}));
         QCOMPARE(f.column(1).last(), qs("10:00:00"));
         QCOMPARE(qs(day_tasks(f.db, 1)[9].at("step")), qs("0x0a,"));
-        QCOMPARE(qs(header(f.db, 1).at("AllSteps")), qs("0x0a,"));
+        QCOMPARE(qs(day_header(f.db, 1).at("AllSteps")), qs("0x0a,"));
     }
 
     void addBeforeAllTasksGetsStepOne() {
@@ -323,14 +286,14 @@ private Q_SLOTS:
         const auto tasks = day_tasks(f.db, 1);
         QCOMPARE(qs(tasks[2].at("step")), qs("0x03,"));
         QCOMPARE(qs(tasks[2].at("Hours")), qs("0x17,"));
-        QCOMPARE(qs(header(f.db, 1).at("AllSteps")), qs("0x03,"));
+        QCOMPARE(qs(day_header(f.db, 1).at("AllSteps")), qs("0x03,"));
     }
 
     void deleteRowsTwoAndFourOfFive() {
         Fixture f;
         for (int h = 1; h <= 5; ++h)
             QVERIFY(f.add(h, 0, 0, "t" + std::to_string(h)));
-        QCOMPARE(qs(header(f.db, 1).at("AllSteps")), qs("0x05,"));
+        QCOMPARE(qs(day_header(f.db, 1).at("AllSteps")), qs("0x05,"));
         f.ed().set_list_selection(3, {1, 3});
         QVERIFY(f.ed().delete_tasks());
         const auto entries = f.messages.entries();
@@ -340,7 +303,7 @@ private Q_SLOTS:
         QCOMPARE(qs(entries[0].caption), qs("Confirm Operation"));
         QCOMPARE(f.column(5), QStringList({"t1", "t3", "t5"}));
         QCOMPARE(f.column(0), QStringList({"1", "2", "3"}));
-        QCOMPARE(qs(header(f.db, 1).at("AllSteps")), qs("0x03,"));
+        QCOMPARE(qs(day_header(f.db, 1).at("AllSteps")), qs("0x03,"));
         QCOMPARE(qs(day_tasks(f.db, 1)[2].at("step")), qs("0x03,"));
     }
 
@@ -396,7 +359,7 @@ private Q_SLOTS:
             return;
         }
         QVERIFY(f.messages.entries().empty());
-        QCOMPARE(qs(header(f.db, 1).at("AllSteps")), qs("0x63,"));
+        QCOMPARE(qs(day_header(f.db, 1).at("AllSteps")), qs("0x63,"));
         const auto rows = day_tasks(f.db, 1);
         QCOMPARE(rows.size(), std::size_t{99});
         QCOMPARE(qs(rows.back().at("step") + rows.back().at("steptitle") + rows.back().at("PlayTime")),
@@ -433,7 +396,7 @@ private Q_SLOTS:
         QFETCH(QString, modeCode);
         QFETCH(QString, trackCode);
         Fixture f(false);
-        exec(f.db, "INSERT INTO MediaTable (Media, MediaHex, IsUse) VALUES ('LINE', '0x0b,', 'true')");
+        exec_sql(f.db, "INSERT INTO MediaTable (Media, MediaHex, IsUse) VALUES ('LINE', '0x0b,', 'true')");
         f.start();
         // Start from a source whose lists are full, so emptied lists show.
         f.choose_media("MP3");
@@ -455,7 +418,7 @@ private Q_SLOTS:
     void powerTimesSpread() {
         Fixture f;
         const auto power = [&](int day) {
-            const Row h = header(f.db, day);
+            const Row h = day_header(f.db, day);
             return qs(h.at("H_PowerOn") + h.at("M_PowerOn") + h.at("H_PowerOff") + h.at("M_PowerOff"));
         };
         f.ed().select_day(5);
@@ -478,7 +441,7 @@ private Q_SLOTS:
         f.ed().set_power_on_time({4, 45, 0});
         QVERIFY(f.ed().delete_tasks());
         QCOMPARE(power(7), qs("0x04,0x2d,0x14,0x1e,"));
-        QCOMPARE(qs(header(f.db, 7).at("AllSteps")), qs("0x01,"));
+        QCOMPARE(qs(day_header(f.db, 7).at("AllSteps")), qs("0x01,"));
         for (int day = 1; day <= 6; ++day)
             QCOMPARE(power(day), qs("0x05,0x0f,0x14,0x1e,"));
     }
@@ -521,7 +484,7 @@ private Q_SLOTS:
         QFETCH(QString, text);
         Fixture f(false);
         if (!sharedBit.isEmpty())
-            exec(f.db, "UPDATE ZoneStateTable SET Open = '" + sharedBit.toStdString() + "' WHERE ZoneName = '17'");
+            exec_sql(f.db, "UPDATE ZoneStateTable SET Open = '" + sharedBit.toStdString() + "' WHERE ZoneName = '17'");
         f.start();
         for (int z = first; z < first + 8; ++z)
             f.ed().toggle_zone(z);
@@ -532,7 +495,7 @@ private Q_SLOTS:
     void failedSwitchKeepsZoneAsItWas() {
         Fixture f;
         f.ed().toggle_zone(6);
-        exec(f.db, "DELETE FROM ZoneStateTable WHERE ZoneName IN ('5', '6')");
+        exec_sql(f.db, "DELETE FROM ZoneStateTable WHERE ZoneName IN ('5', '6')");
         f.ed().toggle_zone(5);
         f.ed().toggle_zone(6);
         QCOMPARE(qlist(f.messages.texts()), QStringList({"Exception!", "Exception!"}));
@@ -545,7 +508,7 @@ private Q_SLOTS:
 
     void missingZoneRowStopsLoading() {
         Fixture f(false);
-        exec(f.db, "DELETE FROM ZoneStateTable WHERE ZoneName = '7'");
+        exec_sql(f.db, "DELETE FROM ZoneStateTable WHERE ZoneName = '7'");
         f.start();
         QCOMPARE(qlist(f.messages.texts()),
                  QStringList({"The value of an error initializing the room found, please check the database "
@@ -632,7 +595,7 @@ private Q_SLOTS:
         f.ed().toggle_zone(1);
         const std::string before = snapshot(f.db);
         f.messages.clear();
-        exec(f.db, "CREATE TRIGGER fail " + trigger.toStdString() + " BEGIN SELECT RAISE(ABORT, 'x'); END");
+        exec_sql(f.db, "CREATE TRIGGER fail " + trigger.toStdString() + " BEGIN SELECT RAISE(ABORT, 'x'); END");
         bool done = true;
         if (operation == "add")
             done = f.ed().add_task();
@@ -645,9 +608,9 @@ private Q_SLOTS:
         QCOMPARE(qs(snapshot(f.db)), qs(before));
         QCOMPARE(f.column(1), QStringList({"08:00:00", "09:00:00", "10:00:00"}));
         // The editor stays usable once the fault is gone.
-        exec(f.db, "DROP TRIGGER fail");
+        exec_sql(f.db, "DROP TRIGGER fail");
         QVERIFY(f.ed().add_task());
-        QCOMPARE(qs(header(f.db, 1).at("AllSteps")), qs("0x04,"));
+        QCOMPARE(qs(day_header(f.db, 1).at("AllSteps")), qs("0x04,"));
     }
 
     // Each deleted row is whole on its own: a row that fails stays, the others go.
@@ -655,14 +618,14 @@ private Q_SLOTS:
         Fixture f;
         for (int h = 1; h <= 5; ++h)
             QVERIFY(f.add(h, 0, 0, "t" + std::to_string(h)));
-        exec(f.db, "CREATE TRIGGER fail BEFORE DELETE ON SendMessageTable WHEN OLD.steptitle = 4 "
+        exec_sql(f.db, "CREATE TRIGGER fail BEFORE DELETE ON SendMessageTable WHEN OLD.steptitle = 4 "
                    "BEGIN SELECT RAISE(ABORT, 'x'); END");
         f.ed().set_list_selection(1, {1, 3});
         QVERIFY(!f.ed().delete_tasks());
         QCOMPARE(qlist(f.messages.texts()).mid(1), QStringList({kNotDeleted}));
         QCOMPARE(f.column(5), QStringList({"t1", "t3", "t4", "t5"}));
         QCOMPARE(f.column(0), QStringList({"1", "2", "3", "4"}));
-        QCOMPARE(qs(header(f.db, 1).at("AllSteps")), qs("0x04,"));
+        QCOMPARE(qs(day_header(f.db, 1).at("AllSteps")), qs("0x04,"));
     }
 
     // A list row whose task is already gone (changed behind the list) lowers no step count.
@@ -670,7 +633,7 @@ private Q_SLOTS:
         Fixture f;
         QVERIFY(f.add(8, 0, 0));
         QVERIFY(f.add(9, 0, 0));
-        exec(f.db, "DELETE FROM SendMessageTable WHERE steptitle = 2");
+        exec_sql(f.db, "DELETE FROM SendMessageTable WHERE steptitle = 2");
         const std::string before = snapshot(f.db);
         f.ed().set_list_selection(1, {1});
         QVERIFY(!f.ed().delete_tasks());
@@ -682,7 +645,7 @@ private Q_SLOTS:
     void stepCountNeverBelowZero() {
         Fixture f;
         f.ed().update_day_header(-1);
-        QCOMPARE(qs(header(f.db, 1).at("AllSteps")), qs("0x00,"));
+        QCOMPARE(qs(day_header(f.db, 1).at("AllSteps")), qs("0x00,"));
         QVERIFY(f.messages.entries().empty());
     }
 
@@ -690,7 +653,7 @@ private Q_SLOTS:
     void listShowsStoredCodes() {
         Fixture f;
         insert_task(f.db, 1, 1, "08:00:00");
-        exec(f.db, "INSERT INTO SendMessageTable (week, step, steptitle, media, Music, mode, PlayTime, remark) "
+        exec_sql(f.db, "INSERT INTO SendMessageTable (week, step, steptitle, media, Music, mode, PlayTime, remark) "
                    "VALUES ('0x01,', '0x02,', 2, '0x07,', '0x1f,', '0x09,', '09:00:00', 'r'), "
                    "('0x01,', '0x03,', 3, '0x01,', '0x1f,', '0x02,', '10:00:00', '')");
         f.ed().load_task_list();

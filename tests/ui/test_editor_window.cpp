@@ -6,6 +6,7 @@
 #include "Fakes.h"
 #include "HexText.h"
 #include "StateButton.h"
+#include "SqlProbe.h"
 #include "TestDb.h"
 #include "VESTOMARKDlg.h"
 
@@ -45,43 +46,6 @@ public:
     std::deque<std::string> answers;
 };
 
-void exec_sql(ScheduleDatabase& db, const std::string& statement) {
-    char* err = nullptr;
-    const int rc = sqlite3_exec(db.handle(), statement.c_str(), nullptr, nullptr, &err);
-    const QString msg = err ? QString::fromUtf8(err) : QString();
-    sqlite3_free(err);
-    if (rc != SQLITE_OK)
-        qFatal("SQL failed: %s (%s)", statement.c_str(), qPrintable(msg));
-}
-
-using Row = std::map<std::string, std::string>;
-
-std::vector<Row> select_rows(ScheduleDatabase& db, const std::string& statement) {
-    sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(db.handle(), statement.c_str(), -1, &st, nullptr) != SQLITE_OK)
-        qFatal("SQL rejected: %s", statement.c_str());
-    std::vector<Row> rows;
-    while (sqlite3_step(st) == SQLITE_ROW) {
-        Row row;
-        for (int i = 0; i < sqlite3_column_count(st); ++i) {
-            const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
-            row[sqlite3_column_name(st, i)] = t ? t : "<null>";
-        }
-        rows.push_back(std::move(row));
-    }
-    sqlite3_finalize(st);
-    return rows;
-}
-
-Row day_header(ScheduleDatabase& db, int day) {
-    const auto rows = select_rows(db, "SELECT * FROM PreSendTable WHERE week = '" + format_item(day) + "'");
-    return rows.empty() ? Row{} : rows.front();
-}
-
-std::vector<Row> day_tasks(ScheduleDatabase& db, int day) {
-    return select_rows(db, "SELECT * FROM SendMessageTable WHERE week = '" + format_item(day) +
-                               "' ORDER BY steptitle, rowid");
-}
 
 // A CD task written straight into a day, with zone 1 open, for days prepared before start-up.
 void insert_task(ScheduleDatabase& db, int day, int step, const std::string& time, const std::string& remark) {
