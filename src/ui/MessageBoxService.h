@@ -20,6 +20,7 @@ public:
     explicit MessageBoxService(QWidget* owner = nullptr) : m_owner(owner) {}
     // The window that owns the boxes; it may be set after construction and may go away.
     void set_owner(QWidget* owner) { m_owner = owner; }
+    QWidget* owner() const { return m_owner; }
 
     void show_message(const std::string& text, const std::string& caption = {}, Icon icon = Icon::None) override;
     bool ask(const std::string& text, const std::string& caption, Icon icon = Icon::Question) override;
@@ -30,4 +31,27 @@ public:
 
 private:
     QPointer<QWidget> m_owner;
+};
+
+// While a dialog runs, the boxes it causes (its own and those of its link and session) belong to
+// it: centred on it and modal to it. Scripted services in tests are left as they are.
+class MessageOwnerScope {
+public:
+    MessageOwnerScope(MessageService& messages, QWidget* owner)
+        : m_service(dynamic_cast<MessageBoxService*>(&messages)) {
+        if (m_service) {
+            m_previous = m_service->owner();
+            m_service->set_owner(owner);
+        }
+    }
+    ~MessageOwnerScope() {
+        if (m_service)
+            m_service->set_owner(m_previous);
+    }
+    MessageOwnerScope(const MessageOwnerScope&) = delete;
+    MessageOwnerScope& operator=(const MessageOwnerScope&) = delete;
+
+private:
+    MessageBoxService* m_service;
+    QPointer<QWidget> m_previous;
 };

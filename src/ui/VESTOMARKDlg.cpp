@@ -5,6 +5,7 @@
 #include "ControlIds.h"
 #include "CopyMissionDialog.h"
 #include "DialogUnits.h"
+#include "MessageBoxService.h"
 #include "SettingsFiles.h"
 #include "StateButton.h"
 #include "ZoneButtonFactory.h"
@@ -715,6 +716,7 @@ void CVESTOMARKDlg::disable_upload() {
 
 void CVESTOMARKDlg::run_upload_dialog() {
     note_step("run_upload_dialog");
+    const MessageOwnerScope owner(m_services.messages, m_upload_dialog.get());
     m_upload_dialog->run(m_main_link->current_port_name());
 }
 
@@ -723,6 +725,7 @@ void CVESTOMARKDlg::run_copy_dialog() {
     CCopyMissionDialog dialog(
         CopyDialogServices{m_services.messages, m_services.exit, m_services.settings, m_services.program_directory},
         this);
+    const MessageOwnerScope owner(m_services.messages, &dialog);
     dialog.exec();
 }
 

@@ -80,6 +80,16 @@ private Q_SLOTS:
         QCOMPARE(box->parentWidget(), &owner);
     }
 
+    void dialogOwnsBoxesWhileItRuns() {
+        QWidget window, dialog;
+        MessageBoxService service(&window);
+        {
+            const MessageOwnerScope scope(service, &dialog);
+            QCOMPARE(service.make_box("x", {}, MessageService::Icon::None, false)->parentWidget(), &dialog);
+        }
+        QCOMPARE(service.make_box("x", {}, MessageService::Icon::None, false)->parentWidget(), &window);
+    }
+
     void questionAnswers_data() {
         QTest::addColumn<int>("press");
         QTest::addColumn<bool>("answer");
