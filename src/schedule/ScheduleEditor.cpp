@@ -221,36 +221,30 @@ void ScheduleEditor::lookup_media_code() {
     }
 }
 
-void ScheduleEditor::lookup_mode_code() {
+// The code of a list's chosen entry: "0x00," when nothing is chosen, empty text when no row names
+// it. A failed query keeps the last code; ADD and MODIFY look it up again before they store.
+void ScheduleEditor::lookup_choice_code(const ChoiceList& list, std::string& code, std::string_view statement,
+                                        const char* field) {
     ChangeScope scope(*this);
-    const std::string name = m_s.mode_list.text();
+    const std::string name = list.text();
     if (name.empty()) {
-        m_s.mode_code = kNoCode;
+        code = kNoCode;
         return;
     }
     try {
-        ResultSet& r = m_db.query(sql::kOneMode, {name});
+        ResultSet& r = m_db.query(statement, {name});
         ReleaseOnExit release(r);
-        m_s.mode_code = r.at_end() ? std::string() : r.get("modeHex");
+        code = r.at_end() ? std::string() : r.get(field);
     } catch (const DatabaseError&) {
-        // The code keeps its last value; ADD and MODIFY look it up again before they store.
     }
 }
 
+void ScheduleEditor::lookup_mode_code() {
+    lookup_choice_code(m_s.mode_list, m_s.mode_code, sql::kOneMode, "modeHex");
+}
+
 void ScheduleEditor::lookup_track_code() {
-    ChangeScope scope(*this);
-    const std::string name = m_s.track_list.text();
-    if (name.empty()) {
-        m_s.track_code = kNoCode;
-        return;
-    }
-    try {
-        ResultSet& r = m_db.query(sql::kOneTrack, {name});
-        ReleaseOnExit release(r);
-        m_s.track_code = r.at_end() ? std::string() : r.get("MusicHex");
-    } catch (const DatabaseError&) {
-        // As for the mode code.
-    }
+    lookup_choice_code(m_s.track_list, m_s.track_code, sql::kOneTrack, "MusicHex");
 }
 
 void ScheduleEditor::load_lookup_choices() {

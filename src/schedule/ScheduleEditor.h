@@ -183,6 +183,7 @@ public:
 private:
     void fill_choices(ChoiceList& list, std::string_view statement, const std::vector<SqlValue>& values,
                       const char* field, const char* error, bool enable_rule);
+    void lookup_choice_code(const ChoiceList& list, std::string& code, std::string_view statement, const char* field);
     class ChangeScope;
     friend class ChangeScope;
 

@@ -172,9 +172,9 @@ OpenOutcome replace_database(ScheduleDatabase& db, const std::string& chosen, co
     // costs the schedule.
     ScheduleDatabase source(password);
     try {
-        if (!is_schedule_database(chosen, password))
-            throw DatabaseError("not a schedule database");
         source.connect(chosen);
+        if (!schedule_schema_problem(source).empty())
+            throw DatabaseError("not a schedule database");
     } catch (const DatabaseError&) {
         messages.show_message("can not open the file");
         return OpenOutcome::NotADatabase;

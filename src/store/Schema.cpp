@@ -2,6 +2,7 @@
 
 #include "DatabaseError.h"
 #include "HexText.h"
+#include "ScheduleDatabase.h"
 
 #include <sqlite3.h>
 
@@ -93,7 +94,14 @@ public:
             throw DatabaseError(msg);
         }
     }
-    ~Db() { sqlite3_close(m_db); }
+    // Works on a connection someone else owns.
+    explicit Db(sqlite3* borrowed) : m_db(borrowed), m_owned(false) {}
+    ~Db() {
+        if (m_owned)
+            sqlite3_close(m_db);
+    }
+    Db(const Db&) = delete;
+    Db& operator=(const Db&) = delete;
     void key(const std::string& password) {
         if (sqlite3_key(m_db, password.data(), static_cast<int>(password.size())) != SQLITE_OK)
             throw DatabaseError("cannot key the database");
@@ -134,6 +142,7 @@ public:
 
 private:
     sqlite3* m_db = nullptr;
+    bool m_owned = true;
 };
 
 void fill_defaults(Db& db) {
@@ -193,6 +202,25 @@ void create_schedule_database(const std::string& path, const std::string& passwo
     }
 }
 
+std::string schedule_schema_problem(ScheduleDatabase& connected) {
+    if (!connected.connected())
+        return "not connected";
+    connected.result().release();
+    Db db(connected.handle());
+    for (const auto& [table, columns] : kRequiredColumns) {
+        const std::string probe = std::string("SELECT ") + columns + " FROM \"" + table + "\" LIMIT 0";
+        try {
+            db.count((std::string("SELECT count(*) FROM (") + probe + ")").c_str());
+        } catch (const DatabaseError&) {
+            return std::string("table ") + table + " is missing or incomplete";
+        }
+    }
+    for (int d = 1; d <= 7; ++d)
+        if (db.count("SELECT count(*) FROM PreSendTable WHERE week = ?1", {format_item(d)}) != 1)
+            return "day header " + format_item(d) + " is missing";
+    return {};
+}
+
 bool is_schedule_database(const std::string& path, const std::string& password, std::string* reason) {
     auto fail = [&](const std::string& why) {
         if (reason)
@@ -202,23 +230,12 @@ bool is_schedule_database(const std::string& path, const std::string& password, 
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
         return fail("not a readable file");
+    ScheduleDatabase db(password);
     try {
-        Db db(path, SQLITE_OPEN_READONLY);
-        db.key(password);
-        db.count("SELECT count(*) FROM sqlite_master");
-        for (const auto& [table, columns] : kRequiredColumns) {
-            const std::string probe = std::string("SELECT ") + columns + " FROM \"" + table + "\" LIMIT 0";
-            try {
-                db.count((std::string("SELECT count(*) FROM (") + probe + ")").c_str());
-            } catch (const DatabaseError&) {
-                return fail(std::string("table ") + table + " is missing or incomplete");
-            }
-        }
-        for (int d = 1; d <= 7; ++d)
-            if (db.count("SELECT count(*) FROM PreSendTable WHERE week = ?1", {format_item(d)}) != 1)
-                return fail("day header " + format_item(d) + " is missing");
+        db.connect(path);
     } catch (const DatabaseError&) {
         return fail("cannot be opened with the configured password");
     }
-    return true;
+    const std::string problem = schedule_schema_problem(db);
+    return problem.empty() ? true : fail(problem);
 }

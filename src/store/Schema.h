@@ -7,6 +7,12 @@
 // default lookup content. Throws DatabaseError when the file exists or cannot be made.
 void create_schedule_database(const std::string& path, const std::string& password);
 
+class ScheduleDatabase;
+
+// Why a connected database is not a schedule database (its six tables with the columns every
+// reader relies on, and the seven day headers), or empty text when it is one.
+std::string schedule_schema_problem(ScheduleDatabase& connected);
+
 // Whether the file opens with the password and holds the six tables and the seven day headers.
 // On failure, reason (when given) says why, without the password.
 bool is_schedule_database(const std::string& path, const std::string& password, std::string* reason = nullptr);

@@ -5,6 +5,7 @@
 // Threading: all member functions are to be called from the interface thread.
 
 #include "AppSettings.h"
+#include "ControlMap.h"
 #include "ScheduleDatabase.h"
 #include "Services.h"
 
@@ -77,7 +78,7 @@ private:
 
     CopyDialogServices m_services;
     std::unique_ptr<ScheduleDatabase> m_db;
-    std::map<int, QWidget*> m_controls;
+    ControlMap m_controls;
     QComboBox* m_source = nullptr;
     QListWidget* m_targets = nullptr;
     bool m_initialised = false;

@@ -93,14 +93,11 @@ CUpLoadDialog::~CUpLoadDialog() {
 }
 
 QWidget* CUpLoadDialog::control(int id) const {
-    const auto it = m_controls.find(id);
-    return it == m_controls.end() ? nullptr : it->second;
+    return find_control(m_controls, id);
 }
 
 void CUpLoadDialog::add_control(int id, QWidget* widget) {
-    widget->setProperty("controlId", id);
-    widget->setObjectName(QStringLiteral("ctl%1").arg(id));
-    m_controls[id] = widget;
+    register_control(m_controls, id, widget);
 }
 
 void CUpLoadDialog::create_controls() {

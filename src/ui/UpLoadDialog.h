@@ -9,6 +9,7 @@
 // Threading: all member functions are to be called from the interface thread.
 
 #include "AppSettings.h"
+#include "ControlMap.h"
 #include "ScheduleDatabase.h"
 #include "Services.h"
 
@@ -130,7 +131,7 @@ private:
 
     UploadDialogServices m_services;
     std::string m_port_name = "COM1";
-    std::map<int, QWidget*> m_controls;
+    ControlMap m_controls;
     QWidget* m_body = nullptr;
     std::array<QCheckBox*, 7> m_days{};
     QProgressBar* m_progress = nullptr;

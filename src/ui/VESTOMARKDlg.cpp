@@ -99,14 +99,11 @@ CVESTOMARKDlg::~CVESTOMARKDlg() {
 }
 
 QWidget* CVESTOMARKDlg::control(int id) const {
-    const auto it = m_controls.find(id);
-    return it == m_controls.end() ? nullptr : it->second;
+    return find_control(m_controls, id);
 }
 
 void CVESTOMARKDlg::add_control(int id, QWidget* widget) {
-    widget->setProperty("controlId", id);
-    widget->setObjectName(QStringLiteral("ctl%1").arg(id));
-    m_controls[id] = widget;
+    register_control(m_controls, id, widget);
 }
 
 void CVESTOMARKDlg::note_step(std::string_view step) const {

@@ -4,12 +4,13 @@
 // Threading: all member functions are to be called from the interface thread.
 
 #include "AppSettings.h"
+#include "ControlMap.h"
 #include "FileChooser.h"
 #include "MainLinkSupervisor.h"
-#include "UpLoadDialog.h"
 #include "ScheduleDatabase.h"
 #include "ScheduleEditor.h"
 #include "Services.h"
+#include "UpLoadDialog.h"
 
 #include <QDialog>
 
@@ -139,7 +140,7 @@ private:
     std::map<int, std::vector<std::string>> m_shown_choices;
     bool m_mirroring = false;
     std::string m_database_path;
-    std::map<int, QWidget*> m_controls;
+    ControlMap m_controls;
     QAction* m_about_action = nullptr;
     bool m_initialised = false;
     std::unique_ptr<MainLinkSupervisor> m_main_link;

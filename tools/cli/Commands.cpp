@@ -6,18 +6,23 @@
 #include "Schema.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <set>
 
 std::unique_ptr<ScheduleDatabase> open_schedule(const CliContext& ctx) {
-    std::string why;
-    if (!is_schedule_database(ctx.db_path, ctx.settings.database_password(), &why))
-        throw CommandFailed("cannot use the schedule database " + ctx.db_path + ": " + why);
     auto db = std::make_unique<ScheduleDatabase>(ctx.settings.database_password());
+    std::string why;
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(ctx.db_path, ec))
+        throw CommandFailed("cannot use the schedule database " + ctx.db_path + ": not a readable file");
     try {
         db->connect(ctx.db_path);
-    } catch (const DatabaseError& e) {
-        throw CommandFailed("cannot use the schedule database " + ctx.db_path + ": " + e.what());
+        why = schedule_schema_problem(*db);
+    } catch (const DatabaseError&) {
+        why = "cannot be opened with the configured password";
     }
+    if (!why.empty())
+        throw CommandFailed("cannot use the schedule database " + ctx.db_path + ": " + why);
     return db;
 }
 

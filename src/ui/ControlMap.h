@@ -1,0 +1,21 @@
+#pragma once
+// The controls of a window by their template ids, so that code and tests reach each one by id.
+// Threading: interface thread only.
+
+#include <QWidget>
+
+#include <map>
+
+using ControlMap = std::map<int, QWidget*>;
+
+// Records the control under its id and names it after the id ("ctl1042").
+inline void register_control(ControlMap& controls, int id, QWidget* widget) {
+    widget->setProperty("controlId", id);
+    widget->setObjectName(QStringLiteral("ctl%1").arg(id));
+    controls[id] = widget;
+}
+
+inline QWidget* find_control(const ControlMap& controls, int id) {
+    const auto it = controls.find(id);
+    return it == controls.end() ? nullptr : it->second;
+}
