@@ -74,15 +74,9 @@ struct Shell {
 
     explicit Shell(const QByteArray& title = "VESTOMARK") {
         write_file(db.dir() + "/config.ini", title);
-        // No serial device of the machine is ever opened by these tests.
-        QByteArray ini = "[ports]\n";
-        for (int n = 1; n <= 5; ++n)
-            ini += QByteArray("COM") + QByteArray::number(n) + "=" + QByteArray::fromStdString(db.dir()) +
-                   "/no-port-" + QByteArray::number(n) + "\n";
-        write_file(db.dir() + "/vestomark.ini", ini);
         QDir::setCurrent(QString::fromStdString(db.dir()));
         window = std::make_unique<CVESTOMARKDlg>(
-            MainWindowServices{messages, files, exit, pacer, AppSettings::load(db.dir()), db.dir(),
+            MainWindowServices{messages, files, exit, pacer, offline_settings(db.dir()), db.dir(),
                                [this](std::string_view step) { steps.emplace_back(step); }});
     }
     Shell(const Shell&) = delete;
