@@ -184,8 +184,13 @@ SerialLink::ReadResult SerialLink::fill_and_read() {
 
 SerialLink::ReadResult SerialLink::fill_and_read_locked() {
     m_buffer.fill(kFillByte);
+    m_last_count = 0;
+    // A queue query that fails means the device has gone: that is a failed read, not an empty one.
+    const int waiting = m_port.bytes_waiting();
+    if (waiting < 0)
+        return {false, 0, m_buffer[0]};
     // One byte short of the buffer, so the fill byte always follows the data inside it.
-    const std::size_t wanted = std::min<std::size_t>(static_cast<std::size_t>(m_port.bytes_waiting()), kBufferSize - 1);
+    const std::size_t wanted = std::min<std::size_t>(static_cast<std::size_t>(waiting), kBufferSize - 1);
     const long got = m_port.read_queued(m_buffer.data(), wanted);
     const bool at_once = got >= 0 && static_cast<std::size_t>(got) == wanted;
     std::size_t count = got > 0 ? static_cast<std::size_t>(got) : 0;
@@ -197,6 +202,8 @@ SerialLink::ReadResult SerialLink::fill_and_read_locked() {
     }
     m_buffer[count] = kFillByte;
     m_last_count = count;
+    if (count > 0 && m_buffer[0] == kReadyByte)
+        m_ready_reads.fetch_add(1);
     return {at_once, count, m_buffer[0]};
 }
 

@@ -81,8 +81,13 @@ public:
     bool slow_poll() const { return m_slow_poll.load(); }
 
     // Fills the buffer with the fill byte and reads what the driver holds into its start, as one
-    // step under the buffer's lock; a read that does not complete at once gets kReadWaitMs.
+    // step under the buffer's lock; a read that does not complete at once gets kReadWaitMs. A
+    // failing queue query (the device has gone) is a failed read.
     ReadResult fill_and_read();
+    // How many reads so far, by the reader or anyone else, brought data starting with the ready
+    // reply. Counted at the read, so a reply is seen even when a later read refills the buffer
+    // before anybody looks at it.
+    std::uint64_t ready_reads() const { return m_ready_reads.load(); }
     // First byte of the buffer, under its lock.
     std::uint8_t first_byte() const;
     // Copy of the whole buffer and the count of the latest read, under its lock.
@@ -125,6 +130,7 @@ private:
     std::atomic<bool> m_stop{false};
     std::atomic<bool> m_slow_poll{false};
     std::atomic<bool> m_open_failed{false};
+    std::atomic<std::uint64_t> m_ready_reads{0};
 
     // Guards the reader's life and the hand-off; never held while a hand-off runs.
     mutable std::mutex m_mutex;

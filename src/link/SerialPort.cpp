@@ -1,9 +1,14 @@
 #include "SerialPort.h"
 
 #include <cerrno>
+#include <algorithm>
 #include <chrono>
+#include <thread>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <linux/serial.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -14,14 +19,18 @@ namespace {
 // Bits that make the line a transparent 8-bit channel: every byte value must pass unchanged in
 // both directions, so nothing may be echoed, translated, stripped or taken as a control signal.
 // Software flow control is part of that: XON/XOFF bytes occur inside frames and checksums.
-constexpr tcflag_t kInputCleared = IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IUCLC | IXON | IXOFF;
+// Input parity checking is too: with INPCK Linux hands over a byte that arrived with a parity
+// error as 0x00 (or drops it, with IGNPAR), and 0x00 is the controller's line-fault reply, so
+// one noise hit would end an upload. The program never reads parity error reports, so the
+// bytes as received are what it needs; the parity bit itself is still sent (space).
+constexpr tcflag_t kInputCleared =
+    IGNBRK | BRKINT | IGNPAR | PARMRK | INPCK | ISTRIP | INLCR | IGNCR | ICRNL | IUCLC | IXON | IXOFF;
 constexpr tcflag_t kOutputCleared = OPOST;
 constexpr tcflag_t kLocalCleared = ECHO | ECHONL | ICANON | ISIG | IEXTEN;
 
 termios desired_settings(const termios& current) {
     termios t = current;
     t.c_iflag &= ~kInputCleared;
-    t.c_iflag |= INPCK; // parity checking on
     t.c_oflag &= ~kOutputCleared;
     t.c_lflag &= ~kLocalCleared;
     // Space parity: a parity bit is sent and is always 0 (mark/space parity with odd cleared).
@@ -39,22 +48,35 @@ bool same_settings(const termios& a, const termios& b) {
            cfgetispeed(&a) == cfgetispeed(&b) && cfgetospeed(&a) == cfgetospeed(&b);
 }
 
-// Whether the settings the protocol depends on are in force. The parity-enable bit is not among
-// them: a driver without a parity generator (a pseudo-terminal) drops it and carries 8 clean
-// data bits, which is all the far end can see anyway; every other field must have stuck.
-bool settings_hold(const termios& t) {
-    return cfgetispeed(&t) == B19200 && cfgetospeed(&t) == B19200 && (t.c_cflag & CSIZE) == CS8 &&
-           (t.c_cflag & (CSTOPB | PARODD)) == 0 && (t.c_cflag & CMSPAR) && (t.c_cflag & CREAD) && (t.c_iflag & INPCK) &&
-           (t.c_iflag & kInputCleared) == 0 && (t.c_oflag & kOutputCleared) == 0 && (t.c_lflag & kLocalCleared) == 0;
+// Unix98 pseudo-terminal slaves (/dev/pts/N) have these character-device majors.
+constexpr unsigned kPtySlaveMajorFirst = 136;
+constexpr unsigned kPtySlaveMajorLast = 143;
+
+bool is_pseudo_terminal(int fd) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode))
+        return false;
+    const unsigned m = major(st.st_rdev);
+    return m >= kPtySlaveMajorFirst && m <= kPtySlaveMajorLast;
 }
 
-// The original platform arms the driver's "character received / transmit empty" events here.
-// A POSIX descriptor is readable and writable through poll() without arming anything.
-bool set_event_mask(int) {
-    return true;
+// Sleeps until the deadline: a write that fails outright takes as long as one that does not
+// complete, so the protocol's rhythm does not speed up on a dead line.
+void sleep_until(std::chrono::steady_clock::time_point deadline) {
+    std::this_thread::sleep_until(deadline);
 }
 
 } // namespace
+
+bool SerialPort::line_settings_hold(const termios& t, bool pseudo_terminal) {
+    // A pseudo-terminal has no parity generator: it drops the parity-enable bit and carries 8
+    // clean data bits, which is all its far end can see anyway. A real driver that drops it (or
+    // space parity) would send every frame with the wrong parity bit, so there it must stick.
+    return cfgetispeed(&t) == B19200 && cfgetospeed(&t) == B19200 && (t.c_cflag & CSIZE) == CS8 &&
+           (t.c_cflag & (CSTOPB | PARODD)) == 0 && (t.c_cflag & CMSPAR) && (t.c_cflag & CREAD) &&
+           ((t.c_cflag & PARENB) || pseudo_terminal) && (t.c_iflag & kInputCleared) == 0 &&
+           (t.c_oflag & kOutputCleared) == 0 && (t.c_lflag & kLocalCleared) == 0;
+}
 
 SerialPort::~SerialPort() {
     close();
@@ -77,8 +99,7 @@ SerialPort::OpenResult SerialPort::open(const std::string& device_path) {
     m_fd.store(fd);
     if (!apply_line_settings(fd))
         return OpenResult::SettingsRejected;
-    if (!set_event_mask(fd))
-        return OpenResult::EventMaskRejected;
+    // A POSIX descriptor is readable and writable through poll() without arming any event.
     return OpenResult::Opened;
 }
 
@@ -87,20 +108,22 @@ bool SerialPort::apply_line_settings(int fd) {
     if (::tcgetattr(fd, &current) != 0)
         return false;
     const termios wanted = desired_settings(current);
+    const bool pty = is_pseudo_terminal(fd);
     if (same_settings(current, wanted))
-        return true;
+        return line_settings_hold(current, pty);
     // A driver may refuse a request it can honour only in part (a pseudo-terminal answers EINVAL
     // when the only change left is parity enable); what counts is what is in force afterwards.
     (void)::tcsetattr(fd, TCSANOW, &wanted);
     termios now{};
-    return ::tcgetattr(fd, &now) == 0 && settings_hold(now);
+    return ::tcgetattr(fd, &now) == 0 && line_settings_hold(now, pty);
 }
 
 int SerialPort::bytes_waiting() const {
     const int fd = m_fd.load();
     int n = 0;
+    // A vanished device (an unplugged adapter, a pty whose far end is gone) answers EIO here.
     if (fd < 0 || ::ioctl(fd, FIONREAD, &n) != 0 || n < 0)
-        return 0;
+        return -1;
     return n;
 }
 
@@ -149,40 +172,70 @@ bool SerialPort::flush_unsent_locked(int fd) {
     return true;
 }
 
+long SerialPort::untransmitted(int fd) const {
+    int queued = 0;
+    if (::ioctl(fd, TIOCOUTQ, &queued) != 0)
+        return errno == ENOTTY ? 0 : -1;
+    if (queued > 0)
+        return queued;
+    // The output queue is empty; a UART driver also says whether its shift register is.
+    unsigned int lsr = 0;
+    if (::ioctl(fd, TIOCSERGETLSR, &lsr) == 0 && !(lsr & TIOCSER_TEMT))
+        return 1;
+    return 0;
+}
+
 WriteOutcome SerialPort::write(const std::vector<std::uint8_t>& bytes, int wait_ms) {
     std::lock_guard lock(m_write_mutex);
     const int fd = m_fd.load();
     if (fd < 0)
         return WriteOutcome::NotCompleted;
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(wait_ms);
+    const auto failed = [&] {
+        sleep_until(deadline);
+        return WriteOutcome::NotCompleted;
+    };
     if (m_unsent.size() + bytes.size() > kQueueSize) {
         // Make room if the line has drained meanwhile; otherwise refuse the frame whole.
         if (!flush_unsent_locked(fd) || m_unsent.size() + bytes.size() > kQueueSize)
-            return WriteOutcome::NotCompleted;
+            return failed();
     }
     m_unsent.insert(m_unsent.end(), bytes.begin(), bytes.end());
     if (!flush_unsent_locked(fd))
-        return WriteOutcome::NotCompleted;
-    if (m_unsent.empty())
-        return WriteOutcome::CompletedAtOnce;
+        return failed();
 
-    using Clock = std::chrono::steady_clock;
-    const auto deadline = Clock::now() + std::chrono::milliseconds(wait_ms);
-    while (!m_unsent.empty()) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    // A write has completed when its bytes have left the port, not when the driver took them:
+    // at 19200 baud a 15-byte frame is on the wire for about 8.6 ms. Drain is polled rather than
+    // waited for (tcdrain), so the wait never runs past its deadline.
+    bool first_look = true;
+    for (;;) {
+        if (m_unsent.empty()) {
+            const long left_in_driver = untransmitted(fd);
+            if (left_in_driver < 0)
+                return failed();
+            if (left_in_driver == 0)
+                return first_look ? WriteOutcome::CompletedAtOnce : WriteOutcome::CompletedWithinWait;
+        }
+        first_look = false;
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
         if (left <= 0)
             return WriteOutcome::NotCompleted;
+        if (m_unsent.empty()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(std::min<long long>(left, kDrainPollMs)));
+            continue;
+        }
         pollfd p{fd, POLLOUT, 0};
         const int r = ::poll(&p, 1, static_cast<int>(left));
         if (r < 0 && errno != EINTR)
-            return WriteOutcome::NotCompleted;
+            return failed();
         if (r > 0 && (p.revents & (POLLERR | POLLNVAL))) {
             m_unsent.clear();
-            return WriteOutcome::NotCompleted;
+            return failed();
         }
         if (r > 0 && !flush_unsent_locked(fd))
-            return WriteOutcome::NotCompleted;
+            return failed();
     }
-    return WriteOutcome::CompletedWithinWait;
 }
 
 std::size_t SerialPort::unsent_bytes() const {

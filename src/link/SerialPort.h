@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+struct termios;
+
 enum class WriteOutcome { CompletedAtOnce, CompletedWithinWait, NotCompleted };
 
 class SerialPort {
@@ -23,18 +25,20 @@ public:
     static constexpr int kBaudRate = 19200;
 
     SerialPort() = default;
-    ~SerialPort();
+    virtual ~SerialPort();
     SerialPort(const SerialPort&) = delete;
     SerialPort& operator=(const SerialPort&) = delete;
 
     // Opens an existing device for reading and writing, exclusively, without waiting, and sets
-    // 19200 baud, 8 data bits, space parity, parity checking, 1 stop bit, raw binary transfer.
+    // 19200 baud, 8 data bits, space parity, 1 stop bit, raw binary transfer (received bytes are
+    // handed over exactly as they arrived, also those with a parity error).
     // Everything else (flow control wiring, special characters, time-outs) stays as the driver
     // has it. After SettingsRejected or EventMaskRejected the device stays open.
     OpenResult open(const std::string& device_path);
     bool is_open() const { return m_fd.load() >= 0; }
 
-    // Bytes the driver holds for reading; 0 when closed or when the query fails.
+    // Bytes the driver holds for reading; -1 when closed or when the query fails (the device
+    // has gone), which callers treat as a failed read.
     int bytes_waiting() const;
     // Reads at most max bytes that are already queued; never waits for data. Returns the count
     // read (0 when nothing is queued) or -1 when the read failed.
@@ -42,11 +46,15 @@ public:
     // Waits up to timeout_ms until something can be read; true when it can.
     bool wait_readable(int timeout_ms) const;
 
-    // Writes the bytes without blocking; when the driver does not take them all at once, waits
-    // up to wait_ms for it to take the rest. Bytes not taken within the wait are kept, in order
-    // and whole, and go out first with the next write; close() drops them. When the kept bytes
-    // would grow beyond kQueueSize the new bytes are refused whole (NotCompleted), so a frame
-    // is never cut. A closed port gives NotCompleted at once.
+    // Writes the bytes without blocking. The write has completed when every byte has left the
+    // port (as tcdrain() decides: the driver's output queue empty and, where the driver reports
+    // it, the transmitter too): CompletedAtOnce when that holds right after the write call,
+    // CompletedWithinWait when it comes to hold within wait_ms, NotCompleted otherwise. Bytes the
+    // driver did not take within the wait are kept, in order and whole, and go out first with
+    // the next write; close() drops them. When the kept bytes would grow beyond kQueueSize the
+    // new bytes are refused whole, so a frame is never cut. A write that fails outright (a
+    // vanished device) returns NotCompleted after the whole wait, like any write that does not
+    // complete; only a closed port gives NotCompleted at once.
     WriteOutcome write(const std::vector<std::uint8_t>& bytes, int wait_ms = 20);
     // Bytes of earlier writes still waiting to go out.
     std::size_t unsent_bytes() const;
@@ -54,7 +62,19 @@ public:
     // Closes the device (dropping unsent bytes); true when closed or already closed.
     bool close();
 
+    // Whether the line settings the controller needs are in force. Only a pseudo-terminal may
+    // drop the parity-enable bit; on any other device space parity must stick.
+    static bool line_settings_hold(const termios& t, bool pseudo_terminal);
+
+protected:
+    // Bytes written but not yet transmitted by the driver: its output queue, or 1 while its
+    // transmitter still shifts out the last byte; 0 when all has gone; -1 when the query fails.
+    // A pseudo-terminal reports 0 as soon as its far end holds the bytes.
+    virtual long untransmitted(int fd) const;
+
 private:
+    static constexpr int kDrainPollMs = 1;
+
     bool apply_line_settings(int fd);
     // Writes as much of m_unsent as the driver takes now; false on a hard error.
     bool flush_unsent_locked(int fd);

@@ -30,6 +30,10 @@ std::uint8_t SerialUploadLine::first_byte() const {
     return m_link.first_byte();
 }
 
+std::uint64_t SerialUploadLine::ready_reads() const {
+    return m_link.ready_reads();
+}
+
 void SerialUploadLine::set_slow_poll(bool on) {
     m_link.set_slow_poll(on);
 }
@@ -193,6 +197,16 @@ void UploadSession::send_disconnect() {
     m_senders.send_disconnect();
 }
 
+std::string UploadSession::outcome() const {
+    std::lock_guard lock(m_outcome_mutex);
+    return m_outcome;
+}
+
+void UploadSession::set_outcome(const char* text) {
+    std::lock_guard lock(m_outcome_mutex);
+    m_outcome = text;
+}
+
 // ---- the session ----
 
 std::string UploadSession::checked_days_text(const std::vector<std::string>& checked_day_names) {
@@ -215,6 +229,7 @@ std::string UploadSession::status_text(std::string_view day_item) {
 
 void UploadSession::run_session(const std::vector<std::string>& checked_day_names) {
     if (m_flags.busy.load()) {
+        set_outcome(kMachineBusy);
         m_view.show_message(kMachineBusy);
         m_view.set_dialog_enabled(true);
         return;
@@ -233,9 +248,11 @@ void UploadSession::run_session(const std::vector<std::string>& checked_day_name
     }
     m_view.set_status_text(kSelectDays);
     if (m_flags.failed.load()) {
+        set_outcome(kDownloadFailed);
         m_senders.send_disconnect();
         m_view.show_message(kDownloadFailed);
     } else {
+        set_outcome(kUploadCompleted);
         m_senders.send_idle();
         // The monitor's next poll tells the operator, so the message comes from the window's own
         // rhythm and not in the middle of the worker's closing idle command.
@@ -252,6 +269,7 @@ void UploadSession::fail_day_busy() {
 
 void UploadSession::transfer_day(const std::string& day_code_text) {
     const std::string week = week_of(day_code_text);
+    const std::uint64_t ready_before = m_line.ready_reads();
     m_senders.send_busy_query();
     // The monitor sees the answer (or its absence) meanwhile and keeps the busy flag.
     pacer().pause_ms(kAfterBusyQueryMs);
@@ -297,8 +315,19 @@ void UploadSession::transfer_day(const std::string& day_code_text) {
         show_progress();
     }
     pacer().pause_ms(kBeforeEndOfDayMs);
+    if (!m_flags.failed.load() && !controller_answered_since(ready_before))
+        m_flags.failed.store(true);
     if (!m_flags.failed.load())
         m_senders.send_end_of_day();
+}
+
+bool UploadSession::controller_answered_since(std::uint64_t ready_reads_before) {
+    if (m_line.ready_reads() != ready_reads_before)
+        return true;
+    // A short day may end before the monitor's next read: the answer to the busy query can
+    // still be waiting in the driver.
+    m_line.fill_and_read();
+    return m_line.ready_reads() != ready_reads_before;
 }
 
 bool UploadSession::line_check() {

@@ -56,6 +56,9 @@ public:
     virtual Read fill_and_read() = 0;
     // First byte of the receive buffer: the data of the latest read, whoever made it.
     virtual std::uint8_t first_byte() const = 0;
+    // How many reads so far, whoever made them (the monitor or a line check), brought data
+    // starting with the ready reply.
+    virtual std::uint64_t ready_reads() const = 0;
     virtual void set_slow_poll(bool on) = 0;
 };
 
@@ -66,6 +69,7 @@ public:
     LinkWriter& writer() override;
     Read fill_and_read() override;
     std::uint8_t first_byte() const override;
+    std::uint64_t ready_reads() const override;
     void set_slow_poll(bool on) override;
 
 private:
@@ -143,6 +147,12 @@ public:
     // DISCONNECT of the window.
     void send_disconnect();
 
+    // How the last session ended, as the operator was told: "Upload Completed!", "Download
+    // failed, please re-download!", or "The machine is busy, please try again later!" when it was
+    // refused at the start; empty before the first session has ended. Read it once the worker
+    // has finished.
+    std::string outcome() const;
+
     // The worker's steps, public so that a front end or a test can drive them one by one.
     void run_session(const std::vector<std::string>& checked_day_names);
     // day_code_text without its comma, e.g. "0x03".
@@ -174,6 +184,10 @@ public:
 private:
     void run_worker(std::vector<std::string> checked_day_names);
     void fail_day_busy();
+    // Whether a ready reply has been read since the day's busy query: a controller that went
+    // silent (cable pulled, device hung) must not count as having taken the day.
+    bool controller_answered_since(std::uint64_t ready_reads_before);
+    void set_outcome(const char* text);
     Pacer& pacer() { return m_line.writer().pacer(); }
 
     UploadFlags& m_flags;
@@ -182,6 +196,9 @@ private:
     UploadView& m_view;
     DeviceSenders m_senders;
     UploadProgress m_progress;
+
+    mutable std::mutex m_outcome_mutex;
+    std::string m_outcome;
 
     std::thread m_worker;
     std::atomic<bool> m_worker_active{false};

@@ -11,11 +11,15 @@
 #include <QtTest>
 
 #include <atomic>
+#include <chrono>
+#include <memory>
+#include <optional>
 #include <fcntl.h>
 #include <termios.h>
 #include <thread>
 
 Q_DECLARE_METATYPE(SerialPort::OpenResult)
+Q_DECLARE_METATYPE(WriteOutcome)
 
 namespace {
 Bytes numbered_frame(unsigned i) {
@@ -23,6 +27,41 @@ Bytes numbered_frame(unsigned i) {
     for (unsigned k = 0; k < payload.size(); ++k)
         payload[k] = static_cast<std::uint8_t>(i * 11 + k);
     return build_frame(cmd::kTask, payload);
+}
+
+// A port whose transmitter is modelled: after each write call it stays busy for the set time, as
+// a UART at 19200 baud is for about 8.6 ms with a 15-byte frame.
+class ModelledTransmitterPort : public SerialPort {
+public:
+    explicit ModelledTransmitterPort(int transmit_ms) : m_transmit_ms(transmit_ms) {}
+
+protected:
+    long untransmitted(int) const override {
+        const auto now = std::chrono::steady_clock::now();
+        if (!m_busy_until)
+            m_busy_until = now + std::chrono::milliseconds(m_transmit_ms);
+        if (now < *m_busy_until)
+            return 1;
+        m_busy_until.reset();
+        return 0;
+    }
+
+private:
+    const int m_transmit_ms;
+    mutable std::optional<std::chrono::steady_clock::time_point> m_busy_until;
+};
+
+long long elapsed_ms(std::chrono::steady_clock::time_point since) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - since).count();
+}
+
+termios wanted_line() {
+    termios t{};
+    ::cfmakeraw(&t);
+    t.c_cflag |= CS8 | PARENB | CMSPAR | CREAD | CLOCAL;
+    ::cfsetispeed(&t, B19200);
+    ::cfsetospeed(&t, B19200);
+    return t;
 }
 
 Bytes every_byte_value() {
@@ -40,8 +79,13 @@ private Q_SLOTS:
     void open_failures_data();
     void open_failures();
     void second_opener_is_refused();
+    void line_settings_that_must_stick_data();
+    void line_settings_that_must_stick();
     void every_byte_value_passes_both_ways();
     void unsent_bytes_go_out_whole_and_in_order();
+    void write_completes_when_its_bytes_have_left_data();
+    void write_completes_when_its_bytes_have_left();
+    void vanished_device_is_a_failed_read_and_a_slow_failed_write();
 
     void link_write_pattern();
     void cycle_reads_at_most_1023_bytes();
@@ -69,7 +113,8 @@ void SerialLinkTest::line_settings_hold_across_reopening() {
         QCOMPARE(t.c_cflag & CSIZE, tcflag_t(CS8));
         QVERIFY(t.c_cflag & CMSPAR);
         QVERIFY(!(t.c_cflag & (CSTOPB | PARODD)));
-        QVERIFY(t.c_iflag & INPCK);
+        // Received bytes are handed over as they arrived: no parity marking, dropping or zeroing.
+        QVERIFY(!(t.c_iflag & (INPCK | IGNPAR | PARMRK)));
         QVERIFY(!(t.c_iflag & (ICRNL | INLCR | IGNCR | ISTRIP | IXON | IXOFF)));
         QVERIFY(!(t.c_oflag & OPOST));
         QVERIFY(!(t.c_lflag & (ICANON | ECHO | ISIG | IEXTEN)));
@@ -111,6 +156,31 @@ void SerialLinkTest::second_opener_is_refused() {
     QCOMPARE(second.open(pty.slave_path()), SerialPort::OpenResult::OpenFailed);
     QVERIFY(first.close());
     QCOMPARE(second.open(pty.slave_path()), SerialPort::OpenResult::Opened);
+}
+
+void SerialLinkTest::line_settings_that_must_stick_data() {
+    QTest::addColumn<tcflag_t>("cflag_dropped");
+    QTest::addColumn<tcflag_t>("iflag_added");
+    QTest::addColumn<bool>("pseudo_terminal");
+    QTest::addColumn<bool>("hold");
+    QTest::newRow("all in force") << tcflag_t(0) << tcflag_t(0) << false << true;
+    QTest::newRow("pty drops parity enable") << tcflag_t(PARENB) << tcflag_t(0) << true << true;
+    // A USB adapter without mark/space parity would send odd/even or no parity bit.
+    QTest::newRow("device drops parity enable") << tcflag_t(PARENB) << tcflag_t(0) << false << false;
+    QTest::newRow("device drops space parity") << tcflag_t(CMSPAR) << tcflag_t(0) << false << false;
+    QTest::newRow("pty drops space parity") << tcflag_t(CMSPAR) << tcflag_t(0) << true << false;
+    QTest::newRow("parity errors zeroed") << tcflag_t(0) << tcflag_t(INPCK) << false << false;
+}
+
+void SerialLinkTest::line_settings_that_must_stick() {
+    QFETCH(tcflag_t, cflag_dropped);
+    QFETCH(tcflag_t, iflag_added);
+    QFETCH(bool, pseudo_terminal);
+    QFETCH(bool, hold);
+    termios t = wanted_line();
+    t.c_cflag &= ~cflag_dropped;
+    t.c_iflag |= iflag_added;
+    QCOMPARE(SerialPort::line_settings_hold(t, pseudo_terminal), hold);
 }
 
 void SerialLinkTest::every_byte_value_passes_both_ways() {
@@ -166,6 +236,52 @@ void SerialLinkTest::unsent_bytes_go_out_whole_and_in_order() {
     received.insert(received.end(), rest.begin(), rest.end());
     QCOMPARE(received.size(), accepted.size());
     QVERIFY(received == accepted);
+}
+
+void SerialLinkTest::write_completes_when_its_bytes_have_left_data() {
+    QTest::addColumn<int>("transmit_ms");
+    QTest::addColumn<WriteOutcome>("outcome");
+    QTest::addColumn<int>("at_least_ms");
+    QTest::newRow("gone before the write call returns") << 0 << WriteOutcome::CompletedAtOnce << 0;
+    QTest::newRow("a frame on a 19200-baud line") << 9 << WriteOutcome::CompletedWithinWait << 9;
+    QTest::newRow("still on the wire after the wait") << 60 << WriteOutcome::NotCompleted << kWriteWaitMs;
+}
+
+void SerialLinkTest::write_completes_when_its_bytes_have_left() {
+    QFETCH(int, transmit_ms);
+    QFETCH(WriteOutcome, outcome);
+    QFETCH(int, at_least_ms);
+    Pty pty;
+    ModelledTransmitterPort port(transmit_ms);
+    QCOMPARE(port.open(pty.slave_path()), SerialPort::OpenResult::Opened);
+    const auto start = std::chrono::steady_clock::now();
+    QCOMPARE(port.write(idle_frame(), kWriteWaitMs), outcome);
+    QVERIFY(elapsed_ms(start) >= at_least_ms);
+    // The driver took the bytes in every case; completion is only about their leaving the port.
+    QCOMPARE(pty.read_master(idle_frame().size()), idle_frame());
+}
+
+void SerialLinkTest::vanished_device_is_a_failed_read_and_a_slow_failed_write() {
+    auto pty = std::make_unique<Pty>();
+    PortMap ports({{"COM1", pty->slave_path()}});
+    FakeMessages messages;
+    FakePacer pacer;
+    SerialLink link(ports.settings(), messages, pacer, LinkTexts::upload_link());
+    link.restart();
+    QTRY_VERIFY(link.port_open());
+    QVERIFY(link.fill_and_read().completed_at_once);
+
+    pty.reset(); // the adapter is unplugged
+    const SerialLink::ReadResult read = link.fill_and_read();
+    QVERIFY(!read.completed_at_once);
+    QCOMPARE(read.first_byte, kFillByte);
+
+    // A write on the dead descriptor fails, but not faster than one that does not complete.
+    const auto start = std::chrono::steady_clock::now();
+    QCOMPARE(link.write_frame(idle_frame()), WriteOutcome::NotCompleted);
+    QVERIFY(elapsed_ms(start) >= kWriteWaitMs);
+    QCOMPARE(pacer.pauses(), std::vector<int>{kWritePauseMs});
+    link.close_port();
 }
 
 void SerialLinkTest::link_write_pattern() {

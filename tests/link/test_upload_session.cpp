@@ -1,6 +1,7 @@
 // The upload session against a recording line: the exact order of frames, pauses, window changes
 // and messages for each way a session can go, and the link monitor's judgement of each poll.
 
+#include "DeviceCommands.h"
 #include "LinkTestSupport.h"
 #include "ScheduleDatabase.h"
 #include "TestDb.h"
@@ -137,7 +138,7 @@ private:
 // default) and may run a hook first, e.g. the monitor's polls that happen meanwhile.
 class FakeLine : public UploadLine {
 public:
-    FakeLine(LinkWriter& writer, EventLog& log) : m_writer(writer), m_log(log) {}
+    FakeLine(RecordingWriter& writer, EventLog& log) : m_writer(writer), m_log(log) {}
     void script(std::initializer_list<Read> reads) { m_reads.insert(m_reads.end(), reads); }
     void on_check(int n, std::function<void()> hook) {
         m_hook_at = n;
@@ -156,15 +157,27 @@ public:
             m_reads.pop_front();
         }
         buffer = r.first_byte;
+        m_ready_checks += r.first_byte == kReadyByte;
         m_log.add(std::string("check ") + (r.completed_at_once ? "" : "late ") + bytes_to_hex({r.first_byte}));
         return r;
     }
     std::uint8_t first_byte() const override { return buffer; }
+    // A controller that is there answers each busy query with a ready reply, which some read
+    // (the monitor's, most often) takes; a silent one does not.
+    std::uint64_t ready_reads() const override {
+        std::uint64_t n = m_ready_checks;
+        if (answers_busy_queries)
+            for (const Bytes& frame : m_writer.frames())
+                n += frame == busy_query_frame();
+        return n;
+    }
     void set_slow_poll(bool on) override { slow = on; }
+    std::atomic<bool> answers_busy_queries{true};
 
 private:
-    LinkWriter& m_writer;
+    RecordingWriter& m_writer;
     EventLog& m_log;
+    std::atomic<std::uint64_t> m_ready_checks{0};
     std::deque<Read> m_reads;
     int m_checks = 0;
     int m_hook_at = 0;
@@ -216,6 +229,8 @@ private Q_SLOTS:
     void day_with_no_steps();
     void monday_and_sunday();
     void time_out_during_tasks();
+    void day_needs_an_answer_from_the_controller_data();
+    void day_needs_an_answer_from_the_controller();
     void line_check_data();
     void line_check();
     void poll_judgement_data();
@@ -316,6 +331,43 @@ void UploadSessionTest::time_out_during_tasks() {
     QVERIFY(rig.flags.busy);
     QVERIFY(!rig.flags.failed);
     QVERIFY(rig.line.slow);
+}
+
+void UploadSessionTest::day_needs_an_answer_from_the_controller_data() {
+    QTest::addColumn<bool>("answers");
+    QTest::addColumn<Events>("last_look");
+    QTest::addColumn<Events>("ending");
+    // A controller that stopped answering before the day: short days used to pass as completed,
+    // because nothing arriving counts as a live line and four polls take longer than the day.
+    QTest::newRow("silent controller") << false << Events{"check 05"} << concat({kReset, kFailureEnd});
+    // Its answer to the busy query still waits in the driver when the day's frames are out.
+    QTest::newRow("answer read at the end") << false << Events{"check FD", kEndOfDay}
+                                            << concat({kReset, kSuccessEnd});
+    QTest::newRow("answered busy query") << true << Events{kEndOfDay} << concat({kReset, kSuccessEnd});
+}
+
+void UploadSessionTest::day_needs_an_answer_from_the_controller() {
+    QFETCH(bool, answers);
+    QFETCH(Events, last_look);
+    QFETCH(Events, ending);
+    Rig rig;
+    add_day(rig.db, 2, 1);
+    rig.line.answers_busy_queries = answers;
+    if (last_look.front() == "check FD")
+        rig.line.script({{true, 0x05}, {true, 0xFD}});
+    const Events events = rig.upload({"TUESDAY"});
+    const Events expected = concat({
+        kStart,
+        {"status Tuesday's task is to download...", kBusyQuery, "pause 500", header_write(2, 1), "pause 300",
+         "dialog off", "check 05", task_write(2, 1), "pause 50", "progress 0..1 @1",
+         "progress text Current progress of your upload: 100%", "pause 50"},
+        last_look,
+        ending,
+    });
+    QCOMPARE(joined(events), joined(expected));
+    QCOMPARE(QString::fromStdString(rig.session->outcome()),
+             QString(answers || last_look.front() == "check FD" ? "Upload Completed!"
+                                                                : "Download failed, please re-download!"));
 }
 
 void UploadSessionTest::line_check_data() {

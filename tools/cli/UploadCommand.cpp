@@ -30,10 +30,6 @@ public:
 
     void show_message(const std::string& text, const std::string& caption, Icon icon) override {
         end_progress_line();
-        {
-            std::lock_guard lock(m_mutex);
-            m_last_message = text;
-        }
         m_messages.show_message(text, caption, icon);
     }
     bool ask(const std::string& text, const std::string&, Icon) override {
@@ -71,10 +67,6 @@ public:
         std::lock_guard lock(m_mutex);
         return m_completed_shown;
     }
-    std::string last_message() const {
-        std::lock_guard lock(m_mutex);
-        return m_last_message;
-    }
     void end_progress_line() {
         std::lock_guard lock(m_mutex);
         if (m_open_line)
@@ -89,7 +81,6 @@ private:
     bool m_open_line = false;
     bool m_completed_shown = false;
     std::string m_status;
-    std::string m_last_message;
 };
 
 std::string port_argument(const std::string& text) {
@@ -176,6 +167,9 @@ int run_upload(const CliContext& ctx, const ParsedArgs& args) {
         std::printf("%s\n", UploadSession::kUploadCompleted);
         return kExitDone;
     }
-    std::printf("%s\n", view.last_message().empty() ? UploadSession::kDownloadFailed : view.last_message().c_str());
+    // The session's own ending, not whatever message came last (a closing idle command that could
+    // not be sent says so on standard error, but it is not the outcome).
+    const std::string outcome = session.outcome();
+    std::printf("%s\n", outcome.empty() ? UploadSession::kDownloadFailed : outcome.c_str());
     return kExitFailed;
 }

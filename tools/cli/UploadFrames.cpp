@@ -4,6 +4,7 @@
 #include "DeviceCommands.h"
 #include "UploadSession.h"
 
+#include <algorithm>
 #include <mutex>
 
 namespace {
@@ -34,17 +35,22 @@ private:
     std::vector<Bytes> m_frames;
 };
 
-// Every read completes at once and brings nothing: the line is alive.
+// A controller that is there: it answers every busy query with a ready reply, and every line
+// check completes at once and finds the line alive.
 class AliveLine : public UploadLine {
 public:
-    explicit AliveLine(LinkWriter& writer) : m_writer(writer) {}
+    explicit AliveLine(RecordingWriter& writer) : m_writer(writer) {}
     LinkWriter& writer() override { return m_writer; }
     Read fill_and_read() override { return {true, kFillByte}; }
     std::uint8_t first_byte() const override { return kFillByte; }
+    std::uint64_t ready_reads() const override {
+        const std::vector<Bytes> frames = m_writer.frames();
+        return static_cast<std::uint64_t>(std::count(frames.begin(), frames.end(), busy_query_frame()));
+    }
     void set_slow_poll(bool) override {}
 
 private:
-    LinkWriter& m_writer;
+    RecordingWriter& m_writer;
 };
 
 class CollectingView : public UploadView {

@@ -38,6 +38,8 @@ Options:
                       fault  answer with 00 (a line fault)
   --answer-after N    leave the first N idle commands and busy queries unanswered
   --stop-after N      answer nothing after the N-th frame received
+  --busy-answers N    answer the first N busy queries, then nothing at all (a
+                      controller that goes silent during an upload)
   --answer-all        answer every frame with a valid checksum (day headers, tasks,
                       end of day, disconnect) as well, like a controller that
                       acknowledges what it stores
@@ -56,6 +58,7 @@ struct Options {
     Mode mode = Mode::Ready;
     long answer_after = 0;
     long stop_after = -1;
+    long busy_answers = -1;
     bool answer_all = false;
     bool flood = false;
     std::string log;
@@ -118,6 +121,11 @@ int parse_options(int argc, char** argv, Options& o) {
                 std::fprintf(stderr, "vestomark-ctlsim: --stop-after needs a whole number\n");
                 return 2;
             }
+        } else if (a == "--busy-answers" && has_value) {
+            if (!parse_count(argv[++i], o.busy_answers)) {
+                std::fprintf(stderr, "vestomark-ctlsim: --busy-answers needs a whole number\n");
+                return 2;
+            }
         } else {
             std::fprintf(stderr, "vestomark-ctlsim: unexpected argument '%s' (see --help)\n", a.c_str());
             return 2;
@@ -137,7 +145,6 @@ void set_line(int fd) {
     if (::tcgetattr(fd, &t) != 0)
         return;
     ::cfmakeraw(&t);
-    t.c_iflag |= INPCK;
     t.c_cflag &= ~(CSTOPB | PARODD);
     t.c_cflag |= CS8 | PARENB | CMSPAR | CREAD | CLOCAL;
     ::cfsetispeed(&t, B19200);
@@ -285,8 +292,10 @@ private:
         if (!poll && !m_o.answer_all)
             return;
         m_polls += poll;
+        m_busy_queries += name == "busy query";
         const bool answering = m_o.mode != Mode::Silent && m_polls > m_o.answer_after &&
-                               (m_o.stop_after < 0 || m_frames <= m_o.stop_after);
+                               (m_o.stop_after < 0 || m_frames <= m_o.stop_after) &&
+                               (m_o.busy_answers < 0 || m_busy_queries <= m_o.busy_answers);
         if (answering)
             (void)!::write(m_master, m_reply.data(), m_reply.size());
     }
@@ -313,6 +322,7 @@ private:
     long long m_last_input = 0;
     long m_frames = 0;
     long m_polls = 0;
+    long m_busy_queries = 0;
     long long m_flood_since = 0;
     std::size_t m_flood_phase = 0;
 };
