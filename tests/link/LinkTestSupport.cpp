@@ -120,6 +120,12 @@ Controller::~Controller() {
     }
 }
 
+void Controller::kill() {
+    frames(); // keep what it logged
+    m_process.kill();
+    m_process.waitForFinished(5000);
+}
+
 std::vector<Controller::Frame> Controller::frames() {
     while (m_process.waitForReadyRead(0)) {
     }

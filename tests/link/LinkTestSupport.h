@@ -74,6 +74,8 @@ public:
     Controller(const std::string& link_path, const QStringList& extra = {});
     ~Controller();
     bool started() const { return m_started; }
+    // Ends the simulator at once, as a pulled cable or a dead adapter would: its device goes away.
+    void kill();
     std::vector<Frame> frames();
     int count(const std::string& name);
     std::string last_name();
