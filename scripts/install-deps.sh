@@ -7,6 +7,7 @@ packages=(
     qt6-base-dev libgl-dev libsqlcipher-dev libbenchmark-dev
     fonts-liberation fonts-wqy-microhei fonts-dejavu-core
     xvfb xauth x11-utils imagemagick
+    clang libclang-rt-14-dev
 )
 
 missing=()

@@ -8,3 +8,5 @@ build="${VESTOMARK_BUILD_DIR:-$root/build}"
 export QT_QPA_PLATFORM=offscreen
 cd "$build"
 ctest --output-on-failure --timeout 120
+# A short fuzz run of the parsers that take outside text (skipped without clang).
+"$root/scripts/fuzz.sh"

@@ -123,7 +123,8 @@ void MainLinkSupervisorTest::missing_device_then_another_port() {
     QCOMPARE(entries[1].text, std::string("Serias port\"COM3\" can not be opened successfully,please try again!"));
     QCOMPARE(entries[1].caption, std::string("TIP"));
     QVERIFY(sup->link().open_failed());
-    QVERIFY(!sup->link().reader_running());
+    // The reader ends a moment after its message has been shown.
+    QTRY_VERIFY(!sup->link().reader_running());
     QVERIFY(!sup->upload_enabled());
     QCOMPARE(sup->confirmed_port_name(), std::string("COM3"));
 
