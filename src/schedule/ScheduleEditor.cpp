@@ -509,12 +509,14 @@ void ScheduleEditor::load_task_list() {
     ChangeScope scope(*this);
     TaskList& list = m_s.task_list;
     list.rows.clear();
+    list.keys.clear();
     list.mark = -1;
     list.selected.clear();
     try {
         ResultSet& r = m_db.query(sql::kDayTasksByStep, {m_s.current_day_code});
         ReleaseOnExit release(r);
         for (; !r.at_end(); r.move_next()) {
+            const long long key = r.row_key();
             const std::string steptitle = r.get("steptitle");
             const std::string play_time = r.get("PlayTime");
             const std::string media = r.get("media");
@@ -532,6 +534,7 @@ void ScheduleEditor::load_task_list() {
             }
             row[5] = remark;
             list.rows.push_back(std::move(row));
+            list.keys.push_back(key);
         }
     } catch (const DatabaseError&) {
         // The rows read so far stay.
@@ -665,17 +668,19 @@ bool ScheduleEditor::delete_tasks() {
     }
     if (!m_messages.ask(kConfirmDelete, kConfirmCaption, MessageService::Icon::Question))
         return false;
-    // From the highest row down: renumbering after removing step k only moves the steps above k.
-    const std::vector<int> indexes(list.selected.begin(), list.selected.end());
+    // Each renumbering goes by time and may give any remaining task another step number, so the
+    // selected tasks are named by their row keys, all taken before the first one is deleted.
+    std::vector<long long> keys;
+    for (const int row : list.selected)
+        keys.push_back(list.keys[static_cast<std::size_t>(row)]);
     bool all_deleted = true;
-    for (auto it = indexes.rbegin(); it != indexes.rend(); ++it) {
-        const int step = decimal_value(list.rows[static_cast<std::size_t>(*it)][0]);
+    for (auto it = keys.rbegin(); it != keys.rend(); ++it) {
         try {
             Transaction tx(m_db);
-            const int removed = m_db.execute(sql::kDeleteTask, {static_cast<long long>(step), m_s.current_day_code});
+            const int removed = m_db.execute(sql::kDeleteTask, {*it, m_s.current_day_code});
             // Lowering the count for a task that was not there would leave the header wrong.
             if (removed == 0)
-                throw DatabaseError("no task with that step number");
+                throw DatabaseError("the task is no longer in the database");
             write_day_header(-removed);
             renumber_or_throw();
             tx.commit();

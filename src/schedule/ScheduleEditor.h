@@ -37,6 +37,7 @@ using TaskRow = std::array<std::string, 6>;
 
 struct TaskList {
     std::vector<TaskRow> rows;
+    std::vector<long long> keys; // the row key of each row's task, as it was loaded
     int mark = -1;          // the row last clicked or moved to; -1: none
     std::set<int> selected; // every selected row (several may be)
 };

@@ -180,6 +180,12 @@ std::string ResultSet::get(std::string_view field) const {
     return *v;
 }
 
+long long ResultSet::row_key() const {
+    if (m_new)
+        throw DatabaseError("a new row has no key before it is saved");
+    return readable_row().rowid;
+}
+
 void ResultSet::put(std::string_view field, const std::string& text) {
     if (!m_open)
         throw DatabaseError("result set is not open");

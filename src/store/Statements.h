@@ -19,8 +19,8 @@ inline constexpr std::string_view kDayTasksByTime =
     "SELECT rowid, * FROM SendMessageTable WHERE week = ?1 ORDER BY PlayTime ASC, rowid";
 // Used only to add a row: selects nothing, so opening it costs nothing on a full table.
 inline constexpr std::string_view kAllTasks = "SELECT rowid, * FROM SendMessageTable WHERE 0";
-// ?1 = step number, ?2 = day code text.
-inline constexpr std::string_view kDeleteTask = "DELETE FROM SendMessageTable WHERE steptitle = ?1 AND week = ?2";
+// One task by its row key: ?1 = row key, ?2 = day code text (a key of another day deletes nothing).
+inline constexpr std::string_view kDeleteTask = "DELETE FROM SendMessageTable WHERE rowid = ?1 AND week = ?2";
 // Every task of a day, whatever its step number: ?1 = day code text.
 inline constexpr std::string_view kDeleteDayTasks = "DELETE FROM SendMessageTable WHERE week = ?1";
 inline constexpr std::string_view kOneZone = "SELECT rowid, * FROM ZoneStateTable WHERE ZoneName = ?1 ORDER BY rowid";

@@ -473,6 +473,19 @@ private Q_SLOTS:
                 days[5].startsWith("FRIDAY\t3\t"));
     }
 
+    // The steps named are the tasks deleted, also when a task's step number is out of time order
+    // and the renumbering after the first deletion moves the others.
+    void delete_takes_the_named_tasks() {
+        const Schedule s;
+        for (const char* t : {"10:00:00", "11:00:00", "12:00:00"})
+            s.ok({"add", "SUN", "--time", t, "--media", "MP3", "--remark", t});
+        s.exec("UPDATE SendMessageTable SET PlayTime = '08:00:00', Hours = '0x08,', remark = '08:00:00' "
+               "WHERE week = '0x07,' AND steptitle = 2");
+        QVERIFY(s.ok({"delete", "SUN", "1", "3"}).isEmpty());
+        QCOMPARE(task_lines(s, "SUN"), QStringList{"1\t08:00:00\tMP3\tONE\t1\t08:00:00\t"});
+        QVERIFY(s.ok({"days"}).contains("SUNDAY\t1\t"));
+    }
+
     void export_import_round_trip() {
         const Schedule a;
         add_worked_example(a);

@@ -307,6 +307,51 @@ private Q_SLOTS:
         QCOMPARE(qs(day_tasks(f.db, 1)[2].at("step")), qs("0x03,"));
     }
 
+    // DELETE removes the tasks of the selected rows, whatever step numbers the renumbering after
+    // each one gives the others. Tasks are written straight into the table as "step@time".
+    void deleteTakesTheSelectedTasks_data() {
+        QTest::addColumn<QStringList>("tasks");
+        QTest::addColumn<QList<int>>("selected");
+        QTest::addColumn<QStringList>("remaining");
+        QTest::newRow("step order differs from time order")
+            << QStringList{"1@10:00:00", "2@08:00:00", "3@12:00:00"} << QList<int>{0, 2}
+            << QStringList{"08:00:00"};
+        QTest::newRow("the step just below a later task")
+            << QStringList{"1@09:00:00", "2@11:00:00", "3@10:00:00", "4@12:00:00"} << QList<int>{1, 3}
+            << QStringList{"09:00:00", "10:00:00"};
+        QTest::newRow("two tasks with one step number, one selected")
+            << QStringList{"1@08:00:00", "2@09:00:00", "2@10:00:00"} << QList<int>{1}
+            << QStringList{"08:00:00", "10:00:00"};
+    }
+    void deleteTakesTheSelectedTasks() {
+        QFETCH(QStringList, tasks);
+        QFETCH(QList<int>, selected);
+        QFETCH(QStringList, remaining);
+        Fixture f;
+        f.ed().select_day(7);
+        for (const QString& t : tasks)
+            insert_task(f.db, 7, t.section('@', 0, 0).toInt(), t.section('@', 1).toStdString());
+        set_step_count(f.db, 7, format_item(tasks.size()));
+        f.ed().load_task_list();
+        f.ed().set_list_selection(selected.front(), std::set<int>(selected.begin(), selected.end()));
+        QVERIFY(f.ed().delete_tasks());
+        QCOMPARE(qlist(f.messages.texts()), QStringList({"Are you sure you want to remove the items?"}));
+        QCOMPARE(f.column(1), remaining);
+        QStringList steps, items;
+        for (const Row& row : day_tasks(f.db, 7)) {
+            steps << qs(row.at("steptitle"));
+            items << qs(row.at("step"));
+        }
+        QStringList expected_steps, expected_items;
+        for (int n = 1; n <= remaining.size(); ++n) {
+            expected_steps << QString::number(n);
+            expected_items << qs(format_item(n));
+        }
+        QCOMPARE(steps, expected_steps);
+        QCOMPARE(items, expected_items);
+        QCOMPARE(qs(day_header(f.db, 7).at("AllSteps")), qs(format_item(remaining.size())));
+    }
+
     void refusalsChangeNothing_data() {
         QTest::addColumn<QString>("operation");
         QTest::addColumn<int>("mark");
