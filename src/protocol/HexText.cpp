@@ -63,7 +63,7 @@ int digit_value(char c, int base) {
 
 std::optional<long long> item_value(std::string_view item) {
     std::size_t i = 0;
-    // Leading blanks and a sign are accepted as the shell conversion does.
+    // Leading blanks and a sign are accepted.
     while (i < item.size() && (item[i] == ' ' || item[i] == '\t'))
         ++i;
     bool negative = false;
@@ -76,21 +76,20 @@ std::optional<long long> item_value(std::string_view item) {
         base = 16;
         i += 2;
     }
-    long long value = 0;
+    // Digits accumulate in 32 bits and the result is a signed 32-bit number, in both bases: so
+    // "0xffffffff" is -1 as "4294967295" is, never a count of four thousand million.
+    std::uint32_t value = 0;
     bool any = false;
     for (; i < item.size(); ++i) {
         const int d = digit_value(item[i], base);
         if (d < 0)
             break;
         any = true;
-        // Keep to 32 bits as the platform's conversion does; only the low 8 bits ever reach a frame.
-        value = static_cast<long long>(static_cast<std::uint32_t>(value * base + d));
+        value = value * static_cast<std::uint32_t>(base) + static_cast<std::uint32_t>(d);
     }
     if (!any)
         return std::nullopt;
-    if (base == 10)
-        value = static_cast<std::int32_t>(static_cast<std::uint32_t>(value));
-    return negative ? -value : value;
+    return static_cast<std::int32_t>(negative ? 0u - value : value);
 }
 
 Bytes text_to_bytes(std::string_view text, std::size_t n) {

@@ -30,7 +30,9 @@ std::string format_hex_text(const Bytes& bytes);
 std::pair<std::string, std::string> take_item(std::string_view text);
 
 // The number an item denotes: "0x"/"0X" introduces hex digits, otherwise decimal; conversion stops
-// at the first character that is not a digit of the base. nullopt when no digit converts.
+// at the first character that is not a digit of the base. nullopt when no digit converts. The
+// result is a signed 32-bit number whatever the base: digits beyond 32 bits wrap, and an item of
+// eight hex digits with the top bit set is negative ("0xffffffff" is -1).
 std::optional<long long> item_value(std::string_view item);
 
 // Takes n items in order; each gives its low 8 bits, an item that does not convert gives 0.

@@ -379,8 +379,10 @@ std::string ScheduleEditor::step_count_text_or_throw() {
 
 int ScheduleEditor::write_day_header(int change) {
     convert_times();
-    // An unreadable count starts from 0; the write below fails anyway when the row is missing.
-    const long long count = std::max(0LL, count_of(step_count_text_or_throw()).value_or(0) + change);
+    // An unreadable or negative count starts from 0, so that a damaged header is mended by the
+    // next ADD or DELETE; the write below fails anyway when the row is missing.
+    const long long stored = std::max(0LL, count_of(step_count_text_or_throw()).value_or(0));
+    const long long count = std::max(0LL, stored + change);
     {
         ResultSet& r = m_db.query(sql::kDayRow, {m_s.current_day_code});
         ReleaseOnExit release(r);

@@ -145,7 +145,8 @@ public:
     void compute_zone_bytes();
     std::string zone_text() const;
     std::string roombits_text() const;
-    // change: +1 after ADD, -1 after DELETE. The count never goes below 0. Failures are silent.
+    // change: +1 after ADD, -1 after DELETE. A stored count that is negative or not an item counts
+    // as 0, and the count written never goes below 0. Failures are silent.
     void update_day_header(int change);
     void spread_power_times();
 

@@ -113,6 +113,14 @@ private Q_SLOTS:
         QTest::newRow("empty") << "" << false << 0LL;
         QTest::newRow("prefix only") << "0x" << false << 0LL;
         QTest::newRow("letters") << "abc" << false << 0LL;
+        // Both bases give a signed 32-bit number: wider items wrap, a set top bit is the sign.
+        QTest::newRow("hex all ones is -1") << "0xffffffff" << true << -1LL;
+        QTest::newRow("decimal all ones is -1") << "4294967295" << true << -1LL;
+        QTest::newRow("hex top bit only") << "0x80000000" << true << -2147483648LL;
+        QTest::newRow("hex largest positive") << "0x7fffffff" << true << 2147483647LL;
+        QTest::newRow("hex beyond 32 bits wraps") << "0x1000000fe" << true << 0xfeLL;
+        QTest::newRow("negative hex") << "-0x10" << true << -16LL;
+        QTest::newRow("negative decimal at the limit") << "-2147483648" << true << -2147483648LL;
     }
     void itemValue() {
         QFETCH(QString, item);
@@ -133,6 +141,8 @@ private Q_SLOTS:
         // A last item without its comma is lost.
         QCOMPARE(text_to_bytes("0x01,0x02", 2), hex("01 00"));
         QCOMPARE(text_to_bytes("", 2), hex("00 00"));
+        // A negative item gives its low 8 bits as well.
+        QCOMPARE(text_to_bytes("0xffffffff,-2,", 2), hex("FF FE"));
     }
 
     void replyClasses() {

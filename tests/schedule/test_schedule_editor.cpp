@@ -411,6 +411,39 @@ private Q_SLOTS:
                  qs("0x63,9923:00:00"));
     }
 
+    // A stored count is a signed 32-bit number whichever base it is written in; one that reads as
+    // negative counts from 0, so ADD and DELETE mend it instead of refusing the day for good.
+    void damagedStepCountIsMended_data() {
+        QTest::addColumn<QString>("count");
+        QTest::addColumn<int>("tasks");
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<QString>("after");
+        QTest::newRow("hex all ones, ADD") << "0xffffffff," << 0 << "add" << "0x01,";
+        QTest::newRow("hex all ones, DELETE") << "0xffffffff," << 1 << "delete" << "0x00,";
+        QTest::newRow("decimal -1, ADD") << "-1," << 0 << "add" << "0x01,";
+        QTest::newRow("hex beyond 32 bits wraps") << "0x100000002," << 2 << "add" << "0x03,";
+    }
+    void damagedStepCountIsMended() {
+        QFETCH(QString, count);
+        QFETCH(int, tasks);
+        QFETCH(QString, operation);
+        QFETCH(QString, after);
+        Fixture f;
+        for (int i = 1; i <= tasks; ++i)
+            insert_task(f.db, 1, i, time_text(8, i, 0));
+        set_step_count(f.db, 1, count.toStdString());
+        f.ed().load_task_list();
+        if (operation == "add") {
+            QVERIFY(f.add(23, 0, 0));
+            QVERIFY(f.messages.entries().empty());
+        } else {
+            f.ed().set_list_selection(0, {0});
+            QVERIFY(f.ed().delete_tasks());
+            QCOMPARE(qlist(f.messages.texts()), QStringList({"Are you sure you want to remove the items?"}));
+        }
+        QCOMPARE(qs(day_header(f.db, 1).at("AllSteps")), after);
+    }
+
     // What each source offers, and the codes a task then gets.
     void choicesOfASource_data() {
         QTest::addColumn<QString>("media");
