@@ -161,6 +161,10 @@ int main(int argc, char** argv) {
     const double wall_ms = std::chrono::duration<double, std::milli>(end - start).count();
     const long long formula_ms = kDays * (UploadSession::kAfterBusyQueryMs + UploadSession::kAfterDayHeaderMs +
                                           kTasksPerDay * kWritePauseMs + UploadSession::kBeforeEndOfDayMs);
+    // On a 19200-baud UART no frame completes at once (a task frame is on the wire for about 8 ms),
+    // so every frame of a day (busy query, header, tasks, end of day) adds the write pattern's
+    // pause. A pty takes the bytes at once, which is the floor measured here.
+    const long long uart_formula_ms = formula_ms + kDays * (kTasksPerDay + 3) * kWritePauseMs;
     const double over = (wall_ms - static_cast<double>(floor_ms)) / static_cast<double>(floor_ms) * 100.0;
     std::printf("week upload: %d days x %d tasks\n", kDays, kTasksPerDay);
     std::printf("  frames at the controller: %d day headers, %d tasks, %d ends of day, %d bad\n", headers, tasks, ends,
@@ -168,6 +172,7 @@ int main(int argc, char** argv) {
     std::printf("  outcome: %s\n", whole ? "Upload Completed!" : "NOT COMPLETE");
     std::printf("  wall time:            %9.1f ms\n", wall_ms);
     std::printf("  floor (pauses asked): %9lld ms in %lld pauses (by formula %lld ms)\n", floor_ms, pauses, formula_ms);
+    std::printf("  floor on a 19200-baud line, every frame completing within the wait: %lld ms\n", uart_formula_ms);
     std::printf("  above the floor:      %9.1f ms = %.2f %% (goal: within 3 %%: %s)\n",
                 wall_ms - static_cast<double>(floor_ms), over, over <= 3.0 ? "met" : "missed");
     std::printf("  per task above floor: %9.3f ms\n",
