@@ -163,6 +163,10 @@ void ScheduleEditor::choose_track(int index) {
 
 void ScheduleEditor::load_zone_values() {
     ChangeScope scope(*this);
+    // A reload (OPEN) must not leave a value from before it: a zone opened then would go on adding
+    // its bit to the zone bytes while its button and flag say closed. A zone whose row cannot be
+    // read therefore has no value, as at start-up, and adds nothing.
+    m_s.zone_values.fill(std::string());
     for (int n = 1; n <= kZoneCount; ++n) {
         try {
             ResultSet& r = m_db.query(sql::kOneZone, {std::to_string(n)});

@@ -119,6 +119,8 @@ public:
     void choose_track(int index);
 
     // Lookups and choice lists.
+    // Every zone's closed value from its row; from the first row that cannot be read on, the
+    // zones have no value (empty text) and the loading message is shown.
     void load_zone_values();
     void fill_media_list();
     void fill_mode_list(std::string_view filter);

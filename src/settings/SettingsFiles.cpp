@@ -169,11 +169,12 @@ OpenOutcome replace_database(ScheduleDatabase& db, const std::string& chosen, co
               messages, exit);
 
     // The chosen file is proved before the current database is touched, so a wrong file never
-    // costs the schedule.
+    // costs the schedule. Its zone rows are part of the proof: the reload gives every zone its
+    // closed value from them, and a zone left without one would keep its old value unseen.
     ScheduleDatabase source(password);
     try {
         source.connect(chosen);
-        if (!schedule_schema_problem(source).empty())
+        if (!schedule_schema_problem(source).empty() || !zone_rows_problem(source).empty())
             throw DatabaseError("not a schedule database");
     } catch (const DatabaseError&) {
         messages.show_message("can not open the file");

@@ -3,6 +3,7 @@
 #include "DatabaseError.h"
 #include "HexText.h"
 #include "ScheduleDatabase.h"
+#include "Statements.h"
 
 #include <sqlite3.h>
 
@@ -218,6 +219,35 @@ std::string schedule_schema_problem(ScheduleDatabase& connected) {
     for (int d = 1; d <= 7; ++d)
         if (db.count("SELECT count(*) FROM PreSendTable WHERE week = ?1", {format_item(d)}) != 1)
             return "day header " + format_item(d) + " is missing";
+    return {};
+}
+
+std::string zone_rows_problem(ScheduleDatabase& connected) {
+    if (!connected.connected())
+        return "not connected";
+    constexpr int kZones = 24;
+    for (int zone = 1; zone <= kZones; ++zone) {
+        const std::string name = "zone " + std::to_string(zone);
+        try {
+            // The row the editor reads: the first one of that zone.
+            ResultSet& r = connected.query(sql::kOneZone, {std::to_string(zone)});
+            ReleaseOnExit release(r);
+            if (r.at_end())
+                return name + " has no row";
+            for (const char* field : {"Close", "Open"}) {
+                std::string value;
+                try {
+                    value = r.get(field);
+                } catch (const DatabaseError&) {
+                    return name + ": " + field + " is empty (NULL)";
+                }
+                if (!first_item_value(value))
+                    return name + ": " + field + " '" + value + "' is not an item";
+            }
+        } catch (const DatabaseError&) {
+            return name + " cannot be read";
+        }
+    }
     return {};
 }
 

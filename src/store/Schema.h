@@ -13,6 +13,11 @@ class ScheduleDatabase;
 // reader relies on, and the seven day headers), or empty text when it is one.
 std::string schedule_schema_problem(ScheduleDatabase& connected);
 
+// Why the zone rows of a connected database cannot serve the editor, or empty text when they can:
+// every zone 1 to 24 needs its ZoneStateTable row, and both its Close and its Open value must be
+// an item. Without them a zone keeps whatever value it held before, unseen by the operator.
+std::string zone_rows_problem(ScheduleDatabase& connected);
+
 // Whether the file opens with the password and holds the six tables and the seven day headers.
 // On failure, reason (when given) says why, without the password.
 bool is_schedule_database(const std::string& path, const std::string& password, std::string* reason = nullptr);

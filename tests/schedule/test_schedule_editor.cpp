@@ -623,6 +623,31 @@ private Q_SLOTS:
         QVERIFY(f.messages.entries().empty());
     }
 
+    // A zone opened before a reload whose zone rows cannot be read keeps no value: the task added
+    // next sends the zones its buttons show, all closed.
+    void reloadLeavesNoZoneValueFromBefore_data() {
+        QTest::addColumn<int>("firstMissing"); // zones from this one on have no row
+        QTest::newRow("no zone rows") << 1;
+        QTest::newRow("rows from zone 5 on missing") << 5;
+    }
+    void reloadLeavesNoZoneValueFromBefore() {
+        QFETCH(int, firstMissing);
+        Fixture f;
+        f.ed().toggle_zone(9);
+        f.ed().toggle_zone(3);
+        QCOMPARE(qs(f.s().zone_values[8] + f.s().zone_values[2]), qs("0x01,0x04,"));
+        exec_sql(f.db, "DELETE FROM ZoneStateTable WHERE CAST(ZoneName AS INTEGER) >= " + std::to_string(firstMissing));
+        f.ed().reload_after_open();
+        for (int z = 1; z <= kZoneCount; ++z) {
+            QVERIFY(!f.s().zone_drawn_open[z - 1]);
+            QCOMPARE(qs(f.s().zone_values[z - 1] + f.s().zone_flags[z - 1]), qs(z < firstMissing ? "0x00,0," : "0,"));
+        }
+        QVERIFY(f.add(8, 0, 0));
+        const Row task = day_tasks(f.db, 1).front();
+        QCOMPARE(qs(task.at("zone")), qs("0x00,0x00,0x00,"));
+        QCOMPARE(qs(task.at("roombits")), qs("0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,"));
+    }
+
     // Right after start-up the MEDIA list shows the first task's source; ADD must store that one.
     void mediaCodeFollowsShownEntry() {
         Fixture f;

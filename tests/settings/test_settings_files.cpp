@@ -2,6 +2,7 @@
 #include "ScheduleFiles.h"
 #include "Schema.h"
 #include "SettingsFiles.h"
+#include "SqlProbe.h"
 #include "TestDb.h"
 
 #include <QDir>
@@ -303,6 +304,16 @@ private Q_SLOTS:
         QTest::newRow("no such file") << "missing";
         QTest::newRow("a folder") << "folder";
         QTest::newRow("right password, tables missing") << "incomplete";
+        // The reload gives every zone its closed value from these rows.
+        QTest::newRow("a zone row missing") << "DELETE FROM ZoneStateTable WHERE ZoneName = '24'";
+        QTest::newRow("no zone rows") << "DELETE FROM ZoneStateTable";
+        QTest::newRow("a closed value not an item") << "UPDATE ZoneStateTable SET Close = 'shut' WHERE ZoneName = '9'";
+        QTest::newRow("an open value empty") << "UPDATE ZoneStateTable SET Open = '' WHERE ZoneName = '2'";
+        QTest::newRow("an open value NULL")
+            << "ALTER TABLE ZoneStateTable RENAME TO old_zones; "
+               "CREATE TABLE ZoneStateTable (ZoneName TEXT, Close TEXT, Open TEXT); "
+               "INSERT INTO ZoneStateTable SELECT ZoneName, Close, Open FROM old_zones; DROP TABLE old_zones; "
+               "UPDATE ZoneStateTable SET Open = NULL WHERE ZoneName = '9'";
     }
     void openRefusesWhatIsNotAScheduleDatabase() {
         QFETCH(QString, chosen);
@@ -321,6 +332,12 @@ private Q_SLOTS:
             ScheduleDatabase other(kTestPassword);
             other.connect(path);
             other.execute("DROP TABLE MusicTable");
+        } else if (chosen != "missing") {
+            // SQL that damages an otherwise good schedule database.
+            create_schedule_database(path, kTestPassword);
+            ScheduleDatabase other(kTestPassword);
+            other.connect(path);
+            exec_sql(other, chosen.toStdString());
         }
         const QByteArray before = file_bytes(current.path());
 
