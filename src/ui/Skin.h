@@ -1,6 +1,8 @@
 #pragma once
 // The program's skin: corona.smf in the program directory, a Qt style sheet that gives every
 // window one look. No file, or a file that is not style sheet text: the native look, silently.
+// The images the skin draws with (the check box ticks) are built into the program and named
+// :/skin/<name> in the sheet, so they are found whatever the working directory.
 // Threading: interface thread only.
 
 #include <QString>

@@ -16,12 +16,16 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSet>
+#include <QStyleOptionButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTimeEdit>
 #include <QTimer>
 #include <QtTest>
 
+#include <algorithm>
+#include <array>
 #include <functional>
 
 namespace {
@@ -37,6 +41,45 @@ void on_next_modal(std::function<void(QWidget*)> act) {
 bool write_bytes(const QString& path, const QByteArray& bytes) {
     QFile f(path);
     return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+bool apply_shipped_skin() {
+    const auto sheet = read_skin(VM_SHIPPED_SKIN);
+    if (!sheet)
+        return false;
+    qApp->setStyleSheet(*sheet);
+    return true;
+}
+
+int colour_distance(QRgb a, QRgb b) {
+    return qAbs(qRed(a) - qRed(b)) + qAbs(qGreen(a) - qGreen(b)) + qAbs(qBlue(a) - qBlue(b));
+}
+
+// The pixels of r where two grabs of one widget differ by more than a shade.
+QSet<QPoint> differing_pixels(const QImage& a, const QImage& b, const QRect& r, int min_distance) {
+    QSet<QPoint> out;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            if (colour_distance(a.pixel(x, y), b.pixel(x, y)) > min_distance)
+                out.insert(QPoint(x, y));
+    return out;
+}
+
+// The emptiest quarter of r against the fullest, in marked pixels: about 1 for a dot, a ring or a
+// filled box, well below for a tick, whose top left quarter stays nearly empty.
+double quarter_balance(const QSet<QPoint>& pixels, const QRect& r) {
+    std::array<int, 4> quarters{};
+    for (const QPoint& p : pixels)
+        ++quarters[(p.x() > r.center().x() ? 1 : 0) + (p.y() > r.center().y() ? 2 : 0)];
+    const auto [least, most] = std::minmax_element(quarters.begin(), quarters.end());
+    return *most == 0 ? 1.0 : double(*least) / double(*most);
+}
+
+QImage grab_checked(QAbstractButton& button, bool checked) {
+    button.setChecked(checked);
+    QImage image = button.grab().toImage();
+    // Compared pixel by pixel in widget coordinates.
+    return image.scaled(button.size(), Qt::IgnoreAspectRatio, Qt::FastTransformation);
 }
 
 } // namespace
@@ -215,6 +258,64 @@ private Q_SLOTS:
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         window.grab();
+    }
+
+    // The upload dialog locks its day boxes while it sends the checked days: a checked box must
+    // still look checked then, and checked must read as a tick, not as a radio button's dot.
+    void skinCheckBoxShowsItsTick_data() {
+        QTest::addColumn<bool>("enabled");
+        QTest::newRow("enabled") << true;
+        QTest::newRow("disabled") << false;
+    }
+    void skinCheckBoxShowsItsTick() {
+        QFETCH(bool, enabled);
+        QVERIFY(apply_shipped_skin());
+        QWidget window;
+        auto* box = new QCheckBox(QStringLiteral("MONDAY"), &window);
+        box->setEnabled(enabled);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+        QStyleOptionButton option;
+        option.initFrom(box);
+        const QRect indicator = box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box);
+        QVERIFY(indicator.width() >= 8 && indicator.height() >= 8);
+        // Inside the frame and its rounded corners: what the box holds, not its outline.
+        const QRect inside = indicator.adjusted(2, 2, -2, -2);
+
+        const QImage unchecked = grab_checked(*box, false);
+        const QImage checked = grab_checked(*box, true);
+        const QSet<QPoint> mark = differing_pixels(checked, unchecked, inside, 60);
+        QVERIFY2(mark.size() >= 8, qPrintable(QStringLiteral("%1 pixels of the box show the check").arg(mark.size())));
+        const double balance = quarter_balance(mark, inside);
+        QVERIFY2(balance < 0.4, qPrintable(QStringLiteral("quarters of the mark balance at %1").arg(balance)));
+    }
+
+    // The main window's day buttons: the chosen day stands out from the others, and keeps standing
+    // out should the buttons be disabled.
+    void skinCheckedButtonStandsOut_data() {
+        QTest::addColumn<bool>("enabled");
+        QTest::newRow("enabled") << true;
+        QTest::newRow("disabled") << false;
+    }
+    void skinCheckedButtonStandsOut() {
+        QFETCH(bool, enabled);
+        QVERIFY(apply_shipped_skin());
+        QWidget window;
+        auto* day = new QPushButton(QStringLiteral("MONDAY"), &window);
+        day->setCheckable(true);
+        day->setGeometry(0, 0, 61, 24);
+        day->setEnabled(enabled);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+        const QImage unchecked = grab_checked(*day, false);
+        const QImage checked = grab_checked(*day, true);
+        const QRect all(QPoint(0, 0), day->size());
+        const QSet<QPoint> changed = differing_pixels(checked, unchecked, all, 24);
+        const int area = all.width() * all.height();
+        QVERIFY2(changed.size() * 2 >= area,
+                 qPrintable(QStringLiteral("%1 of %2 pixels change").arg(changed.size()).arg(area)));
     }
 };
 
