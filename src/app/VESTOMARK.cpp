@@ -1,4 +1,4 @@
-// The program: starts the platform pieces, applies the skin and runs the main window modally;
+// The program: starts Qt, applies the skin and runs the main window modally;
 // the program ends when that window has ended.
 
 #include "AppSettings.h"
@@ -13,8 +13,6 @@
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
-
-    // Socket support needs no start-up on POSIX, so this step cannot fail here.
 
     // The skin is optional: without it the windows keep the native look.
     const std::string dir = program_directory();

@@ -33,6 +33,6 @@ struct ProgramEnded {
     int code;
 };
 
-// Captions the Parts fix.
+// Captions shared by the questions and tips of the windows, the serial link and the schedule code.
 inline constexpr const char* kConfirmCaption = "Confirm Operation";
 inline constexpr const char* kTipCaption = "TIP";

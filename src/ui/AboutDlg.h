@@ -1,5 +1,5 @@
 #pragma once
-// The about box (template 100): the application icon, the version line, one line about the
+// The about box: the application icon, the version line, one line about the
 // program and the "确定" button.
 // Threading: interface thread only.
 

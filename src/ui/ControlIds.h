@@ -1,5 +1,5 @@
 #pragma once
-// The control ids of the main window (template 102); the same numbers the window reports through
+// The control ids of the main window; the same numbers the window reports through
 // CVESTOMARKDlg::control(id).
 
 namespace ctl {

@@ -1,5 +1,5 @@
 #pragma once
-// The controls of a window by their template ids, so that code and tests reach each one by id.
+// The controls of a window by their control ids, so that code and tests reach each one by id.
 // Threading: interface thread only.
 
 #include <QWidget>

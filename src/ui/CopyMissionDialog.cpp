@@ -40,8 +40,8 @@ void CCopyMissionDialog::add_control(int id, QWidget* widget) {
 }
 
 void CCopyMissionDialog::create_controls() {
-    // The template's font, Berlin Sans FB 9 pt, where it exists; else a plain sans-serif face of
-    // similar width, so that the template's measures still hold the texts.
+    // The dialog's font, Berlin Sans FB 9 pt, where it exists; else a plain sans-serif face of
+    // similar width, so that the layout's measures still hold the texts.
     setFont(dialog_font({QStringLiteral("Berlin Sans FB"), QStringLiteral("DejaVu Sans")}, 9, logicalDpiY()));
     const DialogUnits du(font());
     const int line = QFontMetrics(font()).height();
@@ -63,7 +63,7 @@ void CCopyMissionDialog::create_controls() {
     (new QGroupBox(QStringLiteral("OPTIONS"), this))->setGeometry(du.rect(19, 19, 241, 190));
     label("COPY", du.rect(45, 52, 26, 12));
 
-    // A drop-down list's template height is the height of its open list; closed, it is one line.
+    // A drop-down list's layout height is the height of its open list; closed, it is one line.
     m_source = new QComboBox(this);
     m_source->ensurePolished();
     const QRect source = du.rect(77, 50, 86, 86);

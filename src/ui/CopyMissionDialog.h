@@ -1,5 +1,5 @@
 #pragma once
-// The day copy dialog (template 130, "COPY THE TASK LIST"): a source day, the other days as a
+// The day copy dialog ("COPY THE TASK LIST"): a source day, the other days as a
 // check list, COPY and CANCEL. It works on the database named in database_path.ini through a
 // connection of its own, released with the dialog.
 // Threading: all member functions are to be called from the interface thread.
@@ -18,7 +18,7 @@
 class QComboBox;
 class QListWidget;
 
-// The control ids of template 130.
+// The copy dialog's control ids.
 namespace copy_ctl {
 inline constexpr int kOk = 1;            // default command, hidden: Enter ends the dialog at once
 inline constexpr int kCancel = 2;        // "CANCEL"
@@ -50,7 +50,7 @@ public:
     // Runs OnInitDialog if it has not run, then the dialog modally.
     int exec() override;
 
-    // The control with that template id (see copy_ctl), or nullptr.
+    // The control with that id (see copy_ctl), or nullptr.
     QWidget* control(int id) const;
     template <class T> T* control_as(int id) const { return qobject_cast<T*>(control(id)); }
     // The dialog's own connection; null before OnInitDialog.

@@ -1,6 +1,6 @@
 #pragma once
-// Dialog units to pixels, as dialog templates measure them: a horizontal unit is a quarter of the
-// dialog font's average character width, a vertical unit an eighth of its height.
+// Dialog units to pixels. The windows' layouts are written in dialog units: a horizontal unit is a
+// quarter of the dialog font's average character width, a vertical unit an eighth of its height.
 // Threading: a value type; safe anywhere.
 
 #include <QFont>
@@ -23,6 +23,6 @@ private:
     int m_base_y;
 };
 
-// A font of the given point size on a display of dpi dots per inch, sized in whole pixels as the
-// templates' fonts are.
+// A font of the given point size on a display of dpi dots per inch, sized in whole pixels, as the
+// windows' layouts expect.
 QFont dialog_font(const QStringList& families, int point_size, int dpi);

@@ -24,14 +24,14 @@ void draw_ring(QPainter& p, const QRect& r, const QColor& top_left, const QColor
     p.drawLine(r.right(), r.top(), r.right(), r.bottom());
 }
 
-// The platform's raised edge on all four sides: a raised outer ring (3-D light above and left,
+// A classic raised edge on all four sides: a raised outer ring (3-D light above and left,
 // darkest shadow below and right) around a raised inner ring (highlight, shadow).
 void draw_raised_edge(QPainter& p, const QRect& r, const QPalette& pal) {
     draw_ring(p, r, pal.color(QPalette::Midlight), pal.color(QPalette::Shadow));
     draw_ring(p, r.adjusted(1, 1, -1, -1), pal.color(QPalette::Light), pal.color(QPalette::Dark));
 }
 
-// The platform's focus rectangle: every other pixel of the outline inverted, so it shows on any fill.
+// A dotted focus rectangle: every other pixel of the outline inverted, so it shows on any fill.
 void draw_focus_rect(QPainter& p, const QRect& r) {
     if (r.width() <= 0 || r.height() <= 0)
         return;

@@ -101,7 +101,7 @@ void CUpLoadDialog::add_control(int id, QWidget* widget) {
 }
 
 void CUpLoadDialog::create_controls() {
-    // The template's font, Times New Roman 7 pt (Liberation Serif has the same measures).
+    // The dialog's font, Times New Roman 7 pt (Liberation Serif has the same measures).
     setFont(dialog_font({QStringLiteral("Times New Roman"), QStringLiteral("Liberation Serif")}, 7, logicalDpiY()));
     const DialogUnits du(font());
     setFixedSize(du.x(450), du.y(127));
@@ -124,7 +124,7 @@ void CUpLoadDialog::create_controls() {
         return l;
     };
 
-    // Template order, which is the tab order.
+    // Created in tab order.
     auto* ok = push(upload_ctl::kOk, "OK", du.rect(405, 113, 38, 7));
     ok->setDefault(true);
     ok->hide();
@@ -184,7 +184,8 @@ int CUpLoadDialog::exec() {
 
 bool CUpLoadDialog::OnInitDialog() {
     end_opening();
-    // Each opening starts as the template has it; only the process-wide upload flags carry over.
+    // Each opening starts afresh: no day checked, every control enabled; only the process-wide
+    // upload flags carry over.
     for (QCheckBox* box : m_days)
         box->setChecked(false);
     m_body->setEnabled(true);

@@ -1,5 +1,5 @@
 #pragma once
-// The upload dialog (template 129, "UPLOAD"): the seven day boxes, the progress bar and its text,
+// The upload dialog ("UPLOAD"): the seven day boxes, the progress bar and its text,
 // the status text, SELECT ALL, UNCHECK ALL, START UPLOAD, DISCONNECT and CANCEL. One object lives
 // for the program's whole run and is run again at each UPLOAD; each opening has its own database
 // connection and its own serial link (the link monitor) on the port the main window hands over.
@@ -29,7 +29,7 @@ class SerialLink;
 class UploadLine;
 class UploadSession;
 
-// The control ids of template 129.
+// The upload dialog's control ids.
 namespace upload_ctl {
 inline constexpr int kOk = 1;        // default command, hidden
 inline constexpr int kCancel = 2;    // hidden
@@ -62,7 +62,8 @@ class CUpLoadDialog : public QDialog {
     Q_OBJECT
 public:
     static constexpr const char* kCloseQuestion = "Are you sure you want to close the current window?";
-    // The close box's and Escape's question carries this caption, spelt so.
+    // The close box's and Escape's question has a caption of its own, not kConfirmCaption, and it
+    // keeps its letters exactly as they are.
     static constexpr const char* kCloseBoxCaption = "Confrim Operation";
     static constexpr const char* kPortNotClosed =
         "the serias port can not be closed successfully,and please try again!";
@@ -83,7 +84,7 @@ public:
     bool OnInitDialog();
     int exec() override;
 
-    // The control with that template id (see upload_ctl), or nullptr.
+    // The control with that id (see upload_ctl), or nullptr.
     QWidget* control(int id) const;
     template <class T> T* control_as(int id) const { return qobject_cast<T*>(control(id)); }
 

@@ -147,7 +147,7 @@ void CVESTOMARKDlg::create_controls() {
     note_step("create_controls");
     if (!m_controls.empty())
         return;
-    // The template's font: Times New Roman 7 pt (Liberation Serif where that is not installed).
+    // The window's font: Times New Roman 7 pt (Liberation Serif where that is not installed).
     setFont(dialog_font({QStringLiteral("Times New Roman"), QStringLiteral("Liberation Serif")}, 7, logicalDpiY()));
     const DialogUnits du(font());
     const int line = QFontMetrics(font()).height();
@@ -164,7 +164,7 @@ void CVESTOMARKDlg::create_controls() {
         l->setGeometry(r);
         return l;
     };
-    // A drop-down list's template height is the height of its open list; closed, it shows one line
+    // A drop-down list's layout height is the height of its open list; closed, it shows one line
     // in a frame, as tall as a time picker beside it.
     auto drop_down = [&](int id, QRect r) {
         auto* c = new QComboBox(this);

@@ -1,5 +1,5 @@
 #pragma once
-// The main window (template 102): its controls, the order in which it comes up, OPEN and SAVE,
+// The main window: its controls, the order in which it comes up, OPEN and SAVE,
 // UPLOAD and COPY at window level, the quit path and the about box.
 // Threading: all member functions are to be called from the interface thread.
 
@@ -43,13 +43,14 @@ public:
     explicit CVESTOMARKDlg(MainWindowServices services, QWidget* parent = nullptr);
     ~CVESTOMARKDlg() override;
 
-    // Brings the window up, steps 1 to 18 in order. Runs once, from exec() (or from a test).
+    // Brings the window up, running the start-up steps below in their order. Runs once, from exec()
+    // (or from a test).
     // A fatal configuration problem ends the program inside (through ProgramExit).
     bool OnInitDialog();
     // Runs OnInitDialog if it has not run, then the window modally.
     int exec() override;
 
-    // The control with that template id (see ControlIds.h), or nullptr.
+    // The control with that id (see ControlIds.h), or nullptr.
     QWidget* control(int id) const;
     template <class T> T* control_as(int id) const { return qobject_cast<T*>(control(id)); }
 
@@ -84,25 +85,25 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
     // OnInitDialog's steps, in their order.
-    void create_controls();         // 1
-    void add_about_command();       // 2
-    void set_window_icon();         // 3
-    void place_window();            // 4
-    void read_window_title();       // 5
-    void connect_database();        // 6
-    void set_picker_formats();      // 7
-    void init_task_list_columns();  // 8
-    void load_zone_values();        // 9
-    void select_monday();           // 10
-    void load_lookup_choices();     // 10
-    void init_editor();             // 11
-    void set_frame_pieces();        // 11
-    void load_task_list();          // 12
-    void restart_main_link();       // 13
-    void pause_for_main_link();     // 14
-    void fill_port_list();          // 15
-    void check_database_settings(); // 16
-    void select_first_row();        // 17
+    void create_controls();
+    void add_about_command();
+    void set_window_icon();
+    void place_window();
+    void read_window_title();
+    void connect_database();
+    void set_picker_formats();
+    void init_task_list_columns();
+    void load_zone_values();
+    void select_monday();
+    void load_lookup_choices();
+    void init_editor();
+    void set_frame_pieces();
+    void load_task_list();
+    void restart_main_link();
+    void pause_for_main_link();
+    void fill_port_list();
+    void check_database_settings();
+    void select_first_row();
 
     // OPEN's reload of the window from the database just connected.
     void reload_from_database();

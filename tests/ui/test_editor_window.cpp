@@ -182,7 +182,8 @@ QColor pixel(const QImage& img, int x, int y) {
     return QColor(img.pixel(x, y));
 }
 
-// A colour as a plain RGB value, so that colours of different specs compare by what they show.
+// A colour as a plain RGB value, so that colours held in different colour models compare by what
+// they show.
 QColor plain(const QColor& c) {
     return QColor(c.rgb());
 }

@@ -274,7 +274,7 @@ private Q_SLOTS:
         if (auto* b = qobject_cast<QAbstractButton*>(w); b && !text.isEmpty())
             QCOMPARE(b->text(), text);
         const QRect px = DialogUnits(s.window->font()).rect(units.x(), units.y(), units.width(), units.height());
-        if (kind == "QComboBox") // closed, a drop-down list shows one line of its template height
+        if (kind == "QComboBox") // closed, a drop-down list shows one line of its layout height
             QCOMPARE(QRect(w->x(), w->y(), w->width(), 0), QRect(px.x(), px.y(), px.width(), 0));
         else
             QCOMPARE(w->geometry(), px);

@@ -124,13 +124,13 @@ bool in_order(const std::vector<std::string>& texts, const std::vector<std::stri
 class UploadDialogTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void template_and_opening();
+    void layout_and_opening();
     void worked_example_uploads();
     void controller_stops_mid_day();
     void closing_while_the_monitor_runs();
 };
 
-void UploadDialogTest::template_and_opening() {
+void UploadDialogTest::layout_and_opening() {
     Rig rig;
     QVERIFY(rig.ctl->started());
     CUpLoadDialog& d = *rig.dialog;
@@ -141,7 +141,7 @@ void UploadDialogTest::template_and_opening() {
     QCOMPARE(d.control_as<QGroupBox>(upload_ctl::kGroup)->title(), QStringLiteral("WEEKS TASK OPTIONS"));
 
     rig.open();
-    // Tab stops in template order; the hidden OK and Cancel take no part.
+    // Tab stops in the order of the layout; the hidden OK and Cancel take no part.
     QList<int> order;
     QWidget* w = rig.day(0);
     do {
@@ -162,7 +162,7 @@ void UploadDialogTest::template_and_opening() {
     rig.button(upload_ctl::kUncheckAll)->click();
     QVERIFY(d.checked_day_names().empty());
 
-    // The next opening starts from the template again: no day checked, START UPLOAD enabled.
+    // The next opening starts afresh: no day checked, START UPLOAD enabled.
     rig.day(6)->setChecked(true);
     rig.button(upload_ctl::kStartUpload)->setEnabled(false);
     d.OnOK();
