@@ -2,6 +2,7 @@
 // the program ends when that window has ended.
 
 #include "AppSettings.h"
+#include "CoreDumps.h"
 #include "MessageBoxService.h"
 #include "QtFileChooser.h"
 #include "SettingsFiles.h"
@@ -11,7 +12,12 @@
 
 #include <QApplication>
 
-int main(int argc, char* argv[]) {
+#include <cstdio>
+#include <exception>
+
+namespace {
+
+int run(int argc, char* argv[]) {
     QApplication app(argc, argv);
 
     // The skin is optional: without it the windows keep the native look.
@@ -27,4 +33,21 @@ int main(int argc, char* argv[]) {
     files.set_owner(&window);
     window.exec();
     return 0;
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    // The database password is in memory from the first settings read on.
+    disable_core_dumps();
+    // The windows catch what they expect and tell the operator; anything else still ends with a
+    // reason and exit code 1 rather than an abort.
+    try {
+        return run(argc, argv);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "VESTOMARK: unexpected failure: %s\n", e.what());
+    } catch (...) {
+        std::fprintf(stderr, "VESTOMARK: unexpected failure\n");
+    }
+    return 1;
 }

@@ -196,8 +196,9 @@ void UploadDialogTest::worked_example_uploads() {
     QTRY_VERIFY_WITH_TIMEOUT(!rig.dialog->uploading(), 10000);
     QTRY_VERIFY_WITH_TIMEOUT(rig.messages.contains("Upload Completed!"), 5000);
 
+    // The worker's closing idle commands reach the simulator's log a moment after the session ends.
+    QTRY_VERIFY(session_frames(*rig.ctl).size() >= 11);
     const Frames frames = session_frames(*rig.ctl);
-    QVERIFY(frames.size() >= 11);
     const Frames session(frames.begin(), frames.begin() + 11);
     QCOMPARE(names(session), (QStringList{"busy query", "day header", "task", "task", "task", "task", "end of day",
                                           "idle", "idle", "idle", "idle"}));
@@ -273,6 +274,8 @@ void UploadDialogTest::controller_stops_mid_day() {
                                            "Download failed, please re-download!"}));
     QVERIFY(!rig.messages.contains("Are you sure you want to close the current window?"));
 
+    // The closing disconnect and idle commands are logged a moment after the session ends.
+    QTRY_VERIFY(names(session_frames(*rig.ctl)).count("idle") >= 2);
     const Frames frames = session_frames(*rig.ctl);
     const QStringList seen = names(frames);
     QCOMPARE(seen.count("end of day"), 0);

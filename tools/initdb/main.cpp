@@ -2,13 +2,16 @@
 // The password is the one in vestomark.ini beside this program (shipped value when absent).
 
 #include "AppSettings.h"
+#include "CoreDumps.h"
 #include "DatabaseError.h"
 #include "Schema.h"
 
 #include <QCoreApplication>
 #include <cstdio>
+#include <exception>
 
 int main(int argc, char** argv) {
+    disable_core_dumps(); // the password is in memory from the settings read on
     QCoreApplication app(argc, argv);
     if (argc != 2 || std::string(argv[1]) == "--help") {
         std::fprintf(stderr, "usage: vestomark-initdb PATH\n"
@@ -20,6 +23,9 @@ int main(int argc, char** argv) {
         create_schedule_database(argv[1], settings.database_password());
     } catch (const DatabaseError& e) {
         std::fprintf(stderr, "vestomark-initdb: %s\n", e.what());
+        return 1;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "vestomark-initdb: unexpected failure: %s\n", e.what());
         return 1;
     }
     std::printf("created %s\n", argv[1]);
