@@ -21,13 +21,9 @@ constexpr const char* kZeroError = "Exception of Data Zero";
 constexpr const char* kTaskCopyError = "Unusual Single-Data Access!";
 constexpr const char* kStepCountWriteError = "Unusual Single-Data Filling!";
 
-// The task columns in the order they are read and written.
-constexpr std::array<std::string_view, 17> kTaskColumns{
-    "Address", "Len",   "Control", "week", "weektitle", "step",     "steptitle", "Hours",    "Minutes",
-    "Second",  "media", "Music",   "mode", "zone",      "PlayTime", "remark",    "roombits",
-};
 constexpr std::size_t kWeekColumn = 3;
 constexpr std::size_t kWeekTitleColumn = 4;
+static_assert(kTaskColumns[kWeekColumn] == "week" && kTaskColumns[kWeekTitleColumn] == "weektitle");
 
 using TaskTexts = std::array<std::string, kTaskColumns.size()>;
 

@@ -59,6 +59,15 @@ std::string step_title(int step) {
     return std::to_string(step);
 }
 
+std::optional<int> step_number(std::string_view steptitle) {
+    if (steptitle.empty() || steptitle.size() > 9 ||
+        !std::all_of(steptitle.begin(), steptitle.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return std::nullopt;
+    int value = 0;
+    std::from_chars(steptitle.data(), steptitle.data() + steptitle.size(), value);
+    return value;
+}
+
 std::string play_time_text(const TimeValue& t) {
     char buf[16];
     std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", t.hour, t.minute, t.second);

@@ -77,6 +77,16 @@ std::string mode_name(std::string_view code_text);
 // The two stored forms of a step number: `step` and `steptitle`.
 std::string step_item(int step);
 std::string step_title(int step);
+// The number a stored `steptitle` holds: decimal digits only, at most nine of them; nullopt for
+// any other text (empty, signed, blanks, letters). The one reading of a stored step number that
+// must not guess: the atoi-like reading of a list cell is ScheduleEditor's own.
+std::optional<int> step_number(std::string_view steptitle);
+
+// Every column of a stored task, in the order a day copy reads and writes them.
+inline constexpr std::array<std::string_view, 17> kTaskColumns{
+    "Address", "Len",   "Control", "week", "weektitle", "step",     "steptitle", "Hours",    "Minutes",
+    "Second",  "media", "Music",   "mode", "zone",      "PlayTime", "remark",    "roombits",
+};
 
 // A time of day as the pickers hold it (their date part is never used).
 struct TimeValue {

@@ -180,6 +180,11 @@ std::string ResultSet::get(std::string_view field) const {
     return *v;
 }
 
+bool ResultSet::is_null(std::string_view field) const {
+    const int i = column_index(field);
+    return !readable_row().values[i];
+}
+
 long long ResultSet::row_key() const {
     if (m_new)
         throw DatabaseError("a new row has no key before it is saved");

@@ -42,6 +42,9 @@ public:
     // The current row's (or pending new row's) value as text. Field names ignore letter case.
     // Throws DatabaseError at end, for an unknown field, or for a NULL value.
     std::string get(std::string_view field) const;
+    // Whether the current row's value is NULL (which get refuses). Throws DatabaseError at end
+    // and for an unknown field.
+    bool is_null(std::string_view field) const;
     // The current row's key (SQLite rowid): it names the row for as long as the row exists,
     // whatever is written into it. Throws DatabaseError at end and for a pending new row.
     long long row_key() const;

@@ -40,10 +40,6 @@ inline constexpr std::string_view kAllDayRows = "SELECT rowid, * FROM PreSendTab
 inline constexpr std::string_view kAllTasksOrdered =
     "SELECT rowid, * FROM SendMessageTable ORDER BY week, steptitle, rowid";
 inline constexpr std::string_view kDeleteAllTasks = "DELETE FROM SendMessageTable";
-// A day's tasks by row key beside their step numbers, so that a task can be found again after the
-// renumbering has moved it (command line): ?1 = day code text.
-inline constexpr std::string_view kDayTaskKeys =
-    "SELECT rowid, rowid AS task_key, steptitle FROM SendMessageTable WHERE week = ?1 ORDER BY steptitle, rowid";
 } // namespace sql
 
 // The row changes a result set writes back. Table and column names come from the database's own

@@ -414,6 +414,72 @@ private Q_SLOTS:
         QCOMPARE(qs(s.snapshot()), qs(before));
     }
 
+    // A stored value that does not read as the program writes it fails the command with the day,
+    // the step and the column, and changes nothing; never an abort or a list cut short.
+    void unreadable_stored_values_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("fault"); // SQL that damages Thursday's rows
+        QTest::addColumn<QString>("message");
+        // The tables as another program may have made them: no NOT NULL anywhere.
+        const QString loose = "ALTER TABLE SendMessageTable RENAME TO old_tasks; "
+                              "CREATE TABLE SendMessageTable AS SELECT * FROM old_tasks; DROP TABLE old_tasks; "
+                              "ALTER TABLE PreSendTable RENAME TO old_days; "
+                              "CREATE TABLE PreSendTable AS SELECT * FROM old_days; DROP TABLE old_days; ";
+        const QString thursday = " WHERE week = '0x04,' AND steptitle = ";
+        QTest::newRow("modify beside an empty step number")
+            << QStringList{"modify", "THU", "1", "--remark", "z"}
+            << "UPDATE SendMessageTable SET steptitle = ''" + thursday + "3"
+            << "THURSDAY step 3: column steptitle '' is not a step number";
+        QTest::newRow("tasks with a NULL step number")
+            << QStringList{"tasks", "THU"} << "UPDATE SendMessageTable SET steptitle = NULL" + thursday + "2"
+            << "THURSDAY step 2: column steptitle is empty (NULL)";
+        QTest::newRow("tasks with a NULL step number and step item")
+            << QStringList{"tasks", "THU"}
+            << "UPDATE SendMessageTable SET steptitle = NULL, step = ''" + thursday + "2"
+            << "THURSDAY task 1 in step order: column steptitle is empty (NULL)";
+        QTest::newRow("tasks with a step number in words")
+            << QStringList{"tasks", "THU", "--json"} << "UPDATE SendMessageTable SET steptitle = 'two'" + thursday + "2"
+            << "THURSDAY step 2: column steptitle 'two' is not a step number";
+        QTest::newRow("tasks with a NULL remark") << QStringList{"tasks", "THU"}
+                                                 << loose + "UPDATE SendMessageTable SET remark = NULL" + thursday + "3"
+                                                 << "THURSDAY step 3: column remark is empty (NULL)";
+        QTest::newRow("delete with a NULL time")
+            << QStringList{"delete", "THU", "1"} << loose + "UPDATE SendMessageTable SET PlayTime = NULL" + thursday + "2"
+            << "THURSDAY step 2: column PlayTime is empty (NULL)";
+        QTest::newRow("add beside NULL zones")
+            << QStringList{"add", "THU", "--time", "11:00:00", "--media", "MP3"}
+            << loose + "UPDATE SendMessageTable SET roombits = NULL" + thursday + "1"
+            << "THURSDAY step 1: column roombits is empty (NULL)";
+        QTest::newRow("copy of a NULL zone byte")
+            << QStringList{"copy", "THU", "MON"} << loose + "UPDATE SendMessageTable SET zone = NULL" + thursday + "2"
+            << "THURSDAY step 2: column zone is empty (NULL)";
+        QTest::newRow("export with a NULL media")
+            << QStringList{"export", "-"} << loose + "UPDATE SendMessageTable SET media = NULL" + thursday + "1"
+            << "THURSDAY step 1: column media is empty (NULL)";
+        QTest::newRow("add with a NULL step count")
+            << QStringList{"add", "THU", "--time", "11:00:00", "--media", "MP3"}
+            << loose + "UPDATE PreSendTable SET AllSteps = NULL WHERE week = '0x04,'"
+            << "THURSDAY day header: column AllSteps is empty (NULL)";
+        QTest::newRow("days with a NULL power hour")
+            << QStringList{"days"} << loose + "UPDATE PreSendTable SET H_PowerOff = NULL WHERE week = '0x04,'"
+            << "THURSDAY day header: column H_PowerOff is empty (NULL)";
+    }
+    void unreadable_stored_values() {
+        QFETCH(QStringList, args);
+        QFETCH(QString, fault);
+        QFETCH(QString, message);
+        const Schedule s;
+        for (const char* t : {"08:00:00", "09:00:00", "10:00:00"})
+            s.ok({"add", "THU", "--time", t, "--media", "MP3"});
+        s.exec(fault.toStdString());
+        const std::string before = s.snapshot();
+        const Run r = s.cli(args);
+        QCOMPARE(r.code, 1);
+        QCOMPARE(r.err, "vestomark-cli: " + message + "\n");
+        QVERIFY(r.out.isEmpty());
+        QCOMPARE(qs(s.snapshot()), qs(before));
+    }
+
     void hundredth_task_is_refused() {
         const Schedule s;
         std::string fill;

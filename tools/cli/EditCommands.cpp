@@ -7,7 +7,7 @@
 #include "DayCopy.h"
 #include "ScheduleDatabase.h"
 #include "ScheduleEditor.h"
-#include "Statements.h"
+#include "StoredRows.h"
 #include "TaskChoices.h"
 
 #include <algorithm>
@@ -27,12 +27,10 @@ std::string day_label(std::uint8_t code) {
 }
 
 int step_argument(const std::string& text) {
-    const bool digits = !text.empty() && text.size() <= 3 &&
-                        std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-    const int step = digits ? std::stoi(text) : 0;
-    if (step < 1 || step > kMaxSteps)
+    const std::optional<int> step = text.size() <= 3 ? step_number(text) : std::nullopt;
+    if (!step || *step < 1 || *step > kMaxSteps)
         throw UsageError("'" + text + "' is not a step number (1 to " + std::to_string(kMaxSteps) + ")");
-    return step;
+    return *step;
 }
 
 TaskChoices task_options(const ParsedArgs& args) {
@@ -64,10 +62,8 @@ TaskChoices task_options(const ParsedArgs& args) {
 // Row key -> step number of the day's tasks.
 std::map<long long, int> task_keys(ScheduleDatabase& db, std::uint8_t day) {
     std::map<long long, int> keys;
-    ResultSet& r = db.query(sql::kDayTaskKeys, {day_text(day)});
-    for (; !r.at_end(); r.move_next())
-        keys[std::stoll(r.get("task_key"))] = std::stoi(r.get("steptitle"));
-    r.release();
+    for (const StoredTask& t : read_day_tasks(db, day))
+        keys[t.key] = t.step;
     return keys;
 }
 
@@ -98,6 +94,7 @@ int run_add(const CliContext& ctx, const ParsedArgs& args) {
     const TaskChoices choices = task_options(args);
 
     auto db = open_schedule(ctx);
+    check_day(*db, day);
     ScheduleEditor editor(*db, ctx.messages);
     start_on_day(editor, day);
     if (const std::string why = apply_task_choices(editor, choices, MissingChoice::First); !why.empty())
@@ -120,6 +117,7 @@ int run_modify(const CliContext& ctx, const ParsedArgs& args) {
     const TaskChoices choices = task_options(args);
 
     auto db = open_schedule(ctx);
+    check_day(*db, day);
     ScheduleEditor editor(*db, ctx.messages);
     editor.load_at_start();
     editor.select_day(day);
@@ -169,6 +167,7 @@ int run_delete(const CliContext& ctx, const ParsedArgs& args) {
         steps.insert(step_argument(args.positional[i]));
 
     auto db = open_schedule(ctx);
+    check_day(*db, day);
     ScheduleEditor editor(*db, ctx.messages);
     // The day's own power times, so that DELETE writes them back unchanged.
     start_on_day(editor, day);
@@ -203,6 +202,8 @@ int run_copy(const CliContext& ctx, const ParsedArgs& args) {
     }
 
     auto db = open_schedule(ctx);
+    // Every value of the source's tasks is copied, so every one must read.
+    read_day_tasks(*db, from);
     DayCopy copy(*db, ctx.messages);
     // The dialog handles its targets in weekday order; here all of them are one transaction.
     Transaction tx(*db);

@@ -8,6 +8,7 @@
 #include "ScheduleDatabase.h"
 #include "ScheduleEditor.h"
 #include "Statements.h"
+#include "StoredRows.h"
 #include "TaskChoices.h"
 
 #include <QByteArray>
@@ -86,10 +87,6 @@ bool is_plain_number(const std::string& s) {
 
 // ---- Export ----
 
-struct StoredTask {
-    std::string steptitle, play_time, media, mode, music, roombits, remark;
-};
-
 std::set<int> open_zones(std::string rest) {
     std::set<int> zones;
     for (int zone = 1; zone <= kZoneCount && rest.find(',') != std::string::npos; ++zone) {
@@ -161,33 +158,18 @@ std::string export_schedule(ScheduleDatabase& db, ScheduleEditor& editor) {
     for (std::size_t d = 0; d < kWeekdays.size(); ++d) {
         const Weekday& day = kWeekdays[d];
         const std::string name(day.name);
-        std::optional<TimeValue> on, off;
-        {
-            ResultSet& r = db.query(sql::kDayRow, {std::string(day.code_text)});
-            if (r.at_end()) {
-                r.release();
-                throw CommandFailed(name + " has no day header");
-            }
-            on = item_time(r.get("H_PowerOn"), r.get("M_PowerOn"));
-            off = item_time(r.get("H_PowerOff"), r.get("M_PowerOff"));
-            r.release();
-        }
+        const StoredHeader header = read_day_header(db, day.code);
+        const std::optional<TimeValue> on = item_time(header.power_on_hour, header.power_on_minute);
+        const std::optional<TimeValue> off = item_time(header.power_off_hour, header.power_off_minute);
         if (!on || !off)
             throw CommandFailed(name + "'s power times cannot be read");
-        std::vector<StoredTask> tasks;
-        {
-            ResultSet& r = db.query(sql::kDayTasksByStep, {std::string(day.code_text)});
-            for (; !r.at_end(); r.move_next())
-                tasks.push_back({r.get("steptitle"), r.get("PlayTime"), r.get("media"), r.get("mode"), r.get("Music"),
-                                 r.get("roombits"), r.get("remark")});
-            r.release();
-        }
+        const std::vector<StoredTask> tasks = read_day_tasks(db, day.code);
         out += "    {\n      \"day\": " + json_string(name) +
                ",\n      \"power_on\": " + json_string(power_time_text(*on)) +
                ",\n      \"power_off\": " + json_string(power_time_text(*off)) + ",\n      \"tasks\": [";
         for (std::size_t i = 0; i < tasks.size(); ++i)
             out += (i ? ",\n        " : "\n        ") +
-                   export_task(name + " task " + tasks[i].steptitle, tasks[i], offered);
+                   export_task(name + " task " + std::to_string(tasks[i].step), tasks[i], offered);
         out += tasks.empty() ? "]\n" : "\n      ]\n";
         out += d + 1 < kWeekdays.size() ? "    },\n" : "    }\n";
     }

@@ -6,7 +6,7 @@
 #include "HexText.h"
 #include "ScheduleDatabase.h"
 #include "ScheduleEditor.h"
-#include "Statements.h"
+#include "StoredRows.h"
 #include "UploadFrames.h"
 
 #include <cstdio>
@@ -58,17 +58,12 @@ int run_days(const CliContext& ctx, const ParsedArgs& args) {
     };
     std::vector<Line> lines;
     for (const auto& day : kWeekdays) {
-        Line line{std::string(day.name), "", "--:--", "--:--", false};
-        ResultSet& r = db->query(sql::kDayRow, {std::string(day.code_text)});
-        if (!r.at_end()) {
-            const std::string steps = r.get("AllSteps");
-            const auto n = first_item_value(steps);
-            line.steps_known = n.has_value();
-            line.steps = n ? std::to_string(*n) : steps;
-            line.on = item_time(r.get("H_PowerOn"), r.get("M_PowerOn"));
-            line.off = item_time(r.get("H_PowerOff"), r.get("M_PowerOff"));
-        }
-        r.release();
+        // Every day has its header: the schedule check has made sure of that.
+        const StoredHeader h = read_day_header(*db, day.code);
+        const auto n = first_item_value(h.all_steps);
+        Line line{std::string(day.name), n ? std::to_string(*n) : h.all_steps,
+                  item_time(h.power_on_hour, h.power_on_minute), item_time(h.power_off_hour, h.power_off_minute),
+                  n.has_value()};
         lines.push_back(std::move(line));
     }
     if (json) {
@@ -95,19 +90,16 @@ int run_tasks(const CliContext& ctx, const ParsedArgs& args) {
     const bool json = args.flags.count("--json") > 0;
     auto db = open_schedule(ctx);
 
+    // The zones come from the same rows in the same order (the editors restore them so too); the
+    // reading fails on a value the task list could not show.
+    std::vector<std::set<int>> zones;
+    for (const StoredTask& t : read_day_tasks(*db, day))
+        zones.push_back(open_zones(t.roombits));
+
     // The rows exactly as the window's task list fills them.
     ScheduleEditor editor(*db, ctx.messages);
     editor.select_day(day);
     const std::vector<TaskRow> rows = editor.state().task_list.rows;
-
-    // The zones come from the same rows in the same order (the editors restore them so too).
-    std::vector<std::set<int>> zones;
-    {
-        ResultSet& r = db->query(sql::kDayTasksByStep, {std::string(find_weekday(day)->code_text)});
-        for (; !r.at_end(); r.move_next())
-            zones.push_back(open_zones(r.get("roombits")));
-        r.release();
-    }
     if (zones.size() != rows.size())
         throw CommandFailed("the day's tasks changed while they were read; try again");
 

@@ -11,9 +11,11 @@
 #include <QCoreApplication>
 
 #include <cstdio>
+#include <exception>
 
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
+namespace {
+
+int run(int argc, char** argv) {
     std::vector<std::string> words(argv + 1, argv + argc);
     ParsedArgs args;
     try {
@@ -40,4 +42,20 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "vestomark-cli: the schedule database failed: %s\n", e.what());
         return kExitFailed;
     }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    // Whatever else goes wrong ends as a failed command with its reason, never as an abort: the
+    // transactions of a command roll back as the exception leaves them.
+    try {
+        return run(argc, argv);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "vestomark-cli: unexpected failure: %s\n", e.what());
+    } catch (...) {
+        std::fprintf(stderr, "vestomark-cli: unexpected failure\n");
+    }
+    return kExitFailed;
 }
