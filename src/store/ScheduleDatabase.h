@@ -79,7 +79,9 @@ private:
 
 class ScheduleDatabase {
 public:
-    // The password is a setting; it is handed to the engine as a key and kept nowhere else.
+    // The password is a setting. A copy stays here while the object lives (to key the copies that
+    // OPEN and SAVE write), the settings hold another, and SQLCipher keeps the key derived from it;
+    // so programs that open a database turn core dumps off (disable_core_dumps).
     explicit ScheduleDatabase(std::string password);
     ~ScheduleDatabase();
     ScheduleDatabase(const ScheduleDatabase&) = delete;

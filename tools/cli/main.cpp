@@ -3,6 +3,7 @@
 
 #include "CliArgs.h"
 #include "Commands.h"
+#include "CoreDumps.h"
 #include "DatabaseError.h"
 #include "SettingsFiles.h"
 #include "StderrMessages.h"
@@ -47,6 +48,7 @@ int run(int argc, char** argv) {
 } // namespace
 
 int main(int argc, char** argv) {
+    disable_core_dumps(); // the database password is in memory from the settings read on
     QCoreApplication app(argc, argv);
     // Whatever else goes wrong ends as a failed command with its reason, never as an abort: the
     // transactions of a command roll back as the exception leaves them.
