@@ -1,14 +1,23 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the program and the tests need (only what is missing).
+#   scripts/install-deps.sh         everything: build, run, tests, fuzz run and package build
+#   scripts/install-deps.sh --run   only what building and running the programs needs (scripts/run.sh)
 set -euo pipefail
 
-packages=(
+run_packages=(
     build-essential cmake ninja-build pkg-config
     qt6-base-dev libgl-dev libsqlcipher-dev libbenchmark-dev
     fonts-liberation fonts-wqy-microhei fonts-dejavu-core
+)
+# The tests (offscreen and X windows, screenshots, fuzzing), the install checks and the package build.
+test_packages=(
     xvfb xauth x11-utils imagemagick
     clang libclang-rt-14-dev
+    desktop-file-utils appstream librsvg2-bin groff-base dpkg-dev
 )
+
+packages=("${run_packages[@]}")
+[ "${1:-}" = "--run" ] || packages+=("${test_packages[@]}")
 
 missing=()
 for p in "${packages[@]}"; do

@@ -5,8 +5,9 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${VESTOMARK_BUILD_DIR:-$root/build}"
-"$root/scripts/install-deps.sh"
-"$root/scripts/build.sh"
+"$root/scripts/install-deps.sh" --run
+# Only what runs here: the window, the database tool, the command line and the simulator.
+"$root/scripts/build.sh" VESTOMARK vestomark-initdb vestomark-cli vestomark-ctlsim
 "$root/scripts/prepare-program-dir.sh"
 
 if [ "${1:-}" != "--demo" ]; then

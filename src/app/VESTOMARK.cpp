@@ -13,6 +13,7 @@
 #include <QApplication>
 
 #include <cstdio>
+#include <cstring>
 #include <exception>
 
 namespace {
@@ -38,6 +39,11 @@ int run(int argc, char* argv[]) {
 } // namespace
 
 int main(int argc, char* argv[]) {
+    // Answered before Qt starts, so that it works without a display.
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::printf("VESTOMARK %s\n", VESTOMARK_VERSION);
+        return 0;
+    }
     // The database password is in memory from the first settings read on.
     disable_core_dumps();
     // The windows catch what they expect and tell the operator; anything else still ends with a

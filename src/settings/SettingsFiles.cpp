@@ -1,5 +1,6 @@
 #include "SettingsFiles.h"
 
+#include "ProgramDirectory.h"
 #include "Schema.h"
 
 #include <QCoreApplication>
@@ -57,7 +58,8 @@ std::unique_ptr<ScheduleDatabase> connect_dialog_database(SettingsReader reader,
 } // namespace
 
 std::string program_directory() {
-    return QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString();
+    return program_directory_for(QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString(),
+                                 current_environment());
 }
 
 std::string database_path_for(const std::string& program_dir) {

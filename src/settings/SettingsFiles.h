@@ -1,7 +1,7 @@
 #pragma once
 // The program's settings files and the schedule database's place: the window title file
-// config.ini, the database settings file database_path.ini, the database file beside the
-// executable, and the copies OPEN and SAVE make. Paths are raw file-system bytes throughout.
+// config.ini, the database settings file database_path.ini, the database file in the program
+// directory, and the copies OPEN and SAVE make. Paths are raw file-system bytes throughout.
 // Fatal configuration problems show their message and end the program through ProgramExit.
 // Threading: all functions are to be called from the interface thread.
 
@@ -15,7 +15,8 @@ inline constexpr const char* kTitleFileName = "config.ini";
 inline constexpr const char* kSettingsFileName = "database_path.ini";
 inline constexpr const char* kDatabaseFileName = "VureVevuDAR.mdb";
 
-// The running executable's directory (needs a QCoreApplication).
+// The running executable's directory, or the per-user program directory when the executable is
+// an installed one (the rule is in ProgramDirectory.h). Needs a QCoreApplication.
 std::string program_directory();
 // "<dir>/VureVevuDAR.mdb" and "<dir>/database_path.ini".
 std::string database_path_for(const std::string& program_dir);

@@ -47,6 +47,7 @@ Options:
                       rate (FD 00 for ready, 00 for fault, 55 for silent)
   --log FILE          write the log to FILE instead of standard output
   --help              show this text
+  --version           show the version
 
 Ends on SIGINT or SIGTERM and removes its link.
 )";
@@ -83,13 +84,16 @@ bool parse_count(const char* text, long& out) {
     return true;
 }
 
-// 0: run, 1: help shown, 2: usage error.
+// 0: run, 1: help or version shown, 2: usage error.
 int parse_options(int argc, char** argv, Options& o) {
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         const bool has_value = i + 1 < argc;
         if (a == "--help" || a == "-h") {
             std::fputs(kHelp, stdout);
+            return 1;
+        } else if (a == "--version") {
+            std::printf("vestomark-ctlsim %s\n", VESTOMARK_VERSION);
             return 1;
         } else if (a == "--flood") {
             o.flood = true;

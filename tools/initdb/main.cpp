@@ -1,10 +1,11 @@
 // vestomark-initdb PATH: creates a new schedule database with the default lookup content.
-// The password is the one in vestomark.ini beside this program (shipped value when absent).
+// The password is the one in vestomark.ini in the program directory (shipped value when absent).
 
 #include "AppSettings.h"
 #include "CoreDumps.h"
 #include "DatabaseError.h"
 #include "Schema.h"
+#include "SettingsFiles.h"
 
 #include <QCoreApplication>
 #include <cstdio>
@@ -13,12 +14,17 @@
 int main(int argc, char** argv) {
     disable_core_dumps(); // the password is in memory from the settings read on
     QCoreApplication app(argc, argv);
+    if (argc == 2 && std::string(argv[1]) == "--version") {
+        std::printf("vestomark-initdb %s\n", VESTOMARK_VERSION);
+        return 0;
+    }
     if (argc != 2 || std::string(argv[1]) == "--help") {
         std::fprintf(stderr, "usage: vestomark-initdb PATH\n"
-                             "Creates a new schedule database at PATH (never overwrites a file).\n");
+                             "Creates a new schedule database at PATH (never overwrites a file).\n"
+                             "The password is the one in vestomark.ini in the program directory.\n");
         return 2;
     }
-    const auto settings = AppSettings::load(QCoreApplication::applicationDirPath().toStdString());
+    const auto settings = AppSettings::load(program_directory());
     try {
         create_schedule_database(argv[1], settings.database_password());
     } catch (const DatabaseError& e) {
