@@ -114,6 +114,9 @@ const std::vector<CommandSpec>& command_specs() {
 }
 
 const CommandSpec* find_command(const std::string& name) {
+    static const CommandSpec version{"--version", {}, {}, std::string("vestomark-cli ") + VESTOMARK_VERSION + "\n"};
+    if (name == version.name)
+        return &version;
     for (const auto& spec : command_specs())
         if (spec.name == name)
             return &spec;
@@ -139,11 +142,16 @@ Commands:
   import FILE                replace the whole week from JSON
 
 Options:
-  --db PATH    work on this schedule database instead of VureVevuDAR.mdb beside the program
+  --db PATH    work on this schedule database instead of VureVevuDAR.mdb in the program directory
   --help       this text; "vestomark-cli COMMAND --help" shows a command's own
+  --version    the version
 
-The database password and the devices behind COM1..COM5 come from vestomark.ini
-beside the program.
+The program directory holds the schedule database VureVevuDAR.mdb and vestomark.ini
+(the database password, the devices behind COM1..COM5). It is the directory that
+holds vestomark-cli, as build/bin does; an installed vestomark-cli (its shipped files
+in ../share/vestomark) uses the per-user program directory instead: $VESTOMARK_HOME,
+else $XDG_DATA_HOME/vestomark, else ~/.local/share/vestomark. The vestomark launcher
+makes that directory on its first run.
 
 Exit codes: 0 done, 1 the operation failed (the message says why), 2 wrong usage,
 3 the controller did not become ready in time.
@@ -188,6 +196,13 @@ ParsedArgs parse_args(const std::vector<std::string>& args) {
         if (const auto eq = a.find('='); eq != std::string::npos && a.rfind("--", 0) == 0) {
             name = a.substr(0, eq);
             inline_value = a.substr(eq + 1);
+        }
+        if (name == "--version") {
+            if (inline_value)
+                throw UsageError("--version takes no value");
+            out.help = true; // the help of find_command("--version") is the version line
+            out.command = name;
+            continue;
         }
         if (name == "--help" || name == "-h") {
             if (inline_value)

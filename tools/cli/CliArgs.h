@@ -37,6 +37,8 @@ struct CommandSpec {
 };
 
 const std::vector<CommandSpec>& command_specs();
+// Also finds "--version", whose help text is the version line: parse_args turns --version into a
+// help request for it.
 const CommandSpec* find_command(const std::string& name);
 // The overview shown by --help without a command.
 std::string general_help();
