@@ -387,30 +387,41 @@ void ScheduleDatabase::export_copy(const std::string& dest_path) {
 
 // ---- Transaction ----
 
+// The outermost level is a real transaction, whose rollback writes nothing. Rolling back to an
+// outermost savepoint and releasing it commits the pages the changes touched: each is encrypted
+// anew with a fresh random IV, so the file's bytes change although its content did not.
+// BEGIN is deferred, exactly as an outermost SAVEPOINT is, so two programs on one file meet as
+// they always have: a statement that starts the transaction's use of the file waits up to the
+// busy timeout while the other program holds it, and a commit waits so for the other's readers;
+// a write that follows a read of the same transaction fails at once while the other program holds
+// the write lock (SQLite does not wait there, as waiting could deadlock). Inner levels are
+// savepoints.
 Transaction::Transaction(ScheduleDatabase& db) : m_db(db) {
     if (!db.m_db)
         db.raise("transaction");
-    m_name = "vm_sp" + std::to_string(++db.m_savepoint_depth);
-    try {
-        exec_plain(db.m_db, ("SAVEPOINT " + m_name).c_str());
-    } catch (...) {
-        --db.m_savepoint_depth;
-        throw;
-    }
+    if (db.m_savepoint_depth > 0)
+        m_name = "vm_sp" + std::to_string(db.m_savepoint_depth);
+    exec_plain(db.m_db, m_name.empty() ? "BEGIN" : ("SAVEPOINT " + m_name).c_str());
+    ++db.m_savepoint_depth;
 }
 
 Transaction::~Transaction() {
     if (m_done || !m_db.m_db)
         return;
-    sqlite3_exec(m_db.m_db, ("ROLLBACK TO " + m_name).c_str(), nullptr, nullptr, nullptr);
-    sqlite3_exec(m_db.m_db, ("RELEASE " + m_name).c_str(), nullptr, nullptr, nullptr);
+    if (m_name.empty()) {
+        // Fails harmlessly when SQLite has already rolled the transaction back itself.
+        sqlite3_exec(m_db.m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+    } else {
+        sqlite3_exec(m_db.m_db, ("ROLLBACK TO " + m_name).c_str(), nullptr, nullptr, nullptr);
+        sqlite3_exec(m_db.m_db, ("RELEASE " + m_name).c_str(), nullptr, nullptr, nullptr);
+    }
     --m_db.m_savepoint_depth;
 }
 
 void Transaction::commit() {
     if (m_done)
         return;
-    exec_plain(m_db.m_db, ("RELEASE " + m_name).c_str());
+    exec_plain(m_db.m_db, m_name.empty() ? "COMMIT" : ("RELEASE " + m_name).c_str());
     m_done = true;
     --m_db.m_savepoint_depth;
 }

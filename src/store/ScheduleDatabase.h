@@ -132,7 +132,8 @@ private:
     ResultSet& m_r;
 };
 
-// Makes a series of changes whole: rolls back unless committed. Nests (savepoints).
+// Makes a series of changes whole: rolls back unless committed. The outermost one is a transaction
+// whose rollback leaves the file's bytes as they were; nested ones are savepoints inside it.
 class Transaction {
 public:
     explicit Transaction(ScheduleDatabase& db);
@@ -143,6 +144,6 @@ public:
 
 private:
     ScheduleDatabase& m_db;
-    std::string m_name;
+    std::string m_name; // the savepoint's name; empty for the outermost transaction
     bool m_done = false;
 };

@@ -1,6 +1,7 @@
 // vestomark-cli run as a program on real schedule databases, compared with the editor the main
 // window drives, and uploading to the controller simulator.
 
+#include "CliRun.h"
 #include "Fakes.h"
 #include "LinkTestSupport.h"
 #include "ScheduleDatabase.h"
@@ -8,7 +9,6 @@
 #include "TestDb.h"
 
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -16,103 +16,6 @@
 #include <sqlite3.h>
 
 namespace {
-
-struct Run {
-    int code = -1;
-    QString out;
-    QString err;
-};
-
-Run run_program(const QString& program, const QStringList& args, const QByteArray& input = {}) {
-    QProcess p;
-    p.start(program, args);
-    if (!p.waitForStarted(10000))
-        qFatal("cannot start %s", qPrintable(program));
-    if (!input.isEmpty())
-        p.write(input);
-    p.closeWriteChannel();
-    if (!p.waitForFinished(60000))
-        qFatal("%s did not finish", qPrintable(program));
-    Run r;
-    r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = QString::fromUtf8(p.readAllStandardOutput());
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
-}
-
-QString qs(const std::string& s) {
-    return QString::fromStdString(s);
-}
-
-// A schedule database of its own, edited through the command line.
-class Schedule {
-public:
-    const std::string& path() const { return m_db.path(); }
-
-    Run cli(QStringList args, const QByteArray& input = {}) const {
-        args.prepend(qs(path()));
-        args.prepend("--db");
-        return run_program(VESTOMARK_CLI, args, input);
-    }
-
-    // Runs a command that must succeed and returns its standard output.
-    QString ok(const QStringList& args) const {
-        const Run r = cli(args);
-        if (r.code != 0)
-            qFatal("vestomark-cli %s: exit %d: %s", qPrintable(args.join(' ')), r.code, qPrintable(r.err));
-        return r.out;
-    }
-
-    // Every row of every table, so that a refused command can be shown to have changed nothing.
-    std::string snapshot() const {
-        ScheduleDatabase db(kTestPassword);
-        db.connect(path());
-        std::string out;
-        for (const char* table :
-             {"SendMessageTable", "PreSendTable", "ZoneStateTable", "MediaTable", "modeTable", "MusicTable"}) {
-            sqlite3_stmt* st = nullptr;
-            const std::string q = std::string("SELECT rowid, * FROM ") + table + " ORDER BY rowid";
-            if (sqlite3_prepare_v2(db.handle(), q.c_str(), -1, &st, nullptr) != SQLITE_OK)
-                qFatal("SQL rejected: %s", q.c_str());
-            while (sqlite3_step(st) == SQLITE_ROW) {
-                out += table;
-                for (int i = 0; i < sqlite3_column_count(st); ++i) {
-                    const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
-                    out += std::string("|") + (t ? t : "<null>");
-                }
-                out += "\n";
-            }
-            sqlite3_finalize(st);
-        }
-        return out;
-    }
-
-    void exec(const std::string& statement) const {
-        ScheduleDatabase db(kTestPassword);
-        db.connect(path());
-        if (sqlite3_exec(db.handle(), statement.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
-            qFatal("SQL failed: %s", statement.c_str());
-    }
-
-private:
-    TestDb m_db;
-};
-
-QStringList lines(const QString& text) {
-    QStringList l = text.split('\n');
-    if (!l.isEmpty() && l.last().isEmpty())
-        l.removeLast();
-    return l;
-}
-
-// The task list's rows without the heading line.
-QStringList task_lines(const Schedule& s, const QString& day) {
-    QStringList l = lines(s.ok({"tasks", day}));
-    if (l.isEmpty() || l.first() != "ID\tTIME\tMEDIA\tMODE\tTRACK\tREMARK\tZONES")
-        qFatal("tasks printed no heading");
-    l.removeFirst();
-    return l;
-}
 
 QString escaped(const std::string& cell) {
     QString out;
@@ -388,6 +291,15 @@ private Q_SLOTS:
             << "the items can not be deleted successfully,please try again!"
             << "CREATE TRIGGER keep_noon BEFORE DELETE ON SendMessageTable WHEN old.PlayTime = '12:00:00' "
                "BEGIN SELECT RAISE(ABORT, 'refused'); END";
+        QTest::newRow("add refused by the database")
+            << (add + QStringList{"--media", "CD"}) << 1 << "The task could not be saved, please try again!"
+            << "CREATE TRIGGER no_eleven BEFORE INSERT ON SendMessageTable WHEN new.PlayTime = '11:00:00' "
+               "BEGIN SELECT RAISE(ABORT, 'refused'); END";
+        QTest::newRow("modify refused by the database")
+            << QStringList{"modify", "WED", "2", "--remark", "x", "--power-on", "05:00"} << 1
+            << "The task could not be saved, please try again!"
+            << "CREATE TRIGGER keep_remark BEFORE UPDATE OF remark ON SendMessageTable "
+               "BEGIN SELECT RAISE(ABORT, 'refused'); END";
         QTest::newRow("copy failing at one target")
             << QStringList{"copy", "WED", "MON", "FRI"} << 1 << "Nothing was copied."
             << "CREATE TRIGGER no_friday BEFORE INSERT ON SendMessageTable WHEN new.week = '0x05,' "
@@ -407,11 +319,13 @@ private Q_SLOTS:
         if (!fault.isEmpty())
             s.exec(fault.toStdString());
         const std::string before = s.snapshot();
+        const QByteArray hash = s.file_hash();
         const Run r = s.cli(args);
         QCOMPARE(r.code, code);
         QVERIFY2(r.err.contains(message), qPrintable(r.err));
         QVERIFY(r.out.isEmpty());
         QCOMPARE(qs(s.snapshot()), qs(before));
+        QCOMPARE(s.file_hash(), hash);
     }
 
     // A stored value that does not read as the program writes it fails the command with the day,
@@ -473,11 +387,13 @@ private Q_SLOTS:
             s.ok({"add", "THU", "--time", t, "--media", "MP3"});
         s.exec(fault.toStdString());
         const std::string before = s.snapshot();
+        const QByteArray hash = s.file_hash();
         const Run r = s.cli(args);
         QCOMPARE(r.code, 1);
         QCOMPARE(r.err, "vestomark-cli: " + message + "\n");
         QVERIFY(r.out.isEmpty());
         QCOMPARE(qs(s.snapshot()), qs(before));
+        QCOMPARE(s.file_hash(), hash);
     }
 
     void hundredth_task_is_refused() {
@@ -493,10 +409,12 @@ private Q_SLOTS:
         s.exec(fill);
         s.exec("UPDATE PreSendTable SET AllSteps = '0x63,' WHERE week = '0x02,'");
         const std::string before = s.snapshot();
+        const QByteArray hash = s.file_hash();
         const Run r = s.cli({"add", "TUE", "--time", "23:00:00", "--media", "MP3"});
         QCOMPARE(r.code, 1);
         QVERIFY2(r.err.contains("The task list items can not be more than 99!"), qPrintable(r.err));
         QCOMPARE(qs(s.snapshot()), qs(before));
+        QCOMPARE(s.file_hash(), hash);
     }
 
     void modify_keeps_what_is_not_given() {
@@ -650,10 +568,12 @@ private Q_SLOTS:
         if (!fault.isEmpty())
             target.exec(fault.toStdString());
         const std::string before = target.snapshot();
+        const QByteArray hash = target.file_hash();
         const Run r = target.cli({"import", "-"}, json.toUtf8());
         QCOMPARE(r.code, 1);
         QVERIFY2(r.err.contains(message), qPrintable(r.err));
         QCOMPARE(qs(target.snapshot()), qs(before));
+        QCOMPARE(target.file_hash(), hash);
     }
 
     void upload_sends_what_frames_shows() {

@@ -3,8 +3,14 @@
 #include "Statements.h"
 #include "TestDb.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QtTest>
+
+#include <sqlite3.h>
+
+#include <chrono>
+#include <thread>
 
 namespace {
 void add_task(ScheduleDatabase& db, const std::string& week, const std::string& steptitle, const std::string& time,
@@ -205,6 +211,77 @@ private Q_SLOTS:
         }
         QCOMPARE(column(db, sql::kDayTasksByStep, {std::string("0x06,")}, "steptitle"),
                  std::vector<std::string>{"1"});
+    }
+
+    // A transaction that is not committed leaves the file's bytes as they were, whatever its
+    // savepoints did inside it; one that is committed changes them.
+    void rollbackLeavesTheFileAsItWas() {
+        TestDb t;
+        ScheduleDatabase db(kTestPassword);
+        db.connect(t.path());
+        add_task(db, "0x06,", "1", "09:00:00");
+        const QByteArray before = file_bytes(t.path());
+        {
+            Transaction tx(db);
+            add_task(db, "0x06,", "2", "10:00:00");
+            db.execute("UPDATE PreSendTable SET AllSteps = ?1", {std::string("0x02,")});
+            {
+                Transaction released(db);
+                add_task(db, "0x06,", "3", "11:00:00");
+                released.commit();
+            }
+            {
+                Transaction rolled_back(db);
+                db.execute(sql::kDeleteAllTasks);
+            }
+        } // not committed
+        QCOMPARE(file_bytes(t.path()), before);
+        {
+            Transaction tx(db);
+            add_task(db, "0x06,", "2", "10:00:00");
+            tx.commit();
+        }
+        QVERIFY(file_bytes(t.path()) != before);
+    }
+
+    // Two programs on one file. The transaction's first read waits while the other one holds the
+    // file for its commit; a write after a read fails at once while the other holds the write lock.
+    void transactionsMeetAnotherProgram() {
+        TestDb t;
+        ScheduleDatabase db(kTestPassword), other(kTestPassword);
+        db.connect(t.path());
+        other.connect(t.path());
+        const auto run = [](ScheduleDatabase& d, const char* statement) {
+            QCOMPARE(sqlite3_exec(d.handle(), statement, nullptr, nullptr, nullptr), SQLITE_OK);
+        };
+
+        run(other, "BEGIN EXCLUSIVE");
+        add_task(other, "0x03,", "1", "08:00:00", "other");
+        std::thread releaser([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(400));
+            sqlite3_exec(other.handle(), "COMMIT", nullptr, nullptr, nullptr);
+        });
+        QElapsedTimer waited;
+        waited.start();
+        {
+            Transaction tx(db);
+            QCOMPARE(column(db, sql::kDayTasksByStep, {std::string("0x03,")}, "remark"),
+                     std::vector<std::string>{"other"});
+            add_task(db, "0x03,", "2", "09:00:00", "mine");
+            tx.commit();
+        }
+        releaser.join();
+        QVERIFY2(waited.elapsed() >= 300, qPrintable(QString::number(waited.elapsed())));
+
+        run(other, "BEGIN IMMEDIATE");
+        waited.restart();
+        {
+            Transaction tx(db);
+            QCOMPARE(column(db, sql::kDayTasksByStep, {std::string("0x03,")}, "remark").size(), std::size_t(2));
+            QVERIFY_THROWS_EXCEPTION(DatabaseError, add_task(db, "0x03,", "3", "10:00:00"));
+        }
+        QVERIFY2(waited.elapsed() < 2000, qPrintable(QString::number(waited.elapsed())));
+        run(other, "ROLLBACK");
     }
 
     void exportCopyIsKeyedAndWhole() {

@@ -1,0 +1,46 @@
+#pragma once
+// vestomark-cli run as a program on schedule databases of the test's own: its exit code and
+// output, and what a command left in the file.
+
+#include "TestDb.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <string>
+
+struct Run {
+    int code = -1; // -1 when the program did not end normally (a crash, an abort)
+    QString out;
+    QString err;
+};
+
+Run run_program(const QString& program, const QStringList& args, const QByteArray& input = {});
+
+QString qs(const std::string& s);
+
+// The lines of a text, without the empty one after its last line feed.
+QStringList lines(const QString& text);
+
+// A schedule database of its own, edited through the command line.
+class Schedule {
+public:
+    const std::string& path() const { return m_db.path(); }
+
+    Run cli(QStringList args, const QByteArray& input = {}) const;
+    // Runs a command that must succeed and returns its standard output.
+    QString ok(const QStringList& args) const;
+    // Every row of every table, so that a refused command can be shown to have changed nothing.
+    std::string snapshot() const;
+    // SHA-256 of the file's bytes: a refused command must not even rewrite what it read.
+    QByteArray file_hash() const;
+    void exec(const std::string& statement) const;
+
+private:
+    TestDb m_db;
+};
+
+// The task list's rows of `tasks DAY` without the heading line.
+QStringList task_lines(const Schedule& s, const QString& day);
+
