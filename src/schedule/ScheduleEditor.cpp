@@ -220,35 +220,56 @@ void ScheduleEditor::lookup_media_code() {
         ResultSet& r = m_db.query(sql::kOneMedia, {name});
         ReleaseOnExit release(r);
         m_s.media_code = r.at_end() ? std::string() : r.get("MediaHex");
+        m_s.media_code_unreadable.reset();
     } catch (const DatabaseError&) {
+        m_s.media_code_unreadable = UnreadableCode{"MediaTable", "MediaHex", name};
         m_messages.show_message(kMediaError);
     }
 }
 
 // The code of a list's chosen entry: "0x00," when nothing is chosen, empty text when no row names
-// it. A failed query keeps the last code; ADD and MODIFY look it up again before they store.
-void ScheduleEditor::lookup_choice_code(const ChoiceList& list, std::string& code, std::string_view statement,
-                                        const char* field) {
+// it. A failed query keeps the last code and says so; ADD and MODIFY look it up again before they
+// store, and refuse while it still cannot be read.
+void ScheduleEditor::lookup_choice_code(const ChoiceList& list, std::string& code,
+                                        std::optional<UnreadableCode>& unreadable, std::string_view statement,
+                                        const char* table, const char* field) {
     ChangeScope scope(*this);
     const std::string name = list.text();
     if (name.empty()) {
         code = kNoCode;
+        unreadable.reset();
         return;
     }
     try {
         ResultSet& r = m_db.query(statement, {name});
         ReleaseOnExit release(r);
         code = r.at_end() ? std::string() : r.get(field);
+        unreadable.reset();
     } catch (const DatabaseError&) {
+        unreadable = UnreadableCode{table, field, name};
     }
 }
 
 void ScheduleEditor::lookup_mode_code() {
-    lookup_choice_code(m_s.mode_list, m_s.mode_code, sql::kOneMode, "modeHex");
+    lookup_choice_code(m_s.mode_list, m_s.mode_code, m_s.mode_code_unreadable, sql::kOneMode, "modeTable", "modeHex");
 }
 
 void ScheduleEditor::lookup_track_code() {
-    lookup_choice_code(m_s.track_list, m_s.track_code, sql::kOneTrack, "MusicHex");
+    lookup_choice_code(m_s.track_list, m_s.track_code, m_s.track_code_unreadable, sql::kOneTrack, "MusicTable",
+                       "MusicHex");
+}
+
+std::optional<UnreadableCode> ScheduleEditor::unreadable_code() const {
+    for (const auto* u : {&m_s.media_code_unreadable, &m_s.mode_code_unreadable, &m_s.track_code_unreadable})
+        if (*u)
+            return *u;
+    return std::nullopt;
+}
+
+// A task stored with a code left from another entry would play what the operator did not choose.
+void ScheduleEditor::refuse_unreadable_codes() const {
+    if (const auto u = unreadable_code())
+        throw DatabaseError("the code of '" + u->entry + "' in " + u->table + " cannot be read");
 }
 
 void ScheduleEditor::load_lookup_choices() {
@@ -591,6 +612,7 @@ bool ScheduleEditor::add_task() {
     compute_zone_bytes();
     bool stored = false;
     try {
+        refuse_unreadable_codes();
         // One transaction: a raised step count never stays without its row.
         Transaction tx(m_db);
         const int count = write_day_header(+1);
@@ -640,6 +662,7 @@ bool ScheduleEditor::modify_task() {
         const std::string play_time = play_time_text(m_s.task_time);
         lookup_track_code();
         lookup_mode_code();
+        refuse_unreadable_codes();
         compute_zone_bytes();
         convert_times();
         {

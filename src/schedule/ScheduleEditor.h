@@ -12,6 +12,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -42,6 +43,15 @@ struct TaskList {
     std::set<int> selected; // every selected row (several may be)
 };
 
+// A lookup row whose code could not be read (NULL, or the query failed) when its entry was looked
+// up: the table, its code column and the entry's name.
+struct UnreadableCode {
+    std::string table;
+    std::string column;
+    std::string entry;
+    bool operator==(const UnreadableCode&) const = default;
+};
+
 inline constexpr int kZoneCount = 24;
 inline constexpr int kZonesShown = 20; // zones 21 to 24 have no usable button
 inline constexpr int kZoneGroups = 3;
@@ -68,6 +78,11 @@ struct EditorState {
     std::string track_code;
     std::string media_code;
     std::string mode_code;
+    // Set while the last lookup of a code could not read it: the code above is then still the one
+    // an earlier lookup left, not the chosen entry's, and ADD and MODIFY refuse to store it.
+    std::optional<UnreadableCode> track_code_unreadable;
+    std::optional<UnreadableCode> media_code_unreadable;
+    std::optional<UnreadableCode> mode_code_unreadable;
     std::string current_day_code;
     // The weekday button shown pressed: a day code 1..7, or 0 before any is.
     std::uint8_t checked_day = 0;
@@ -166,9 +181,12 @@ public:
     void load_task_list();
     void renumber_day();
     // Each of these is whole: a database failure leaves the database as it was.
-    // Returns whether the task was stored.
+    // Returns whether the task was stored. A chosen entry whose code cannot be read (see
+    // unreadable_code) stores nothing and shows the failure message.
     bool add_task();
     bool modify_task();
+    // The first of the media, mode and track codes whose last lookup could not read it.
+    std::optional<UnreadableCode> unreadable_code() const;
     // Returns whether every selected row was deleted (false when refused or cancelled too).
     bool delete_tasks();
     int on_list_click();
@@ -187,7 +205,9 @@ public:
 private:
     void fill_choices(ChoiceList& list, std::string_view statement, const std::vector<SqlValue>& values,
                       const char* field, const char* error, bool enable_rule);
-    void lookup_choice_code(const ChoiceList& list, std::string& code, std::string_view statement, const char* field);
+    void lookup_choice_code(const ChoiceList& list, std::string& code, std::optional<UnreadableCode>& unreadable,
+                            std::string_view statement, const char* table, const char* field);
+    void refuse_unreadable_codes() const;
     class ChangeScope;
     friend class ChangeScope;
 

@@ -716,6 +716,64 @@ private Q_SLOTS:
         QCOMPARE(qs(day_header(f.db, 1).at("AllSteps")), qs("0x04,"));
     }
 
+    // A chosen entry whose code cannot be read leaves the code an earlier lookup gave: ADD and
+    // MODIFY store nothing rather than a task that plays another entry, and the editor names the row.
+    void unreadableCodeIsNeverStored_data() {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QString>("entry");
+        for (const char* operation : {"add", "modify"}) {
+            const std::string op = operation;
+            QTest::newRow((op + ": media").c_str()) << operation << "MediaTable"
+                                                    << "UPDATE MediaTable SET MediaHex = NULL WHERE Media = 'MP3'"
+                                                    << "MediaHex" << "MP3";
+            QTest::newRow((op + ": mode").c_str()) << operation << "modeTable"
+                                                   << "UPDATE modeTable SET modeHex = NULL WHERE mode = 'ALL'"
+                                                   << "modeHex" << "ALL";
+            QTest::newRow((op + ": track").c_str()) << operation << "MusicTable"
+                                                    << "UPDATE MusicTable SET MusicHex = NULL WHERE MusicID = '9'"
+                                                    << "MusicHex" << "9";
+        }
+    }
+    void unreadableCodeIsNeverStored() {
+        QFETCH(QString, operation);
+        QFETCH(QString, table);
+        QFETCH(QString, fault);
+        QFETCH(QString, column);
+        QFETCH(QString, entry);
+        Fixture f;
+        QVERIFY(f.add(8, 0, 0));
+        loosen_table(f.db, table.toStdString());
+        exec_sql(f.db, fault.toStdString());
+        f.ed().set_list_selection(0, {0});
+        f.choose_media("MP3");
+        f.choose_mode("ALL");
+        f.choose_track("9");
+        f.ed().set_task_time({10, 0, 0});
+        const std::string before = snapshot(f.db);
+        f.messages.clear();
+        QVERIFY(!(operation == "add" ? f.ed().add_task() : f.ed().modify_task()));
+        QCOMPARE(qlist(f.messages.texts()).last(), qs(kNotSaved));
+        QCOMPARE(qs(snapshot(f.db)), qs(before));
+        const auto unreadable = f.ed().unreadable_code();
+        QVERIFY(unreadable);
+        QCOMPARE(qs(unreadable->table), table);
+        QCOMPARE(qs(unreadable->column), column);
+        QCOMPARE(qs(unreadable->entry), entry);
+        // Another entry whose code reads is stored again.
+        if (table == "MediaTable")
+            f.choose_media("CD");
+        else if (table == "modeTable")
+            f.choose_mode("REPEAT");
+        else
+            f.choose_track("10");
+        QVERIFY(!f.ed().unreadable_code());
+        f.ed().set_list_selection(0, {0});
+        QVERIFY(operation == "add" ? f.ed().add_task() : f.ed().modify_task());
+    }
+
     // Each deleted row is whole on its own: a row that fails stays, the others go.
     void deleteGoesOnAfterAFailedRow() {
         Fixture f;

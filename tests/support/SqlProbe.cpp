@@ -42,3 +42,18 @@ std::vector<Row> day_tasks(ScheduleDatabase& db, int day) {
     return select_rows(db, "SELECT * FROM SendMessageTable WHERE week = '" + format_item(day) +
                                "' ORDER BY steptitle, rowid");
 }
+
+void loosen_table(ScheduleDatabase& db, const std::string& table) {
+    const auto rows = select_rows(db, "SELECT sql FROM sqlite_master WHERE type = 'table' AND name = '" + table + "'");
+    if (rows.empty())
+        qFatal("no table %s", table.c_str());
+    std::string create = rows.front().at("sql");
+    for (std::size_t p; (p = create.find(" NOT NULL")) != std::string::npos;)
+        create.erase(p, 9);
+    const std::string head = "CREATE TABLE " + table;
+    if (create.compare(0, head.size(), head) != 0)
+        qFatal("unexpected definition of %s", table.c_str());
+    create.replace(0, head.size(), "CREATE TABLE loose_copy");
+    exec_sql(db, create + "; INSERT INTO loose_copy SELECT * FROM " + table + " ORDER BY rowid; DROP TABLE " + table +
+                     "; ALTER TABLE loose_copy RENAME TO " + table);
+}

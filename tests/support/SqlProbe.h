@@ -17,3 +17,6 @@ std::vector<Row> select_rows(ScheduleDatabase& db, const std::string& statement)
 // The day's PreSendTable row (empty when missing) and its tasks in step order; day is 1..7.
 Row day_header(ScheduleDatabase& db, int day);
 std::vector<Row> day_tasks(ScheduleDatabase& db, int day);
+// Recreates the table without its NOT NULL constraints, keeping its columns, collations and rows
+// in their order, so that a test can store NULL where a file from another program may hold one.
+void loosen_table(ScheduleDatabase& db, const std::string& table);

@@ -99,8 +99,12 @@ int run_add(const CliContext& ctx, const ParsedArgs& args) {
     start_on_day(editor, day);
     if (const std::string why = apply_task_choices(editor, choices, MissingChoice::First); !why.empty())
         throw UsageError(why);
-    if (!editor.add_task())
-        return kExitFailed; // the editor has said why; its operation is whole
+    if (!editor.add_task()) {
+        // The editor has said that it failed; its operation is whole.
+        if (const std::string why = unreadable_code_text(editor); !why.empty())
+            throw CommandFailed(why + "; nothing was stored");
+        return kExitFailed;
+    }
     // The new row has the highest key of the day: keys only grow.
     const auto keys = task_keys(*db, day);
     if (keys.empty())
@@ -148,8 +152,11 @@ int run_modify(const CliContext& ctx, const ParsedArgs& args) {
 
     if (const std::string why = apply_task_choices(editor, choices, MissingChoice::KeepOrFirst); !why.empty())
         throw UsageError(why);
-    if (!editor.modify_task())
+    if (!editor.modify_task()) {
+        if (const std::string why = unreadable_code_text(editor); !why.empty())
+            throw CommandFailed(why + "; nothing was stored");
         return kExitFailed;
+    }
     const auto keys = task_keys(*db, day);
     const auto it = keys.find(key);
     if (it == keys.end())

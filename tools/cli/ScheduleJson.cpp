@@ -44,20 +44,25 @@ struct MediaChoices {
 };
 
 // Every offered media with the codes of its mode and track choices, looked up through the
-// editor's selectors exactly as a choice in the window looks them up.
+// editor's selectors exactly as a choice in the window looks them up. An entry whose code cannot
+// be read names no code: the editor's code is then still another entry's.
 std::vector<MediaChoices> offered_choices(ScheduleEditor& editor) {
     const EditorState& s = editor.state();
     std::vector<MediaChoices> out;
     for (int i = 0; i < static_cast<int>(s.media_list.entries.size()); ++i) {
         editor.choose_media(i);
+        if (s.media_code_unreadable)
+            continue;
         MediaChoices m{s.media_list.text(), s.media_code, {}, {}};
         for (int j = 0; j < static_cast<int>(s.mode_list.entries.size()); ++j) {
             editor.choose_mode(j);
-            m.modes.push_back({s.mode_list.text(), s.mode_code});
+            if (!s.mode_code_unreadable)
+                m.modes.push_back({s.mode_list.text(), s.mode_code});
         }
         for (int j = 0; j < static_cast<int>(s.track_list.entries.size()); ++j) {
             editor.choose_track(j);
-            m.tracks.push_back({s.track_list.text(), s.track_code});
+            if (!s.track_code_unreadable)
+                m.tracks.push_back({s.track_list.text(), s.track_code});
         }
         out.push_back(std::move(m));
     }
@@ -418,6 +423,9 @@ int run_import(const CliContext& ctx, const ParsedArgs& args) {
             if (const std::string why = apply_task_choices(editor, c, MissingChoice::Refuse); !why.empty())
                 throw CommandFailed(file + ": " + why);
             if (!editor.add_task()) {
+                if (const std::string why = unreadable_code_text(editor); !why.empty())
+                    throw CommandFailed(file + ": " + std::string(find_weekday(day.code)->name) + ": " + why +
+                                        "; nothing was imported");
                 ctx.messages.show_message("Nothing was imported.");
                 return kExitFailed;
             }

@@ -90,3 +90,10 @@ std::string apply_task_choices(ScheduleEditor& editor, const TaskChoices& c, Mis
         editor.set_power_off_time(*c.power_off);
     return {};
 }
+
+std::string unreadable_code_text(const ScheduleEditor& editor) {
+    const auto u = editor.unreadable_code();
+    if (!u)
+        return {};
+    return "the code of " + quoted(u->entry) + " in " + u->table + " (column " + u->column + ") cannot be read";
+}

@@ -36,3 +36,7 @@ enum class MissingChoice {
 // choices); a refusal may leave earlier choices applied (nothing is written to the database).
 // A zone that cannot be switched (its lookup row is missing) throws CommandFailed.
 std::string apply_task_choices(ScheduleEditor& editor, const TaskChoices& choices, MissingChoice missing);
+
+// Why the editor's ADD or MODIFY stored nothing when the cause is a chosen entry whose code cannot
+// be read ("the code of 'ALL' in modeTable (column modeHex) cannot be read"); empty text otherwise.
+std::string unreadable_code_text(const ScheduleEditor& editor);
