@@ -78,8 +78,9 @@ std::string mode_name(std::string_view code_text);
 std::string step_item(int step);
 std::string step_title(int step);
 // The number a stored `steptitle` holds: decimal digits only, at most nine of them; nullopt for
-// any other text (empty, signed, blanks, letters). The one reading of a stored step number that
-// must not guess: the atoi-like reading of a list cell is ScheduleEditor's own.
+// any other text (empty, signed, blanks, letters, fractions, numbers beyond nine digits). The one
+// reading of a step number, stored or shown in a list cell or typed: a guess at one would name
+// another task.
 std::optional<int> step_number(std::string_view steptitle);
 
 // Every column of a stored task, in the order a day copy reads and writes them.

@@ -26,17 +26,6 @@ constexpr const char* kNotDeleted = "the items can not be deleted successfully,p
 constexpr std::string_view kOpenFlag = "1,";
 constexpr std::string_view kClosedFlag = "0,";
 
-// atoi's reading of a list cell: leading decimal digits, 0 when there are none.
-int decimal_value(std::string_view text) {
-    long long v = 0;
-    std::size_t i = 0;
-    while (i < text.size() && text[i] == ' ')
-        ++i;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9' && v < 1000000; ++i)
-        v = v * 10 + (text[i] - '0');
-    return static_cast<int>(v);
-}
-
 // The number an item text stands for, read from the text before its first comma.
 std::optional<long long> count_of(std::string_view text) {
     if (text.find(',') == std::string_view::npos)
@@ -643,7 +632,11 @@ bool ScheduleEditor::add_task() {
 
 int ScheduleEditor::marked_step() const {
     const TaskList& list = m_s.task_list;
-    return decimal_value(list.rows[static_cast<std::size_t>(list.mark)][0]);
+    const auto step = step_number(list.rows[static_cast<std::size_t>(list.mark)][0]);
+    // Any reading of another text would name some other task.
+    if (!step)
+        throw DatabaseError("the marked row shows no step number");
+    return *step;
 }
 
 bool ScheduleEditor::modify_task() {
@@ -748,9 +741,11 @@ void ScheduleEditor::show_task(std::string_view step_text) {
     std::string music, mode, play_time, media, roombits;
     try {
         std::string remark;
+        const auto step = step_number(step_text);
+        if (!step)
+            throw DatabaseError("no step number");
         {
-            ResultSet& r =
-                m_db.query(sql::kOneTask, {m_s.current_day_code, static_cast<long long>(decimal_value(step_text))});
+            ResultSet& r = m_db.query(sql::kOneTask, {m_s.current_day_code, static_cast<long long>(*step)});
             ReleaseOnExit release(r);
             music = r.get("Music");
             mode = r.get("mode");

@@ -217,6 +217,7 @@ private:
     void write_power_times();
     void renumber_or_throw();
     void put_task_fields(ResultSet& r, const std::string& play_time);
+    // The step number the marked row shows; throws DatabaseError when it shows none.
     int marked_step() const;
 
     ScheduleDatabase& m_db;

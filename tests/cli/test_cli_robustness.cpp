@@ -83,6 +83,51 @@ private Q_SLOTS:
         // What is stored can still be sent.
         QCOMPARE(s.cli({"frames", "MON"}).code, 0);
     }
+
+    // A stored value that does not read as the program writes it, beside good rows: every command
+    // that reads the day's tasks ends with the day, the step and the column, exit 1, and changes
+    // nothing; never an exception that aborts the program. An upload of the day would fail too.
+    void unreadableStoredValues_data() {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("unsendable");
+        const QString step3 = " WHERE week = '0x01,' AND steptitle = 3";
+        QTest::newRow("step number in letters") << "UPDATE SendMessageTable SET steptitle = 'x'" + step3
+                                                << "MONDAY step 3: column steptitle 'x' is not a step number" << true;
+        QTest::newRow("empty step number") << "UPDATE SendMessageTable SET steptitle = ''" + step3
+                                           << "MONDAY step 3: column steptitle '' is not a step number" << true;
+        QTest::newRow("step number beyond int")
+            << "UPDATE SendMessageTable SET steptitle = 9999999999" + step3
+            << "MONDAY step 3: column steptitle '9999999999' is not a step number" << true;
+        QTest::newRow("NULL remark") << "UPDATE SendMessageTable SET remark = NULL" + step3
+                                     << "MONDAY step 3: column remark is empty (NULL)" << false;
+    }
+    void unreadableStoredValues() {
+        QFETCH(QString, fault);
+        QFETCH(QString, message);
+        QFETCH(bool, unsendable);
+        const Schedule s;
+        for (const char* t : {"08:00:00", "09:00:00", "10:00:00"})
+            s.ok({"add", "MON", "--time", t, "--media", "MP3"});
+        damage(s, {"SendMessageTable"}, fault);
+        const Unchanged unchanged{s};
+        const QList<QStringList> commands{{"tasks", "MON"},
+                                          {"tasks", "MON", "--json"},
+                                          {"modify", "MON", "1", "--remark", "z"},
+                                          {"delete", "MON", "1"},
+                                          {"copy", "MON", "TUE"},
+                                          {"export", "-"},
+                                          {"add", "MON", "--time", "11:00:00", "--media", "MP3"}};
+        for (const QStringList& args : commands) {
+            const Run r = s.cli(args);
+            QVERIFY2(r.code == 1 && r.err == "vestomark-cli: " + message + "\n" && r.out.isEmpty(),
+                     qPrintable(args.join(' ') + ": exit " + QString::number(r.code) + ": " + r.err));
+            QVERIFY(unchanged.holds());
+        }
+        const Run frames = s.cli({"frames", "MON"});
+        QCOMPARE(frames.code, unsendable ? 1 : 0);
+        QCOMPARE(frames.err.contains("Download failed, please re-download!"), unsendable);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestCliRobustness)

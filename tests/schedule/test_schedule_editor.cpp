@@ -774,6 +774,33 @@ private Q_SLOTS:
         QVERIFY(operation == "add" ? f.ed().add_task() : f.ed().modify_task());
     }
 
+    // A list cell names a task only by a whole step number: a stored step number such as "2.5"
+    // or "2x" is not a guess at task 2, whose data must neither be shown for it nor overwritten.
+    void stepCellNamesNoOtherTask_data() {
+        QTest::addColumn<QString>("steptitle");
+        QTest::newRow("fraction") << "2.5";
+        QTest::newRow("digits and letters") << "'2x'";
+    }
+    void stepCellNamesNoOtherTask() {
+        QFETCH(QString, steptitle);
+        Fixture f;
+        for (int h = 8; h <= 10; ++h)
+            QVERIFY(f.add(h, 0, 0, "t" + std::to_string(h)));
+        exec_sql(f.db, "UPDATE SendMessageTable SET steptitle = " + steptitle.toStdString() + " WHERE steptitle = 3");
+        f.ed().load_task_list();
+        QCOMPARE(f.column(5), QStringList({"t8", "t9", "t10"}));
+        const std::string before = snapshot(f.db);
+        f.ed().set_remark("typed");
+        f.click_row(2);
+        QCOMPARE(qs(f.s().remark), qs("typed"));
+        f.ed().set_task_time({23, 0, 0});
+        f.ed().set_remark("changed");
+        f.messages.clear();
+        QVERIFY(!f.ed().modify_task());
+        QCOMPARE(qlist(f.messages.texts()), QStringList({kNotSaved}));
+        QCOMPARE(qs(snapshot(f.db)), qs(before));
+    }
+
     // Each deleted row is whole on its own: a row that fails stays, the others go.
     void deleteGoesOnAfterAFailedRow() {
         Fixture f;
