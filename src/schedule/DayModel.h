@@ -58,6 +58,10 @@ inline constexpr std::array<ModeName, 6> kModeNames{{
 }};
 
 inline constexpr int kMaxSteps = 99;
+// The longest remark the REMARK field takes, in characters (Unicode code points): what two lines
+// of the field hold, more than the task list's REMARK column shows. Typed, given on the command
+// line or imported, a remark is held to it; one stored longer by another program stays as it is.
+inline constexpr int kMaxRemarkLength = 100;
 inline constexpr std::string_view kNoCode = "0x00,"; // no mode, no track, a closed zone
 
 // The weekday of a day code text, or nullptr.

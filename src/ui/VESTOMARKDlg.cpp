@@ -27,6 +27,7 @@
 #include <QSignalBlocker>
 #include <QStyle>
 #include <QTableWidget>
+#include <QTextCursor>
 #include <QTimeEdit>
 
 #include <algorithm>
@@ -454,6 +455,37 @@ QString to_qstring(const std::string& s) {
     return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
 }
 
+// Characters (Unicode code points) of a text: a surrogate pair is one.
+qsizetype character_count(const QString& text) {
+    qsizetype n = 0;
+    for (qsizetype i = 0; i < text.size(); ++i, ++n)
+        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+            ++i;
+    return n;
+}
+
+// A maximum length for a multi-line edit, kept as a one-line edit keeps its own: what an edit puts
+// beyond it is dropped from the end of what was just typed or pasted (the text before the cursor).
+void hold_to_length(QPlainTextEdit* edit, qsizetype limit) {
+    const QString text = edit->toPlainText();
+    qsizetype excess = character_count(text) - limit;
+    if (excess <= 0)
+        return;
+    QTextCursor cursor = edit->textCursor();
+    const int end = cursor.position();
+    int start = end;
+    for (; excess > 0 && start > 0; --excess) {
+        --start;
+        if (start > 0 && text[start].isLowSurrogate() && text[start - 1].isHighSurrogate())
+            --start;
+    }
+    cursor.setPosition(start);
+    cursor.setPosition(end, QTextCursor::KeepAnchor);
+    const QSignalBlocker blocker(edit);
+    cursor.removeSelectedText();
+    edit->setTextCursor(cursor);
+}
+
 void mirror_time(QTimeEdit* picker, const TimeValue& t) {
     const QTime time = to_qtime(t);
     if (picker->time() != time)
@@ -482,8 +514,12 @@ void CVESTOMARKDlg::connect_editor_controls() {
     connect(control_as<QTimeEdit>(ctl::kPowerOff), &QTimeEdit::timeChanged, this,
             [this](const QTime& t) { m_editor.set_power_off_time(to_time_value(t)); });
     auto* remark = control_as<QPlainTextEdit>(ctl::kRemark);
-    connect(remark, &QPlainTextEdit::textChanged, this,
-            [this, remark] { m_editor.set_remark(remark->toPlainText().toStdString()); });
+    connect(remark, &QPlainTextEdit::textChanged, this, [this, remark] {
+        // A remark stored longer by another program is shown whole; it only cannot grow.
+        const qsizetype shown = character_count(to_qstring(m_editor.state().remark));
+        hold_to_length(remark, std::max<qsizetype>(kMaxRemarkLength, shown));
+        m_editor.set_remark(remark->toPlainText().toStdString());
+    });
 
     // Only the operator's selections reach the editor: the window's own changes happen with the
     // lists' signals blocked.

@@ -5,6 +5,9 @@
 #include "ScheduleDatabase.h"
 #include "SqlProbe.h"
 
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
@@ -127,6 +130,113 @@ private Q_SLOTS:
         const Run frames = s.cli({"frames", "MON"});
         QCOMPARE(frames.code, unsendable ? 1 : 0);
         QCOMPARE(frames.err.contains("Download failed, please re-download!"), unsendable);
+    }
+
+    // A message quotes a value the program cannot use by its first 40 characters (not bytes)
+    // and "…", however long the value is.
+    void longValuesAreShortInMessages_data() {
+        QTest::addColumn<QStringList>("args"); // VALUE stands for the long value
+        QTest::addColumn<QString>("before");   // the message up to the quoted text
+        QTest::addColumn<QString>("quoted");   // the text quoted, when more than the value
+        QTest::newRow("time") << QStringList{"add", "MON", "--time", "VALUE", "--media", "MP3"} << "--time "
+                              << "VALUE";
+        QTest::newRow("power time") << QStringList{"add", "MON", "--time", "10:00:00", "--media", "MP3",
+                                                   "--power-on", "VALUE"}
+                                    << "--power-on " << "VALUE";
+        QTest::newRow("day") << QStringList{"tasks", "VALUE"} << "" << "VALUE";
+        QTest::newRow("step") << QStringList{"delete", "MON", "VALUE"} << "" << "VALUE";
+        QTest::newRow("zones") << QStringList{"add", "MON", "--time", "10:00:00", "--media", "MP3", "--zones",
+                                              "VALUE"}
+                               << "--zones: " << "VALUE";
+        QTest::newRow("media") << QStringList{"add", "MON", "--time", "10:00:00", "--media", "VALUE"} << "media "
+                               << "VALUE";
+        QTest::newRow("mode") << QStringList{"add", "MON", "--time", "10:00:00", "--media", "CD", "--mode", "VALUE"}
+                              << "mode " << "VALUE";
+        QTest::newRow("command") << QStringList{"VALUE"} << "unknown command " << "VALUE";
+        QTest::newRow("option") << QStringList{"tasks", "MON", "--VALUE"} << "unknown option " << "--VALUE";
+        QTest::newRow("port") << QStringList{"upload", "--port", "VALUE", "--all"} << "--port " << "VALUE";
+    }
+    void longValuesAreShortInMessages() {
+        QFETCH(QStringList, args);
+        QFETCH(QString, before);
+        QFETCH(QString, quoted);
+        const QString value = QString::fromUtf8("\xC3\xA9") + QString(20000, 'x');
+        args.replaceInStrings("VALUE", value);
+        const Schedule s;
+        const Run r = s.cli(args);
+        QCOMPARE(r.code, 2);
+        const QString shown = quoted.replace("VALUE", value).left(40) + QString::fromUtf8("\xE2\x80\xA6");
+        QVERIFY2(r.err.contains(before + "'" + shown + "'"), qPrintable(r.err));
+        QVERIFY2(r.err.size() < 400, qPrintable(r.err.left(400)));
+    }
+
+    // A remark holds at most 100 characters when it is given (add, modify, import); one stored
+    // longer by another program is listed whole and kept by a MODIFY that does not replace it,
+    // and export refuses it rather than write a file that import refuses.
+    void remarkLength() {
+        const Schedule s;
+        const QString hundred = QString::fromUtf8("\xC3\xA9").repeated(100);
+        QCOMPARE(s.ok({"add", "MON", "--time", "08:00:00", "--media", "MP3", "--remark", hundred}), QString("1\n"));
+        const QString json = s.ok({"export", "-"});
+        QVERIFY(json.contains(hundred));
+
+        const Unchanged unchanged{s};
+        for (const QStringList& args :
+             {QStringList{"add", "MON", "--time", "09:00:00", "--media", "MP3", "--remark", hundred + "x"},
+              QStringList{"modify", "MON", "1", "--remark", hundred + "x"}}) {
+            const Run r = s.cli(args);
+            QCOMPARE(r.code, 2);
+            QVERIFY2(r.err.startsWith("vestomark-cli: --remark: the remark is longer than 100 characters"),
+                     qPrintable(r.err));
+            QVERIFY(unchanged.holds());
+        }
+        QString longer = json;
+        longer.replace(hundred, hundred + "x");
+        Run r = s.cli({"import", "-"}, longer.toUtf8());
+        QCOMPARE(r.code, 1);
+        QCOMPARE(r.err, QString("vestomark-cli: -: MONDAY task 1: the remark is longer than 100 characters\n"));
+        QVERIFY(unchanged.holds());
+
+        s.exec("UPDATE SendMessageTable SET remark = '" + std::string(150, 'r') + "'");
+        QCOMPARE(task_lines(s, "MON"), QStringList{"1\t08:00:00\tMP3\tONE\t1\t" + QString(150, 'r') + "\t"});
+        s.ok({"modify", "MON", "1", "--time", "08:30:00"});
+        QCOMPARE(task_lines(s, "MON"), QStringList{"1\t08:30:00\tMP3\tONE\t1\t" + QString(150, 'r') + "\t"});
+        r = s.cli({"export", "-"});
+        QCOMPARE(r.code, 1);
+        QCOMPARE(r.err, QString("vestomark-cli: MONDAY task 1: the remark is longer than 100 characters\n"));
+        QVERIFY(r.out.isEmpty());
+    }
+
+    // An import file is read up to 4 MiB, far more than any week's schedule; a larger one, or a
+    // remark of megabytes within it, is refused at once instead of being stored for minutes.
+    void outsizedImportIsRefusedEarly_data() {
+        QTest::addColumn<int>("remark_bytes");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("larger than 4 MiB") << 6 * 1024 * 1024 << "larger than 4 MiB, which no schedule file is";
+        QTest::newRow("a remark of megabytes") << 3 * 1024 * 1024
+                                               << "MONDAY task 1: the remark is longer than 100 characters";
+    }
+    void outsizedImportIsRefusedEarly() {
+        QFETCH(int, remark_bytes);
+        QFETCH(QString, message);
+        const Schedule s;
+        s.ok({"add", "MON", "--time", "08:00:00", "--media", "MP3", "--remark", "marker"});
+        QByteArray json = s.ok({"export", "-"}).toUtf8();
+        json.replace("\"marker\"", "\"" + QByteArray(remark_bytes, 'm') + "\"");
+        QTemporaryDir dir;
+        QFile file(dir.path() + "/big.json");
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(json) == json.size());
+        file.close();
+        const Unchanged unchanged{s};
+        QElapsedTimer timer;
+        timer.start();
+        for (const bool from_stdin : {false, true}) {
+            const Run r = from_stdin ? s.cli({"import", "-"}, json) : s.cli({"import", file.fileName()});
+            QCOMPARE(r.code, 1);
+            QVERIFY2(r.err.contains(message), qPrintable(r.err.left(300)));
+            QVERIFY(unchanged.holds());
+        }
+        QVERIFY2(timer.elapsed() < 30000, qPrintable(QString::number(timer.elapsed())));
     }
 };
 

@@ -115,6 +115,43 @@ private Q_SLOTS:
         QVERIFY(!is_valid_utf8("\xED\xA0\x80"));      // surrogate
     }
 
+    // 40 characters are quoted whole; from 41 on the first 40 and "…". A character is counted
+    // whole however many bytes it takes; a byte that starts none counts as one.
+    void shortened_values_data() {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QByteArray>("shown");
+        const QByteArray e = "\xC3\xA9";
+        const QByteArray dots = "\xE2\x80\xA6";
+        QTest::newRow("40 characters") << e.repeated(40) << e.repeated(40);
+        QTest::newRow("41 characters") << e.repeated(41) << e.repeated(40) + dots;
+        QTest::newRow("four-byte characters") << QByteArray("\xF0\x9F\x8E\xB5").repeated(50)
+                                              << QByteArray("\xF0\x9F\x8E\xB5").repeated(40) + dots;
+        QTest::newRow("bytes of no character") << QByteArray(45, '\xFF') << QByteArray(40, '\xFF') + dots;
+        QTest::newRow("character cut short at the end") << QByteArray(39, 'x') + "\xE2\x80" << QByteArray(39, 'x') + "\xE2" + dots;
+    }
+    void shortened_values() {
+        QFETCH(QByteArray, text);
+        QFETCH(QByteArray, shown);
+        QCOMPARE(QByteArray::fromStdString(shorten(text.toStdString())), shown);
+        QCOMPARE(QByteArray::fromStdString(quote(text.toStdString())), "'" + shown + "'");
+    }
+
+    void remark_problems_data() {
+        QTest::addColumn<QByteArray>("remark");
+        QTest::addColumn<QString>("problem"); // empty: accepted
+        QTest::newRow("empty") << QByteArray() << "";
+        QTest::newRow("100 characters of two bytes") << QByteArray("\xC3\xA9").repeated(100) << "";
+        QTest::newRow("100 characters of four bytes") << QByteArray("\xF0\x9F\x8E\xB5").repeated(100) << "";
+        QTest::newRow("101 characters") << QByteArray(101, 'r') << "the remark is longer than 100 characters";
+        QTest::newRow("a NUL") << QByteArray("a\0b", 3) << "the remark holds a NUL character";
+        QTest::newRow("Latin-1") << QByteArray("caf\xE9") << "the remark is not UTF-8 text";
+    }
+    void remark_problems() {
+        QFETCH(QByteArray, remark);
+        QFETCH(QString, problem);
+        QCOMPARE(qs(remark_problem(remark.toStdString())), problem);
+    }
+
     void arguments_data() {
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<QString>("error"); // empty: accepted

@@ -413,6 +413,38 @@ private Q_SLOTS:
         QVERIFY(w.control<QPushButton>(ctl::kMonday + 2)->isChecked());
     }
 
+    // The REMARK field holds at most 100 characters, as a one-line edit with that maximum length
+    // does: typing beyond it is dropped, a paste is cut to fit at its end (a character outside the
+    // 16-bit range is one and is never split), and ADD stores what the field shows. A remark
+    // stored longer is shown whole and does not grow.
+    void remarkFieldHoldsItsLimit() {
+        Window w;
+        w.prepare([](ScheduleDatabase& db) { insert_task(db, 1, 1, "07:00:00", std::string(150, 'r')); });
+        w.start();
+        auto* remark = w.control<QPlainTextEdit>(ctl::kRemark);
+        QCOMPARE(remark->toPlainText(), QString(150, 'r'));
+        QTest::keyClicks(remark, "q");
+        QCOMPARE(remark->toPlainText(), QString(150, 'r'));
+
+        const QString a99(99, 'a');
+        w.type_remark(a99 + "bcd");
+        QCOMPARE(remark->toPlainText(), a99 + "b");
+        w.type_remark("xy");
+        remark->moveCursor(QTextCursor::Start);
+        remark->moveCursor(QTextCursor::NextCharacter);
+        remark->insertPlainText(QString(200, 'z'));
+        QCOMPARE(remark->toPlainText(), "x" + QString(98, 'z') + "y");
+        QCOMPARE(qs(w.state().remark), remark->toPlainText());
+
+        const QString smile = QString::fromUtf8("\xF0\x9F\x98\x80");
+        w.type_remark(a99);
+        remark->insertPlainText(smile + smile);
+        QCOMPARE(remark->toPlainText(), a99 + smile);
+        w.set_time(ctl::kTaskTime, QTime(8, 0, 0));
+        w.click(ctl::kAdd);
+        QCOMPARE(qs(day_tasks(w.database(), 1)[1].at("remark")), a99 + smile);
+    }
+
     void clickOnARowLoadsItsTask() {
         Window w;
         w.start();

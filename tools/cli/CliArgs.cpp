@@ -1,4 +1,5 @@
 #include "CliArgs.h"
+#include "CliText.h"
 
 namespace {
 
@@ -9,7 +10,7 @@ const char* const kTaskOptions = R"(  --time HH:MM:SS    the task's time of day
   --mode NAME         the play mode or band, one of the MODE choices for that media
   --track N           the track, one of the MUSIC NAME choices for that media
   --zones LIST        the open zones, e.g. 1,3,9-12 (zones 1 to 20; "" for none)
-  --remark TEXT       the remark
+  --remark TEXT       the remark: at most 100 characters, UTF-8, no NUL
   --power-on HH:MM    power-on time, written to all seven days
   --power-off HH:MM   power-off time, written to all seven days
 )";
@@ -101,7 +102,7 @@ docs/cli.md; the same schedule always gives the same bytes.
 Replaces the whole week with the schedule in FILE (JSON as written by export; "-"
 for standard input). Every entry is checked against the lookup tables first; then
 the schedule is replaced in one transaction. On any wrong entry nothing changes and
-the message names the first one.
+the message names the first one. A file larger than 4 MiB is refused unread.
 )"});
     return specs;
 }
@@ -176,7 +177,7 @@ ParsedArgs parse_args(const std::vector<std::string>& args) {
             if (out.command.empty() && !options_ended) {
                 spec = find_command(a);
                 if (!spec)
-                    throw UsageError("unknown command '" + a + "'");
+                    throw UsageError("unknown command " + quote(a));
                 out.command = a;
             } else if (out.command.empty()) {
                 throw UsageError("a command must come before \"--\"");
@@ -215,8 +216,8 @@ ParsedArgs parse_args(const std::vector<std::string>& args) {
         const bool is_flag = spec && spec->flag_options.count(name);
         if (!takes_value && !is_flag) {
             if (!spec)
-                throw UsageError("unknown option '" + name + "' (a command must come first)");
-            throw UsageError("unknown option '" + name + "' for " + spec->name);
+                throw UsageError("unknown option " + quote(name) + " (a command must come first)");
+            throw UsageError("unknown option " + quote(name) + " for " + spec->name);
         }
         if (is_flag) {
             if (inline_value)

@@ -103,13 +103,13 @@ std::optional<std::set<int>> parse_zone_list(std::string_view text, int max_zone
         const auto first = whole_number(piece.substr(0, dash));
         const auto last = dash == std::string_view::npos ? first : whole_number(piece.substr(dash + 1));
         if (!first || !last)
-            return fail("'" + std::string(piece) + "' is not a zone number or a range like 9-12");
+            return fail(quote(piece) + " is not a zone number or a range like 9-12");
         if (!in_range(*first))
             return fail("zone " + std::to_string(*first) + " is not offered (" + range_text + ")");
         if (!in_range(*last))
             return fail("zone " + std::to_string(*last) + " is not offered (" + range_text + ")");
         if (*last < *first)
-            return fail("range '" + std::string(piece) + "' runs backwards");
+            return fail("range " + quote(piece) + " runs backwards");
         for (int z = *first; z <= *last; ++z)
             zones.insert(z);
         if (end == std::string_view::npos)
@@ -167,7 +167,7 @@ std::string describe_choices(const std::vector<std::string>& names) {
             }
             j = i + 1;
         }
-        add("'" + names[i] + "'");
+        add(quote(names[i]));
         i = j;
     }
     return out;
@@ -267,4 +267,52 @@ bool is_valid_utf8(std::string_view text) {
         i += n + 1;
     }
     return true;
+}
+
+namespace {
+constexpr std::size_t kQuotedCharacters = 40;
+
+// Bytes of the UTF-8 character that starts at text[i] (1 for a byte that starts none).
+std::size_t character_size(std::string_view text, std::size_t i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    const std::size_t n = c >= 0xF0 && c < 0xF8 ? 4 : c >= 0xE0 && c < 0xF0 ? 3 : c >= 0xC0 && c < 0xE0 ? 2 : 1;
+    if (i + n > text.size())
+        return 1;
+    for (std::size_t k = 1; k < n; ++k)
+        if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80)
+            return 1;
+    return n;
+}
+} // namespace
+
+std::string shorten(std::string_view text) {
+    std::size_t end = 0;
+    for (std::size_t n = 0; end < text.size() && n < kQuotedCharacters; ++n)
+        end += character_size(text, end);
+    if (end >= text.size())
+        return std::string(text);
+    return std::string(text.substr(0, end)) + "\u2026";
+}
+
+std::string quote(std::string_view text) {
+    return "'" + shorten(text) + "'";
+}
+
+std::size_t character_count(std::string_view text) {
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < text.size(); i += character_size(text, i))
+        ++n;
+    return n;
+}
+
+std::string remark_problem(std::string_view remark) {
+    // Counted without reading the whole of a huge text.
+    constexpr auto kMax = static_cast<std::size_t>(kMaxRemarkLength);
+    if (remark.size() > 4 * kMax || character_count(remark) > kMax)
+        return "the remark is longer than " + std::to_string(kMaxRemarkLength) + " characters";
+    if (remark.find('\0') != std::string_view::npos)
+        return "the remark holds a NUL character";
+    if (!is_valid_utf8(remark))
+        return "the remark is not UTF-8 text";
+    return {};
 }

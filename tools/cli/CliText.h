@@ -40,3 +40,17 @@ std::string tsv_cell(std::string_view text);
 // text must be UTF-8 (see is_valid_utf8).
 std::string json_string(std::string_view text);
 bool is_valid_utf8(std::string_view text);
+
+// A value for a message: at most its first 40 characters, followed by "…" when there are more,
+// so that a long value (a file pasted into an option) cannot bury the message. quote() puts it
+// in single quotes.
+std::string shorten(std::string_view text);
+std::string quote(std::string_view text);
+
+// Characters (Unicode code points) of a UTF-8 text; a byte that starts none counts as one.
+std::size_t character_count(std::string_view text);
+
+// Why a remark given to the program cannot be stored: longer than kMaxRemarkLength characters,
+// holding a NUL (which would cut it short wherever it is shown) or not UTF-8 text. Empty text when
+// it can be stored.
+std::string remark_problem(std::string_view remark);

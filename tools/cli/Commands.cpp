@@ -29,7 +29,7 @@ std::unique_ptr<ScheduleDatabase> open_schedule(const CliContext& ctx) {
 std::uint8_t day_argument(const std::string& text) {
     const auto day = parse_day(text);
     if (!day)
-        throw UsageError("'" + text + "' is not a day (MONDAY..SUNDAY, MON..SUN or 1..7)");
+        throw UsageError(quote(text) + " is not a day (MONDAY..SUNDAY, MON..SUN or 1..7)");
     return *day;
 }
 
@@ -67,5 +67,5 @@ int run_command(const CliContext& ctx, const ParsedArgs& args) {
     for (const auto& [name, runner] : kRunners)
         if (args.command == name)
             return runner(ctx, args);
-    throw UsageError("unknown command '" + args.command + "'");
+    throw UsageError("unknown command " + quote(args.command));
 }

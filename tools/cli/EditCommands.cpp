@@ -29,7 +29,7 @@ std::string day_label(std::uint8_t code) {
 int step_argument(const std::string& text) {
     const std::optional<int> step = text.size() <= 3 ? step_number(text) : std::nullopt;
     if (!step || *step < 1 || *step > kMaxSteps)
-        throw UsageError("'" + text + "' is not a step number (1 to " + std::to_string(kMaxSteps) + ")");
+        throw UsageError(quote(text) + " is not a step number (1 to " + std::to_string(kMaxSteps) + ")");
     return *step;
 }
 
@@ -38,13 +38,13 @@ TaskChoices task_options(const ParsedArgs& args) {
     if (const auto v = args.value("--time")) {
         c.time = parse_task_time(*v);
         if (!c.time)
-            throw UsageError("--time '" + *v + "' is not a time of day HH:MM:SS");
+            throw UsageError("--time " + quote(*v) + " is not a time of day HH:MM:SS");
     }
     for (const auto& [option, target] : {std::pair{"--power-on", &c.power_on}, std::pair{"--power-off", &c.power_off}})
         if (const auto v = args.value(option)) {
             *target = parse_power_time(*v);
             if (!*target)
-                throw UsageError(std::string(option) + " '" + *v + "' is not a time of day HH:MM");
+                throw UsageError(std::string(option) + " " + quote(*v) + " is not a time of day HH:MM");
         }
     if (const auto v = args.value("--zones")) {
         std::string why;
@@ -56,6 +56,9 @@ TaskChoices task_options(const ParsedArgs& args) {
     c.mode = args.value("--mode");
     c.track = args.value("--track");
     c.remark = args.value("--remark");
+    if (c.remark)
+        if (const std::string why = remark_problem(*c.remark); !why.empty())
+            throw UsageError("--remark: " + why);
     return c;
 }
 
@@ -141,14 +144,14 @@ int run_modify(const CliContext& ctx, const ParsedArgs& args) {
     // What the task holds must be what the choice lists show, or MODIFY would store other codes.
     const TaskRow shown = s.task_list.rows[static_cast<std::size_t>(row)];
     if (!choices.media && !equal_nocase(shown[2], s.media_list.text()))
-        throw UsageError("task " + std::to_string(step) + "'s media '" + shown[2] +
-                         "' is not among the offered media; give --media");
+        throw UsageError("task " + std::to_string(step) + "'s media " + quote(shown[2]) +
+                         " is not among the offered media; give --media");
     if (!choices.media && !choices.mode && !s.mode_list.entries.empty() && s.mode_list.selected < 0)
-        throw UsageError("task " + std::to_string(step) + "'s mode '" + shown[3] + "' is not offered for media '" +
-                         shown[2] + "'; give --mode");
+        throw UsageError("task " + std::to_string(step) + "'s mode " + quote(shown[3]) + " is not offered for media " +
+                         quote(shown[2]) + "; give --mode");
     if (!choices.media && !choices.track && !s.track_list.entries.empty() && s.track_list.selected < 0)
-        throw UsageError("task " + std::to_string(step) + "'s track '" + shown[4] + "' is not offered for media '" +
-                         shown[2] + "'; give --track");
+        throw UsageError("task " + std::to_string(step) + "'s track " + quote(shown[4]) + " is not offered for media " +
+                         quote(shown[2]) + "; give --track");
 
     if (const std::string why = apply_task_choices(editor, choices, MissingChoice::KeepOrFirst); !why.empty())
         throw UsageError(why);

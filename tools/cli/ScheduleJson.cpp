@@ -114,7 +114,7 @@ std::optional<TimeValue> item_time(const std::string& hour_item, const std::stri
 std::string export_task(const std::string& where, const StoredTask& t, const std::vector<MediaChoices>& offered) {
     const auto time = parse_play_time(t.play_time);
     if (!time)
-        throw CommandFailed(where + ": the time '" + t.play_time + "' is not a time of day");
+        throw CommandFailed(where + ": the time " + quote(t.play_time) + " is not a time of day");
     const MediaChoices* media = nullptr;
     for (const auto& m : offered)
         if (m.code == t.media) {
@@ -122,25 +122,26 @@ std::string export_task(const std::string& where, const StoredTask& t, const std
             break;
         }
     if (!media)
-        throw CommandFailed(where + ": the media code '" + t.media + "' belongs to no offered media");
+        throw CommandFailed(where + ": the media code " + quote(t.media) + " belongs to no offered media");
     const auto named = [&](const std::vector<NamedCode>& list, const std::string& code,
                            const char* what) -> const NamedCode* {
         if (list.empty()) {
             if (code != kNoCode)
-                throw CommandFailed(where + ": media '" + media->name + "' offers no " + what + ", but the task's " +
-                                    what + " code is '" + code + "'");
+                throw CommandFailed(where + ": media " + quote(media->name) + " offers no " + what +
+                                    ", but the task's " + what + " code is " + quote(code));
             return nullptr;
         }
         const NamedCode* e = by_code(list, code);
         if (!e)
-            throw CommandFailed(where + ": the " + what + " code '" + code + "' is none of the " + what + "s media '" +
-                                media->name + "' offers");
+            throw CommandFailed(where + ": the " + what + " code " + quote(code) + " is none of the " + what +
+                                "s media " + quote(media->name) + " offers");
         return e;
     };
     const NamedCode* mode = named(media->modes, t.mode, "mode");
     const NamedCode* track = named(media->tracks, t.music, "track");
-    if (!is_valid_utf8(t.remark))
-        throw CommandFailed(where + ": the remark is not UTF-8 text");
+    // What import refuses is not written: an exported file always imports.
+    if (const std::string why = remark_problem(t.remark); !why.empty())
+        throw CommandFailed(where + ": " + why);
 
     std::string line = "{\"time\": " + json_string(play_time_text(*time)) + ", \"media\": " + json_string(media->name);
     line += ", \"mode\": " + (mode ? json_string(mode->name) : std::string("null"));
@@ -205,7 +206,7 @@ public:
             for (const char* k : keys)
                 known = known || it.key() == QLatin1String(k);
             if (!known)
-                fail(where, "unknown key \"" + it.key().toStdString() + "\"");
+                fail(where, "unknown key \"" + shorten(it.key().toStdString()) + "\"");
         }
     }
 
@@ -247,7 +248,7 @@ public:
         const std::string time = text(required(o, "time", where), "time", where);
         c.time = parse_task_time(time);
         if (!c.time)
-            fail(where, "\"time\" '" + time + "' is not a time of day HH:MM:SS");
+            fail(where, "\"time\" " + quote(time) + " is not a time of day HH:MM:SS");
         c.media = text(required(o, "media", where), "media", where);
         c.mode = optional_text(o, "mode", where);
         const QJsonValue track = o.value(QLatin1String("track"));
@@ -275,6 +276,8 @@ public:
         }
         c.zones = zones;
         c.remark = optional_text(o, "remark", where).value_or(std::string());
+        if (const std::string why = remark_problem(*c.remark); !why.empty())
+            fail(where, why);
         return c;
     }
 
@@ -282,7 +285,7 @@ public:
         const std::string t = text(required(o, key, where), key, where);
         const auto v = parse_power_time(t);
         if (!v)
-            fail(where, std::string("\"") + key + "\" '" + t + "' is not a time of day HH:MM");
+            fail(where, std::string("\"") + key + "\" " + quote(t) + " is not a time of day HH:MM");
         return *v;
     }
 
@@ -323,7 +326,7 @@ std::vector<ImportDay> read_schedule(const QByteArray& bytes, const std::string&
         const std::string name = reader.text(reader.required(o, "day", where), "day", where);
         const auto code = parse_day(name);
         if (!code)
-            reader.fail(where, "'" + name + "' is not a day");
+            reader.fail(where, quote(name) + " is not a day");
         where = std::string(find_weekday(*code)->name);
         if (days.count(*code))
             reader.fail(where, "the day is listed twice");
@@ -369,13 +372,28 @@ void write_day_header_fields(ScheduleDatabase& db, std::uint8_t day,
     r.release();
 }
 
+// A week of 99 tasks a day with the longest remarks is far below 1 MiB however it is laid out; a
+// larger input is no schedule file, and is refused before it is read whole.
+constexpr qint64 kMaxImportBytes = 4 * 1024 * 1024;
+
 QByteArray read_input(const std::string& file) {
     QFile f;
     const bool opened = file == "-" ? f.open(stdin, QIODevice::ReadOnly)
                                     : (f.setFileName(QString::fromStdString(file)), f.open(QIODevice::ReadOnly));
     if (!opened)
         throw CommandFailed("cannot read " + file + ": " + f.errorString().toStdString());
-    return f.readAll();
+    QByteArray bytes;
+    while (bytes.size() <= kMaxImportBytes) {
+        const QByteArray chunk = f.read(kMaxImportBytes + 1 - bytes.size());
+        if (chunk.isEmpty())
+            break;
+        bytes += chunk;
+    }
+    if (bytes.size() > kMaxImportBytes)
+        throw CommandFailed(file + ": larger than 4 MiB, which no schedule file is; nothing was imported");
+    if (f.error() != QFileDevice::NoError)
+        throw CommandFailed("cannot read " + file + ": " + f.errorString().toStdString());
+    return bytes;
 }
 
 } // namespace

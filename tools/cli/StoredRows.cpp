@@ -1,6 +1,7 @@
 #include "StoredRows.h"
 
 #include "CliArgs.h"
+#include "CliText.h"
 #include "DayModel.h"
 #include "HexText.h"
 #include "ScheduleDatabase.h"
@@ -69,7 +70,7 @@ std::vector<StoredTask> read_day_tasks(ScheduleDatabase& db, std::uint8_t day) {
         const std::string where = task_label(r, day_name, index, step);
         if (!step)
             throw CommandFailed(where + ": column steptitle " +
-                                (title_null ? std::string("is empty (NULL)") : "'" + title + "' is not a step number"));
+                                (title_null ? std::string("is empty (NULL)") : quote(title) + " is not a step number"));
         for (const std::string_view column : kTaskColumns)
             text_of(r, column, where);
         StoredTask t;

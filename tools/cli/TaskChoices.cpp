@@ -7,7 +7,7 @@
 
 namespace {
 std::string quoted(std::string_view s) {
-    return "'" + std::string(s) + "'";
+    return quote(s);
 }
 
 // Why `name` cannot be chosen in `list`, for a list of `what` offered for the media shown.

@@ -2,6 +2,7 @@
 // polls the controller and hands each read cycle to this (the interface) thread, which serves
 // those hand-offs while it waits - first for a ready reply, then for the session's worker.
 
+#include "CliText.h"
 #include "Commands.h"
 #include "DayModel.h"
 #include "ScheduleDatabase.h"
@@ -87,7 +88,7 @@ std::string port_argument(const std::string& text) {
     std::string name = text;
     std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::toupper(c); });
     if (name.size() != 4 || name.rfind("COM", 0) != 0 || name[3] < '1' || name[3] > '5')
-        throw UsageError("--port '" + text + "' is not a port name (COM1 to COM5)");
+        throw UsageError("--port " + quote(text) + " is not a port name (COM1 to COM5)");
     return name;
 }
 
@@ -97,7 +98,7 @@ double wait_argument(const std::optional<std::string>& text) {
     char* end = nullptr;
     const double v = std::strtod(text->c_str(), &end);
     if (text->empty() || *end != '\0' || !std::isfinite(v) || v <= 0 || v > 3600)
-        throw UsageError("--wait '" + *text + "' is not a number of seconds (more than 0, at most 3600)");
+        throw UsageError("--wait " + quote(*text) + " is not a number of seconds (more than 0, at most 3600)");
     return v;
 }
 
