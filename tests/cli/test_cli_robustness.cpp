@@ -238,6 +238,66 @@ private Q_SLOTS:
         }
         QVERIFY2(timer.elapsed() < 30000, qPrintable(QString::number(timer.elapsed())));
     }
+
+    // Text stays text. Import refuses half a surrogate pair (which would be stored as "?") and a
+    // NUL; a whole pair is one character.
+    void importedTextIsValid_data() {
+        QTest::addColumn<QString>("escape");
+        QTest::addColumn<QString>("message"); // empty: imported
+        QTest::newRow("high half alone") << "\\ud800" << "holds an unpaired surrogate (such as \\ud800 alone)";
+        QTest::newRow("low half alone") << "\\udfb5x" << "holds an unpaired surrogate";
+        QTest::newRow("halves swapped") << "\\udfb5\\ud83c" << "holds an unpaired surrogate";
+        QTest::newRow("NUL") << "\\u0000" << "the remark holds a NUL character";
+        QTest::newRow("whole pair") << "\\ud83c\\udfb5" << "";
+    }
+    void importedTextIsValid() {
+        QFETCH(QString, escape);
+        QFETCH(QString, message);
+        const Schedule s;
+        s.ok({"add", "MON", "--time", "08:00:00", "--media", "MP3", "--remark", "marker"});
+        QString json = s.ok({"export", "-"});
+        json.replace("\"marker\"", "\"ma" + escape + "rker\"");
+        const Unchanged unchanged{s};
+        const Run r = s.cli({"import", "-"}, json.toUtf8());
+        if (message.isEmpty()) {
+            QCOMPARE(r.code, 0);
+            QCOMPARE(task_lines(s, "MON"), QStringList{QString::fromUtf8("1\t08:00:00\tMP3\tONE\t1\tma\xF0\x9F\x8E\xB5rker\t")});
+            return;
+        }
+        QCOMPARE(r.code, 1);
+        QVERIFY2(r.err.startsWith("vestomark-cli: -: MONDAY task 1: ") && r.err.contains(message), qPrintable(r.err));
+        QVERIFY(unchanged.holds());
+    }
+
+    // A stored remark with a NUL is shown whole, the NUL written \0 in a cell and \u0000 in
+    // JSON; export refuses it, as import would. A stored text that is not UTF-8 is never
+    // written as JSON.
+    void storedTextIsShownSafely() {
+        const Schedule s;
+        s.ok({"add", "MON", "--time", "08:00:00", "--media", "MP3"});
+        s.exec("UPDATE SendMessageTable SET remark = 'a' || char(0) || 'b'");
+        QCOMPARE(task_lines(s, "MON"), QStringList{"1\t08:00:00\tMP3\tONE\t1\ta\\0b\t"});
+        QVERIFY(s.ok({"tasks", "MON", "--json"}).contains("\"remark\": \"a\\u0000b\""));
+        Run r = s.cli({"export", "-"});
+        QCOMPARE(r.code, 1);
+        QCOMPARE(r.err, QString("vestomark-cli: MONDAY task 1: the remark holds a NUL character\n"));
+
+        s.exec("UPDATE SendMessageTable SET remark = CAST(X'636166E9' AS TEXT)");
+        r = s.cli({"tasks", "MON", "--json"});
+        QCOMPARE(r.code, 1);
+        QCOMPARE(r.err, QString("vestomark-cli: MONDAY step 1: column remark is not UTF-8 text\n"));
+        QVERIFY(r.out.isEmpty());
+        s.exec("UPDATE SendMessageTable SET remark = '', mode = CAST(X'FF2C' AS TEXT)");
+        r = s.cli({"tasks", "MON", "--json"});
+        QCOMPARE(r.code, 1);
+        QCOMPARE(r.err, QString("vestomark-cli: MONDAY step 1: column mode is not UTF-8 text\n"));
+        QVERIFY(r.out.isEmpty());
+        s.exec("UPDATE PreSendTable SET AllSteps = CAST(X'FF' AS TEXT) WHERE week = '0x02,'");
+        r = s.cli({"days", "--json"});
+        QCOMPARE(r.code, 1);
+        QCOMPARE(r.err, QString("vestomark-cli: TUESDAY day header: column AllSteps is not UTF-8 text\n"));
+        QVERIFY(r.out.isEmpty());
+    }
 };
 
 QTEST_GUILESS_MAIN(TestCliRobustness)

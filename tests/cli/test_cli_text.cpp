@@ -107,6 +107,7 @@ private Q_SLOTS:
     void cells_and_json_strings() {
         // One task stays one line and one cell whatever its remark holds.
         QCOMPARE(qs(tsv_cell("a\tb\nc\r\\d")), QString("a\\tb\\nc\\r\\\\d"));
+        QCOMPARE(qs(tsv_cell(std::string("a\0b", 3))), QString("a\\0b"));
         QCOMPARE(qs(json_string("say \"hi\"\\\n\t\x01 é")), QString::fromUtf8("\"say \\\"hi\\\"\\\\\\n\\t\\u0001 é\""));
         QVERIFY(is_valid_utf8("plain, é, 中文, \xF0\x9F\x8E\xB5"));
         QVERIFY(!is_valid_utf8("\xE9t\xE9"));         // Latin-1

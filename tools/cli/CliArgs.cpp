@@ -29,8 +29,8 @@ time, tab-separated under a heading line, or as JSON with --json.
 Shows the day's tasks as the main window's task list shows them (ID, TIME, MEDIA,
 MODE, TRACK, REMARK) plus the open zones (ZONES, e.g. 1,3,9-12), tab-separated
 under a heading line. In a cell a backslash, tab, line feed or carriage return of
-the remark is written \\, \t, \n or \r, so each task is one line. --json gives
-the same cells as JSON.
+the remark is written \\, \t, \n or \r, and a NUL \0, so each task is one line
+and whole. --json gives the same cells as JSON, refused when one is not UTF-8 text.
 )") + kDayWords});
     specs.push_back({"add",
                      task_values,

@@ -190,6 +190,9 @@ std::string tsv_cell(std::string_view text) {
         case '\r':
             out += "\\r";
             break;
+        case '\0':
+            out += "\\0"; // written raw, it would end the line's text where it stands
+            break;
         default:
             out += c;
         }

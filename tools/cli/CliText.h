@@ -32,8 +32,8 @@ std::string format_zone_list(const std::set<int>& zones);
 // consecutive whole numbers shown as ranges ("1-255") so a long track list stays readable.
 std::string describe_choices(const std::vector<std::string>& names);
 
-// A cell of tab-separated output: backslash, tab, line feed and carriage return as \\ \t \n \r,
-// so that one task stays one line whatever its remark holds.
+// A cell of tab-separated output: backslash, tab, line feed, carriage return and NUL as
+// \\ \t \n \r \0, so that one task stays one whole line whatever its remark holds.
 std::string tsv_cell(std::string_view text);
 
 // A JSON string literal. Control characters are escaped; other bytes pass as they are, so the

@@ -219,7 +219,18 @@ public:
     std::string text(const QJsonValue& v, const char* key, const std::string& where) const {
         if (!v.isString())
             fail(where, std::string("\"") + key + "\" must be a text");
-        return v.toString().toStdString();
+        const QString s = v.toString();
+        // An escape of half a surrogate pair ("\ud800" alone) is no character: converted, it
+        // would be stored as "?".
+        for (qsizetype i = 0; i < s.size(); ++i) {
+            const bool paired = s[i].isHighSurrogate() && i + 1 < s.size() && s[i + 1].isLowSurrogate();
+            if (paired)
+                ++i;
+            else if (s[i].isSurrogate())
+                fail(where, std::string("\"") + key + "\" holds an unpaired surrogate (such as \\ud800 alone), " +
+                                "which is no character");
+        }
+        return s.toStdString();
     }
 
     // An absent key or null gives nothing.

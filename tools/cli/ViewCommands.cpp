@@ -67,6 +67,9 @@ int run_days(const CliContext& ctx, const ParsedArgs& args) {
         lines.push_back(std::move(line));
     }
     if (json) {
+        for (const Line& l : lines)
+            if (!l.steps_known && !is_valid_utf8(l.steps))
+                throw CommandFailed(l.name + " day header: column AllSteps is not UTF-8 text");
         std::printf("{\"days\": [\n");
         for (std::size_t i = 0; i < lines.size(); ++i) {
             const Line& l = lines[i];
@@ -104,6 +107,14 @@ int run_tasks(const CliContext& ctx, const ParsedArgs& args) {
         throw CommandFailed("the day's tasks changed while they were read; try again");
 
     if (json) {
+        // JSON is UTF-8 text: a cell that is not (a damaged remark, a code shown as stored) is
+        // refused before anything is written, as export refuses it.
+        static const char* const kColumns[] = {"steptitle", "PlayTime", "media", "mode", "Music", "remark"};
+        for (const TaskRow& row : rows)
+            for (std::size_t c = 0; c < row.size(); ++c)
+                if (!is_valid_utf8(row[c]))
+                    throw CommandFailed(std::string(find_weekday(day)->name) + " step " + row[0] + ": column " +
+                                        kColumns[c] + " is not UTF-8 text");
         static const char* const kKeys[] = {"id", "time", "media", "mode", "track", "remark"};
         std::printf("{\"day\": %s, \"tasks\": [", json_string(find_weekday(day)->name).c_str());
         for (std::size_t i = 0; i < rows.size(); ++i) {
