@@ -7,7 +7,7 @@ build=$1 stage=$2 version=$3
 . "$(dirname "$0")/common.sh"
 
 rm -rf "$stage"
-DESTDIR=$stage cmake --install "$build" --prefix /usr >"$tmp/install.log" || {
+DESTDIR=$stage "${CMAKE:-cmake}" --install "$build" --prefix /usr >"$tmp/install.log" || {
     cat "$tmp/install.log"
     exit 1
 }

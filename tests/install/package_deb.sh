@@ -6,7 +6,7 @@
 build=$1 version=$2
 . "$(dirname "$0")/common.sh"
 
-cpack --config "$build/CPackConfig.cmake" -B "$tmp/package" >"$tmp/cpack.log" 2>&1 || {
+"${CPACK:-cpack}" --config "$build/CPackConfig.cmake" -B "$tmp/package" >"$tmp/cpack.log" 2>&1 || {
     cat "$tmp/cpack.log"
     exit 1
 }
