@@ -35,9 +35,155 @@ struct Unchanged {
 class TestCliRobustness : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    void refusals_change_nothing_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("fault"); // SQL that damages the database first
+        const QStringList add{"add", "WED", "--time", "11:00:00"};
+        QTest::newRow("wrong media") << (add + QStringList{"--media", "Vinyl"}) << 2
+                                     << "media 'Vinyl' is not offered; the choices are 'close', 'CD', 'Tune', 'MP3', "
+                                        "'AUX'"
+                                     << QString();
+        QTest::newRow("bad time") << QStringList{"add", "WED", "--time", "11:60:00", "--media", "CD"} << 2
+                                  << "--time '11:60:00' is not a time of day HH:MM:SS" << QString();
+        QTest::newRow("zone 21") << (add + QStringList{"--media", "CD", "--zones", "3,21"}) << 2
+                                 << "zone 21 is not offered (zones 1 to 20)" << QString();
+        QTest::newRow("mode of another media") << (add + QStringList{"--media", "CD", "--mode", "FM"}) << 2
+                                               << "mode 'FM' is not offered for media 'CD'; the choices are 'ONE', "
+                                                  "'REPEAT', 'ALL', 'REPEAT ALL'"
+                                               << QString();
+        QTest::newRow("track out of the list") << (add + QStringList{"--media", "MP3", "--track", "256"}) << 2
+                                               << "track '256' is not offered for media 'MP3'; the choices are 1-255"
+                                               << QString();
+        QTest::newRow("track for AUX") << (add + QStringList{"--media", "AUX", "--track", "1"}) << 2
+                                       << "media 'AUX' offers no track" << QString();
+        QTest::newRow("bad power time") << (add + QStringList{"--media", "CD", "--power-off", "7"}) << 2
+                                        << "--power-off '7' is not a time of day HH:MM" << QString();
+        QTest::newRow("modify to zone 21") << QStringList{"modify", "WED", "1", "--zones", "21"} << 2
+                                           << "zone 21 is not offered" << QString();
+        QTest::newRow("modify to a wrong media") << QStringList{"modify", "WED", "1", "--media", "Radio"} << 2
+                                                 << "media 'Radio' is not offered" << QString();
+        QTest::newRow("modify a missing task") << QStringList{"modify", "WED", "9", "--remark", "x"} << 1
+                                               << "WEDNESDAY has no task 9" << QString();
+        QTest::newRow("delete with a missing task") << QStringList{"delete", "WED", "1", "9"} << 1
+                                                    << "WEDNESDAY has no task 9" << QString();
+        QTest::newRow("copy onto itself") << QStringList{"copy", "WED", "MON", "WED"} << 2
+                                          << "WEDNESDAY cannot be copied onto itself" << QString();
+        // The database refuses one row part-way: what was done before it is undone too.
+        QTest::newRow("delete failing at one task")
+            << QStringList{"delete", "WED", "1", "2"} << 1
+            << "the items can not be deleted successfully,please try again!"
+            << "CREATE TRIGGER keep_noon BEFORE DELETE ON SendMessageTable WHEN old.PlayTime = '12:00:00' "
+               "BEGIN SELECT RAISE(ABORT, 'refused'); END";
+        QTest::newRow("add refused by the database")
+            << (add + QStringList{"--media", "CD"}) << 1 << "The task could not be saved, please try again!"
+            << "CREATE TRIGGER no_eleven BEFORE INSERT ON SendMessageTable WHEN new.PlayTime = '11:00:00' "
+               "BEGIN SELECT RAISE(ABORT, 'refused'); END";
+        QTest::newRow("modify refused by the database")
+            << QStringList{"modify", "WED", "2", "--remark", "x", "--power-on", "05:00"} << 1
+            << "The task could not be saved, please try again!"
+            << "CREATE TRIGGER keep_remark BEFORE UPDATE OF remark ON SendMessageTable "
+               "BEGIN SELECT RAISE(ABORT, 'refused'); END";
+        QTest::newRow("copy failing at one target")
+            << QStringList{"copy", "WED", "MON", "FRI"} << 1 << "Nothing was copied."
+            << "CREATE TRIGGER no_friday BEFORE INSERT ON SendMessageTable WHEN new.week = '0x05,' "
+               "BEGIN SELECT RAISE(ABORT, 'refused'); END";
+        QTest::newRow("zone without its lookup row")
+            << (add + QStringList{"--media", "CD", "--zones", "7"}) << 1 << "zone 7 could not be opened"
+            << "DELETE FROM ZoneStateTable WHERE ZoneName = '7'";
+    }
+    void refusals_change_nothing() {
+        QFETCH(QStringList, args);
+        QFETCH(int, code);
+        QFETCH(QString, message);
+        QFETCH(QString, fault);
+        const Schedule s;
+        s.ok({"add", "WED", "--time", "10:00:00", "--media", "CD", "--zones", "2"});
+        s.ok({"add", "WED", "--time", "12:00:00", "--media", "MP3"});
+        if (!fault.isEmpty())
+            s.exec(fault.toStdString());
+        const std::string before = s.snapshot();
+        const QByteArray hash = s.file_hash();
+        const Run r = s.cli(args);
+        QCOMPARE(r.code, code);
+        QVERIFY2(r.err.contains(message), qPrintable(r.err));
+        QVERIFY(r.out.isEmpty());
+        QCOMPARE(qs(s.snapshot()), qs(before));
+        QCOMPARE(s.file_hash(), hash);
+    }
+
+    // A stored value that does not read as the program writes it fails the command with the day,
+    // the step and the column, and changes nothing; never an abort or a list cut short.
+    void unreadable_stored_values_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("fault"); // SQL that damages Thursday's rows
+        QTest::addColumn<QString>("message");
+        // The tables as another program may have made them: no NOT NULL anywhere.
+        const QString loose = "ALTER TABLE SendMessageTable RENAME TO old_tasks; "
+                              "CREATE TABLE SendMessageTable AS SELECT * FROM old_tasks; DROP TABLE old_tasks; "
+                              "ALTER TABLE PreSendTable RENAME TO old_days; "
+                              "CREATE TABLE PreSendTable AS SELECT * FROM old_days; DROP TABLE old_days; ";
+        const QString thursday = " WHERE week = '0x04,' AND steptitle = ";
+        QTest::newRow("modify beside an empty step number")
+            << QStringList{"modify", "THU", "1", "--remark", "z"}
+            << "UPDATE SendMessageTable SET steptitle = ''" + thursday + "3"
+            << "THURSDAY step 3: column steptitle '' is not a step number";
+        QTest::newRow("tasks with a NULL step number")
+            << QStringList{"tasks", "THU"} << "UPDATE SendMessageTable SET steptitle = NULL" + thursday + "2"
+            << "THURSDAY step 2: column steptitle is empty (NULL)";
+        QTest::newRow("tasks with a NULL step number and step item")
+            << QStringList{"tasks", "THU"}
+            << "UPDATE SendMessageTable SET steptitle = NULL, step = ''" + thursday + "2"
+            << "THURSDAY task 1 in step order: column steptitle is empty (NULL)";
+        QTest::newRow("tasks with a step number in words")
+            << QStringList{"tasks", "THU", "--json"} << "UPDATE SendMessageTable SET steptitle = 'two'" + thursday + "2"
+            << "THURSDAY step 2: column steptitle 'two' is not a step number";
+        QTest::newRow("tasks with a NULL remark") << QStringList{"tasks", "THU"}
+                                                 << loose + "UPDATE SendMessageTable SET remark = NULL" + thursday + "3"
+                                                 << "THURSDAY step 3: column remark is empty (NULL)";
+        QTest::newRow("delete with a NULL time")
+            << QStringList{"delete", "THU", "1"} << loose + "UPDATE SendMessageTable SET PlayTime = NULL" + thursday + "2"
+            << "THURSDAY step 2: column PlayTime is empty (NULL)";
+        QTest::newRow("add beside NULL zones")
+            << QStringList{"add", "THU", "--time", "11:00:00", "--media", "MP3"}
+            << loose + "UPDATE SendMessageTable SET roombits = NULL" + thursday + "1"
+            << "THURSDAY step 1: column roombits is empty (NULL)";
+        QTest::newRow("copy of a NULL zone byte")
+            << QStringList{"copy", "THU", "MON"} << loose + "UPDATE SendMessageTable SET zone = NULL" + thursday + "2"
+            << "THURSDAY step 2: column zone is empty (NULL)";
+        QTest::newRow("export with a NULL media")
+            << QStringList{"export", "-"} << loose + "UPDATE SendMessageTable SET media = NULL" + thursday + "1"
+            << "THURSDAY step 1: column media is empty (NULL)";
+        QTest::newRow("add with a NULL step count")
+            << QStringList{"add", "THU", "--time", "11:00:00", "--media", "MP3"}
+            << loose + "UPDATE PreSendTable SET AllSteps = NULL WHERE week = '0x04,'"
+            << "THURSDAY day header: column AllSteps is empty (NULL)";
+        QTest::newRow("days with a NULL power hour")
+            << QStringList{"days"} << loose + "UPDATE PreSendTable SET H_PowerOff = NULL WHERE week = '0x04,'"
+            << "THURSDAY day header: column H_PowerOff is empty (NULL)";
+    }
+    void unreadable_stored_values() {
+        QFETCH(QStringList, args);
+        QFETCH(QString, fault);
+        QFETCH(QString, message);
+        const Schedule s;
+        for (const char* t : {"08:00:00", "09:00:00", "10:00:00"})
+            s.ok({"add", "THU", "--time", t, "--media", "MP3"});
+        s.exec(fault.toStdString());
+        const std::string before = s.snapshot();
+        const QByteArray hash = s.file_hash();
+        const Run r = s.cli(args);
+        QCOMPARE(r.code, 1);
+        QCOMPARE(r.err, "vestomark-cli: " + message + "\n");
+        QVERIFY(r.out.isEmpty());
+        QCOMPARE(qs(s.snapshot()), qs(before));
+        QCOMPARE(s.file_hash(), hash);
+    }
+
     // A chosen entry whose code cannot be read would be stored with the code of another entry:
     // ADD, MODIFY and import refuse, name the lookup row and store nothing.
-    void unreadableLookupCodes_data() {
+    void unreadable_lookup_codes_data() {
         QTest::addColumn<QString>("table");
         QTest::addColumn<QString>("fault");
         QTest::addColumn<QString>("named");
@@ -51,7 +197,7 @@ private Q_SLOTS:
         for (int i = 0; i < tables.size(); ++i)
             QTest::newRow(qPrintable(tables[i])) << tables[i] << faults[i] << named[i];
     }
-    void unreadableLookupCodes() {
+    void unreadable_lookup_codes() {
         QFETCH(QString, table);
         QFETCH(QString, fault);
         QFETCH(QString, named);
@@ -90,7 +236,7 @@ private Q_SLOTS:
     // A stored value that does not read as the program writes it, beside good rows: every command
     // that reads the day's tasks ends with the day, the step and the column, exit 1, and changes
     // nothing; never an exception that aborts the program. An upload of the day would fail too.
-    void unreadableStoredValues_data() {
+    void every_command_refuses_unreadable_rows_data() {
         QTest::addColumn<QString>("fault");
         QTest::addColumn<QString>("message");
         QTest::addColumn<bool>("unsendable");
@@ -105,7 +251,7 @@ private Q_SLOTS:
         QTest::newRow("NULL remark") << "UPDATE SendMessageTable SET remark = NULL" + step3
                                      << "MONDAY step 3: column remark is empty (NULL)" << false;
     }
-    void unreadableStoredValues() {
+    void every_command_refuses_unreadable_rows() {
         QFETCH(QString, fault);
         QFETCH(QString, message);
         QFETCH(bool, unsendable);
@@ -134,7 +280,7 @@ private Q_SLOTS:
 
     // A message quotes a value the program cannot use by its first 40 characters (not bytes)
     // and "…", however long the value is.
-    void longValuesAreShortInMessages_data() {
+    void long_values_are_short_in_messages_data() {
         QTest::addColumn<QStringList>("args"); // VALUE stands for the long value
         QTest::addColumn<QString>("before");   // the message up to the quoted text
         QTest::addColumn<QString>("quoted");   // the text quoted, when more than the value
@@ -156,7 +302,7 @@ private Q_SLOTS:
         QTest::newRow("option") << QStringList{"tasks", "MON", "--VALUE"} << "unknown option " << "--VALUE";
         QTest::newRow("port") << QStringList{"upload", "--port", "VALUE", "--all"} << "--port " << "VALUE";
     }
-    void longValuesAreShortInMessages() {
+    void long_values_are_short_in_messages() {
         QFETCH(QStringList, args);
         QFETCH(QString, before);
         QFETCH(QString, quoted);
@@ -173,7 +319,7 @@ private Q_SLOTS:
     // A remark holds at most 100 characters when it is given (add, modify, import); one stored
     // longer by another program is listed whole and kept by a MODIFY that does not replace it,
     // and export refuses it rather than write a file that import refuses.
-    void remarkLength() {
+    void remark_length() {
         const Schedule s;
         const QString hundred = QString::fromUtf8("\xC3\xA9").repeated(100);
         QCOMPARE(s.ok({"add", "MON", "--time", "08:00:00", "--media", "MP3", "--remark", hundred}), QString("1\n"));
@@ -209,14 +355,14 @@ private Q_SLOTS:
 
     // An import file is read up to 4 MiB, far more than any week's schedule; a larger one, or a
     // remark of megabytes within it, is refused at once instead of being stored for minutes.
-    void outsizedImportIsRefusedEarly_data() {
+    void outsized_import_is_refused_early_data() {
         QTest::addColumn<int>("remark_bytes");
         QTest::addColumn<QString>("message");
         QTest::newRow("larger than 4 MiB") << 6 * 1024 * 1024 << "larger than 4 MiB, which no schedule file is";
         QTest::newRow("a remark of megabytes") << 3 * 1024 * 1024
                                                << "MONDAY task 1: the remark is longer than 100 characters";
     }
-    void outsizedImportIsRefusedEarly() {
+    void outsized_import_is_refused_early() {
         QFETCH(int, remark_bytes);
         QFETCH(QString, message);
         const Schedule s;
@@ -241,7 +387,7 @@ private Q_SLOTS:
 
     // Text stays text. Import refuses half a surrogate pair (which would be stored as "?") and a
     // NUL; a whole pair is one character.
-    void importedTextIsValid_data() {
+    void imported_text_is_valid_data() {
         QTest::addColumn<QString>("escape");
         QTest::addColumn<QString>("message"); // empty: imported
         QTest::newRow("high half alone") << "\\ud800" << "holds an unpaired surrogate (such as \\ud800 alone)";
@@ -250,7 +396,7 @@ private Q_SLOTS:
         QTest::newRow("NUL") << "\\u0000" << "the remark holds a NUL character";
         QTest::newRow("whole pair") << "\\ud83c\\udfb5" << "";
     }
-    void importedTextIsValid() {
+    void imported_text_is_valid() {
         QFETCH(QString, escape);
         QFETCH(QString, message);
         const Schedule s;
@@ -272,7 +418,7 @@ private Q_SLOTS:
     // A stored remark with a NUL is shown whole, the NUL written \0 in a cell and \u0000 in
     // JSON; export refuses it, as import would. A stored text that is not UTF-8 is never
     // written as JSON.
-    void storedTextIsShownSafely() {
+    void stored_text_is_shown_safely() {
         const Schedule s;
         s.ok({"add", "MON", "--time", "08:00:00", "--media", "MP3"});
         s.exec("UPDATE SendMessageTable SET remark = 'a' || char(0) || 'b'");
