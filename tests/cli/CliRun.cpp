@@ -25,6 +25,26 @@ Run run_program(const QString& program, const QStringList& args, const QByteArra
     return r;
 }
 
+ProgramDir::ProgramDir(const QString& com1_device) {
+    m_program = m_dir.path() + "/vestomark-cli";
+    if (!QFile::copy(VESTOMARK_CLI, m_program))
+        qFatal("cannot copy the program");
+    QFile ini(m_dir.path() + "/vestomark.ini");
+    if (!ini.open(QIODevice::WriteOnly))
+        qFatal("cannot write vestomark.ini");
+    ini.write("[database]\npassword=" + QByteArray(kTestPassword) + "\n[ports]\nCOM1=" + com1_device.toUtf8() + "\n");
+}
+
+QStringList ProgramDir::arguments(const Schedule& s, QStringList args) const {
+    args.prepend(qs(s.path()));
+    args.prepend("--db");
+    return args;
+}
+
+Run ProgramDir::cli(const Schedule& s, QStringList args) const {
+    return run_program(m_program, arguments(s, std::move(args)));
+}
+
 QString qs(const std::string& s) {
     return QString::fromStdString(s);
 }

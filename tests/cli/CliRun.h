@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <string>
 
@@ -39,6 +40,21 @@ public:
 
 private:
     TestDb m_db;
+};
+
+// A program directory of its own: the program beside a vestomark.ini naming COM1's device.
+class ProgramDir {
+public:
+    explicit ProgramDir(const QString& com1_device);
+    Run cli(const Schedule& s, QStringList args) const;
+    // The arguments that run a command on the schedule through this directory's program.
+    QStringList arguments(const Schedule& s, QStringList args) const;
+    const QString& program() const { return m_program; }
+    QString path(const QString& name) const { return m_dir.path() + "/" + name; }
+
+private:
+    QTemporaryDir m_dir;
+    QString m_program;
 };
 
 // The task list's rows of `tasks DAY` without the heading line.

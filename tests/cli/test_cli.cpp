@@ -41,30 +41,6 @@ void add_worked_example(const Schedule& s) {
     QCOMPARE(step, QString("4\n"));
 }
 
-// A program directory of its own: the program beside a vestomark.ini naming COM1's device.
-class ProgramDir {
-public:
-    explicit ProgramDir(const QString& com1_device) {
-        m_program = m_dir.path() + "/vestomark-cli";
-        if (!QFile::copy(VESTOMARK_CLI, m_program))
-            qFatal("cannot copy the program");
-        QFile ini(m_dir.path() + "/vestomark.ini");
-        if (!ini.open(QIODevice::WriteOnly))
-            qFatal("cannot write vestomark.ini");
-        ini.write("[database]\npassword=" + QByteArray(kTestPassword) + "\n[ports]\nCOM1=" + com1_device.toUtf8() +
-                  "\n");
-    }
-    Run cli(const Schedule& s, QStringList args) const {
-        args.prepend(qs(s.path()));
-        args.prepend("--db");
-        return run_program(m_program, args);
-    }
-    QString path(const QString& name) const { return m_dir.path() + "/" + name; }
-
-private:
-    QTemporaryDir m_dir;
-    QString m_program;
-};
 
 } // namespace
 

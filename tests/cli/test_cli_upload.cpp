@@ -2,49 +2,28 @@
 // its device goes away in the middle of an upload: the outcome on standard output is the
 // session's own ending, and the session ends the way the line's state calls for.
 
+#include "CliRun.h"
 #include "LinkTestSupport.h"
-#include "TestDb.h"
 
-#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
 
-struct Run {
-    int code = -1;
-    QString out;
-    QString err;
-};
-
-// A schedule database beside a program directory whose COM1 is the simulator's link.
+// A schedule, and the program directory whose COM1 is the simulator's link, with the program
+// running in the background so that the test can pull the plug meanwhile.
 class Rig {
 public:
-    Rig() {
-        m_program = m_dir.path() + "/vestomark-cli";
-        if (!QFile::copy(VESTOMARK_CLI, m_program))
-            qFatal("cannot copy the program");
-        QFile ini(m_dir.path() + "/vestomark.ini");
-        if (!ini.open(QIODevice::WriteOnly))
-            qFatal("cannot write vestomark.ini");
-        ini.write("[database]\npassword=" + QByteArray(kTestPassword) + "\n[ports]\nCOM1=" + link().toUtf8() + "\n");
-    }
-    QString link() const { return m_dir.path() + "/controller"; }
+    Rig() : m_dir(link()) {}
+    QString link() const { return m_links.path() + "/controller"; }
 
     void add_tasks(const QString& day, int count) {
-        for (int i = 0; i < count; ++i) {
-            const QString time = QString("%1:%2:00").arg(8 + i / 60, 2, 10, QChar('0')).arg(i % 60, 2, 10, QChar('0'));
-            start({"add", day, "--time", time, "--media", "MP3"});
-            const Run r = finish();
-            if (r.code != 0)
-                qFatal("add failed: %s", qPrintable(r.err));
-        }
+        for (int i = 0; i < count; ++i)
+            m_schedule.ok({"add", day, "--time", QString("08:%1:00").arg(i, 2, 10, QChar('0')), "--media", "MP3"});
     }
-    void start(QStringList args) {
-        args.prepend(QString::fromStdString(m_db.path()));
-        args.prepend("--db");
-        m_process.start(m_program, args);
+    void start(const QStringList& args) {
+        m_process.start(m_dir.program(), m_dir.arguments(m_schedule, args));
         if (!m_process.waitForStarted(10000))
             qFatal("cannot start the program");
     }
@@ -59,9 +38,9 @@ public:
     }
 
 private:
-    QTemporaryDir m_dir;
-    TestDb m_db;
-    QString m_program;
+    QTemporaryDir m_links;
+    ProgramDir m_dir;
+    Schedule m_schedule;
     QProcess m_process;
 };
 
