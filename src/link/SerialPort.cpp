@@ -60,12 +60,6 @@ bool is_pseudo_terminal(int fd) {
     return m >= kPtySlaveMajorFirst && m <= kPtySlaveMajorLast;
 }
 
-// Sleeps until the deadline: a write that fails outright takes as long as one that does not
-// complete, so the protocol's rhythm does not speed up on a dead line.
-void sleep_until(std::chrono::steady_clock::time_point deadline) {
-    std::this_thread::sleep_until(deadline);
-}
-
 } // namespace
 
 bool SerialPort::line_settings_hold(const termios& t, bool pseudo_terminal) {
@@ -192,8 +186,10 @@ WriteOutcome SerialPort::write(const std::vector<std::uint8_t>& bytes, int wait_
         return WriteOutcome::NotCompleted;
     using Clock = std::chrono::steady_clock;
     const auto deadline = Clock::now() + std::chrono::milliseconds(wait_ms);
+    // A write that fails outright takes as long as one that does not complete, so the protocol's
+    // rhythm does not speed up on a dead line.
     const auto failed = [&] {
-        sleep_until(deadline);
+        std::this_thread::sleep_until(deadline);
         return WriteOutcome::NotCompleted;
     };
     if (m_unsent.size() + bytes.size() > kQueueSize) {

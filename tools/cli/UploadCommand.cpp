@@ -33,13 +33,9 @@ public:
         end_progress_line();
         m_messages.show_message(text, caption, icon);
     }
-    bool ask(const std::string& text, const std::string&, Icon) override {
-        // The only question of a session is the monitor's "Upload Completed!"; its answer is unused.
-        std::lock_guard lock(m_mutex);
-        if (text == UploadSession::kUploadCompleted)
-            m_completed_shown = true;
-        return true;
-    }
+    // The only question of a session is the monitor's "Upload Completed!"; its answer is unused,
+    // and the outcome is printed from the session itself.
+    bool ask(const std::string&, const std::string&, Icon) override { return true; }
     void set_status_text(const std::string& text) override {
         end_progress_line();
         std::lock_guard lock(m_mutex);
@@ -64,10 +60,6 @@ public:
     void set_dialog_enabled(bool) override {}
     void set_start_enabled(bool) override {}
 
-    bool completed_shown() const {
-        std::lock_guard lock(m_mutex);
-        return m_completed_shown;
-    }
     void end_progress_line() {
         std::lock_guard lock(m_mutex);
         if (m_open_line)
@@ -80,7 +72,6 @@ private:
     mutable std::mutex m_mutex;
     const bool m_tty = ::isatty(STDERR_FILENO) == 1;
     bool m_open_line = false;
-    bool m_completed_shown = false;
     std::string m_status;
 };
 
@@ -163,14 +154,9 @@ int run_upload(const CliContext& ctx, const ParsedArgs& args) {
     session.start_upload(day_names);
     session.wait_for_worker(serve);
     view.end_progress_line();
-    const bool completed = flags.completed.load() || view.completed_shown();
-    if (completed) {
-        std::printf("%s\n", UploadSession::kUploadCompleted);
-        return kExitDone;
-    }
     // The session's own ending, not whatever message came last (a closing idle command that could
     // not be sent says so on standard error, but it is not the outcome).
     const std::string outcome = session.outcome();
     std::printf("%s\n", outcome.empty() ? UploadSession::kDownloadFailed : outcome.c_str());
-    return kExitFailed;
+    return outcome == UploadSession::kUploadCompleted ? kExitDone : kExitFailed;
 }
