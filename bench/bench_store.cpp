@@ -1,8 +1,8 @@
 // Store costs that bound every edit: renumbering a full day and loading it.
 
-#include "HexText.h"
-#include "ScheduleDatabase.h"
-#include "Statements.h"
+#include "protocol/HexText.h"
+#include "store/ScheduleDatabase.h"
+#include "store/Statements.h"
 #include "TestDb.h"
 
 #include <benchmark/benchmark.h>

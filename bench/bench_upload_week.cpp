@@ -6,14 +6,14 @@
 //   bench_upload_week            (runs offscreen unless QT_QPA_PLATFORM says otherwise)
 
 #include "Fakes.h"
-#include "HexText.h"
+#include "protocol/HexText.h"
 #include "LinkTestSupport.h"
-#include "ScheduleDatabase.h"
-#include "SettingsFiles.h"
-#include "SystemServices.h"
+#include "store/ScheduleDatabase.h"
+#include "settings/SettingsFiles.h"
+#include "settings/SystemServices.h"
 #include "TestDb.h"
-#include "UpLoadDialog.h"
-#include "UploadSession.h"
+#include "ui/UpLoadDialog.h"
+#include "link/UploadSession.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,8 +1,8 @@
 // The hex-text items and frames built from stored text: whatever a schedule file holds, taking
 // items, converting them and building frames must neither crash nor build a malformed frame.
 
-#include "DeviceCommands.h"
-#include "HexText.h"
+#include "protocol/DeviceCommands.h"
+#include "protocol/HexText.h"
 
 #include <cstdint>
 #include <cstdlib>

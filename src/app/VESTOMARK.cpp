@@ -1,14 +1,14 @@
 // The program: starts Qt, applies the skin and runs the main window modally;
 // the program ends when that window has ended.
 
-#include "AppSettings.h"
-#include "CoreDumps.h"
-#include "MessageBoxService.h"
-#include "QtFileChooser.h"
-#include "SettingsFiles.h"
-#include "Skin.h"
-#include "SystemServices.h"
-#include "VESTOMARKDlg.h"
+#include "settings/AppSettings.h"
+#include "settings/CoreDumps.h"
+#include "ui/MessageBoxService.h"
+#include "ui/QtFileChooser.h"
+#include "settings/SettingsFiles.h"
+#include "ui/Skin.h"
+#include "settings/SystemServices.h"
+#include "ui/VESTOMARKDlg.h"
 
 #include <QApplication>
 

@@ -1,6 +1,6 @@
-#include "DeviceSenders.h"
+#include "link/DeviceSenders.h"
 
-#include "DeviceCommands.h"
+#include "protocol/DeviceCommands.h"
 
 namespace {
 std::uint8_t day_code_of(std::string_view day_code_text) {

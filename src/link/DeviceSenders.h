@@ -4,9 +4,9 @@
 // Threading: one sender object per link; calls from several threads are fine as long as the
 // writer and the message service allow it (the serial link's writes do).
 
-#include "HexText.h"
-#include "LinkWriter.h"
-#include "Services.h"
+#include "protocol/HexText.h"
+#include "link/LinkWriter.h"
+#include "services/Services.h"
 
 #include <string_view>
 

@@ -1,4 +1,4 @@
-#include "LinkWriter.h"
+#include "link/LinkWriter.h"
 
 WriteOutcome LinkWriter::write_frame(const std::vector<std::uint8_t>& frame, const BeforePause& before_pause) {
     const WriteOutcome outcome = write_with_wait(frame, kWriteWaitMs);

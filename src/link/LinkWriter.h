@@ -5,8 +5,8 @@
 // or a recording fake in tests), so every writer keeps the same pattern.
 // Threading: as the subclass's write_with_wait(); the pattern itself keeps no state.
 
-#include "SerialPort.h"
-#include "Services.h"
+#include "link/SerialPort.h"
+#include "services/Services.h"
 
 #include <cstdint>
 #include <functional>

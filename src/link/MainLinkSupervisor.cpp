@@ -1,6 +1,6 @@
-#include "MainLinkSupervisor.h"
+#include "link/MainLinkSupervisor.h"
 
-#include "DeviceCommands.h"
+#include "protocol/DeviceCommands.h"
 
 #include <algorithm>
 

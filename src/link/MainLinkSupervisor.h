@@ -5,7 +5,7 @@
 // events here and shows what the callbacks report.
 // Threading: every member function on the interface thread (the one that constructed it).
 
-#include "SerialLink.h"
+#include "link/SerialLink.h"
 
 #include <functional>
 #include <string>

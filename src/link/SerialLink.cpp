@@ -1,6 +1,6 @@
-#include "SerialLink.h"
+#include "link/SerialLink.h"
 
-#include "DeviceCommands.h"
+#include "protocol/DeviceCommands.h"
 
 #include <QMetaObject>
 #include <QObject>

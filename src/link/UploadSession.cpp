@@ -1,10 +1,10 @@
-#include "UploadSession.h"
+#include "link/UploadSession.h"
 
-#include "DayModel.h"
-#include "DeviceCommands.h"
-#include "HexText.h"
-#include "SerialLink.h"
-#include "Statements.h"
+#include "protocol/Weekdays.h"
+#include "protocol/DeviceCommands.h"
+#include "protocol/HexText.h"
+#include "link/SerialLink.h"
+#include "store/Statements.h"
 
 #include <algorithm>
 #include <array>

@@ -8,10 +8,10 @@
 // the interface thread; the worker runs run_session on its own thread; the flags are atomic and
 // may be read from any thread.
 
-#include "DeviceSenders.h"
-#include "LinkWriter.h"
-#include "ScheduleDatabase.h"
-#include "Services.h"
+#include "link/DeviceSenders.h"
+#include "link/LinkWriter.h"
+#include "store/ScheduleDatabase.h"
+#include "services/Services.h"
 
 #include <atomic>
 #include <condition_variable>

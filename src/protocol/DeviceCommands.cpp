@@ -1,4 +1,4 @@
-#include "DeviceCommands.h"
+#include "protocol/DeviceCommands.h"
 
 Bytes idle_frame() { return build_frame(cmd::kIdle, {0x10, 0x24}); }
 Bytes busy_query_frame() { return build_frame(cmd::kIdle, {0x01, 0x24}); }

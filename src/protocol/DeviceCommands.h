@@ -2,7 +2,7 @@
 // The frames sent to the broadcast controller and the classes of what it sends back.
 // Pure functions; safe from any thread.
 
-#include "HexText.h"
+#include "protocol/HexText.h"
 
 #include <string_view>
 

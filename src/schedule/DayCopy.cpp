@@ -1,10 +1,10 @@
-#include "DayCopy.h"
+#include "schedule/DayCopy.h"
 
-#include "DayModel.h"
-#include "HexText.h"
-#include "ScheduleDatabase.h"
-#include "Services.h"
-#include "Statements.h"
+#include "schedule/DayModel.h"
+#include "protocol/HexText.h"
+#include "store/ScheduleDatabase.h"
+#include "services/Services.h"
+#include "store/Statements.h"
 
 #include <algorithm>
 #include <array>

@@ -1,6 +1,6 @@
-#include "DayModel.h"
+#include "schedule/DayModel.h"
 
-#include "HexText.h"
+#include "protocol/HexText.h"
 
 #include <algorithm>
 #include <cctype>
@@ -11,25 +11,6 @@ bool equal_nocase(std::string_view a, std::string_view b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
                return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
            });
-}
-
-const Weekday* find_weekday(std::string_view code_text) {
-    for (const auto& d : kWeekdays)
-        if (d.code_text == code_text)
-            return &d;
-    return nullptr;
-}
-
-const Weekday* find_weekday(std::uint8_t code) {
-    for (const auto& d : kWeekdays)
-        if (d.code == code)
-            return &d;
-    return nullptr;
-}
-
-std::string day_name(std::string_view code_text) {
-    const Weekday* d = find_weekday(code_text);
-    return d ? std::string(d->name) : std::string();
 }
 
 const MediaEntry* find_media(std::string_view code_text) {

@@ -1,7 +1,9 @@
 #pragma once
-// The fixed tables of the schedule editor: weekdays, the media and mode names by which stored codes
+// The fixed tables of the schedule editor: the media and mode names by which stored codes
 // are shown, step items and task times.
 // Pure data and functions; safe from any thread.
+
+#include "protocol/Weekdays.h"
 
 #include <array>
 #include <cstdint>
@@ -9,23 +11,6 @@
 #include <string>
 #include <string_view>
 
-struct Weekday {
-    std::uint8_t code;
-    std::string_view code_text; // the key of the day in both schedule tables
-    std::string_view name;
-    int button_id;
-};
-
-// Monday first: the order of the weekday buttons and of every loop over the days.
-inline constexpr std::array<Weekday, 7> kWeekdays{{
-    {0x01, "0x01,", "MONDAY", 1055},
-    {0x02, "0x02,", "TUESDAY", 1056},
-    {0x03, "0x03,", "WEDNESDAY", 1057},
-    {0x04, "0x04,", "THURSDAY", 1058},
-    {0x05, "0x05,", "FRIDAY", 1059},
-    {0x06, "0x06,", "SATURDAY", 1060},
-    {0x07, "0x07,", "SUNDAY", 1061},
-}};
 
 // How a stored media code is shown, and which choices are filled when a task with it is shown.
 struct MediaEntry {
@@ -64,11 +49,6 @@ inline constexpr int kMaxSteps = 99;
 inline constexpr int kMaxRemarkLength = 100;
 inline constexpr std::string_view kNoCode = "0x00,"; // no mode, no track, a closed zone
 
-// The weekday of a day code text, or nullptr.
-const Weekday* find_weekday(std::string_view code_text);
-const Weekday* find_weekday(std::uint8_t code);
-// Weekday name of a day code text; empty text when the code matches no day.
-std::string day_name(std::string_view code_text);
 // Names compared as the database compares them: ASCII letters without regard to case.
 bool equal_nocase(std::string_view a, std::string_view b);
 

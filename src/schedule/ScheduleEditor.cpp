@@ -1,9 +1,9 @@
-#include "ScheduleEditor.h"
+#include "schedule/ScheduleEditor.h"
 
-#include "HexText.h"
-#include "ScheduleDatabase.h"
-#include "Services.h"
-#include "Statements.h"
+#include "protocol/HexText.h"
+#include "store/ScheduleDatabase.h"
+#include "services/Services.h"
+#include "store/Statements.h"
 
 #include <algorithm>
 #include <cctype>

@@ -6,8 +6,8 @@
 // Threading: interface thread only; one editor per database connection (it owns the connection's
 // result set while an operation runs).
 
-#include "DayModel.h"
-#include "ScheduleDatabase.h"
+#include "schedule/DayModel.h"
+#include "store/ScheduleDatabase.h"
 
 #include <array>
 #include <cstdint>

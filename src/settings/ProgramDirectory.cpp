@@ -1,6 +1,6 @@
-#include "ProgramDirectory.h"
+#include "settings/ProgramDirectory.h"
 
-#include "InstallLayout.h"
+#include "settings/InstallLayout.h"
 
 #include <cstdlib>
 #include <filesystem>

@@ -1,7 +1,7 @@
-#include "SettingsFiles.h"
+#include "settings/SettingsFiles.h"
 
-#include "ProgramDirectory.h"
-#include "Schema.h"
+#include "settings/ProgramDirectory.h"
+#include "store/Schema.h"
 
 #include <QCoreApplication>
 #include <QFile>

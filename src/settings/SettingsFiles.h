@@ -5,8 +5,8 @@
 // Fatal configuration problems show their message and end the program through ProgramExit.
 // Threading: all functions are to be called from the interface thread.
 
-#include "ScheduleDatabase.h"
-#include "Services.h"
+#include "store/ScheduleDatabase.h"
+#include "services/Services.h"
 
 #include <memory>
 #include <string>

@@ -1,4 +1,4 @@
-#include "SystemServices.h"
+#include "settings/SystemServices.h"
 
 #include <chrono>
 #include <cstdlib>

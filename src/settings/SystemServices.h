@@ -1,7 +1,7 @@
 #pragma once
 // The real pacer and program exit, for the windows and the command line.
 
-#include "Services.h"
+#include "services/Services.h"
 
 class SleepPacer : public Pacer {
 public:

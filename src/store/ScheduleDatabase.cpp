@@ -1,6 +1,6 @@
-#include "ScheduleDatabase.h"
+#include "store/ScheduleDatabase.h"
 
-#include "Statements.h"
+#include "store/Statements.h"
 
 #include <sqlite3.h>
 

@@ -4,7 +4,7 @@
 // interface thread, or the upload worker while a session runs). Several connections to one file
 // may live in one process.
 
-#include "DatabaseError.h"
+#include "store/DatabaseError.h"
 
 #include <memory>
 #include <optional>

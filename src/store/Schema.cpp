@@ -1,9 +1,9 @@
-#include "Schema.h"
+#include "store/Schema.h"
 
-#include "DatabaseError.h"
-#include "HexText.h"
-#include "ScheduleDatabase.h"
-#include "Statements.h"
+#include "store/DatabaseError.h"
+#include "protocol/HexText.h"
+#include "store/ScheduleDatabase.h"
+#include "store/Statements.h"
 
 #include <sqlite3.h>
 

@@ -1,4 +1,4 @@
-#include "Statements.h"
+#include "store/Statements.h"
 
 namespace {
 std::string quoted(std::string_view name) {

@@ -1,7 +1,7 @@
-#include "AboutDlg.h"
+#include "ui/AboutDlg.h"
 
-#include "AppIcon.h"
-#include "DialogUnits.h"
+#include "ui/AppIcon.h"
+#include "ui/DialogUnits.h"
 
 #include <QLabel>
 #include <QPushButton>

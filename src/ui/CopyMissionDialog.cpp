@@ -1,9 +1,9 @@
-#include "CopyMissionDialog.h"
+#include "ui/CopyMissionDialog.h"
 
-#include "DayCopy.h"
-#include "DayModel.h"
-#include "DialogUnits.h"
-#include "SettingsFiles.h"
+#include "schedule/DayCopy.h"
+#include "schedule/DayModel.h"
+#include "ui/DialogUnits.h"
+#include "settings/SettingsFiles.h"
 
 #include <QComboBox>
 #include <QFontMetrics>

@@ -4,10 +4,10 @@
 // connection of its own, released with the dialog.
 // Threading: all member functions are to be called from the interface thread.
 
-#include "AppSettings.h"
-#include "ControlMap.h"
-#include "ScheduleDatabase.h"
-#include "Services.h"
+#include "settings/AppSettings.h"
+#include "ui/ControlMap.h"
+#include "store/ScheduleDatabase.h"
+#include "services/Services.h"
 
 #include <QDialog>
 

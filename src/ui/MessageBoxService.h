@@ -2,7 +2,7 @@
 // Messages and questions in modal message boxes owned by a window.
 // Threading: all member functions are to be called from the interface thread.
 
-#include "Services.h"
+#include "services/Services.h"
 
 #include <QPointer>
 #include <QString>

@@ -1,6 +1,6 @@
-#include "QtFileChooser.h"
+#include "ui/QtFileChooser.h"
 
-#include "SettingsFiles.h"
+#include "settings/SettingsFiles.h"
 
 #include <QFile>
 #include <QFileDialog>

@@ -3,7 +3,7 @@
 // question before an existing file is overwritten on save.
 // Threading: all member functions are to be called from the interface thread.
 
-#include "FileChooser.h"
+#include "services/FileChooser.h"
 
 #include <QPointer>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "StateButton.h"
+#include "ui/StateButton.h"
 
 #include <QPainter>
 

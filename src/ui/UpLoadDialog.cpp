@@ -1,10 +1,10 @@
-#include "UpLoadDialog.h"
+#include "ui/UpLoadDialog.h"
 
-#include "DayModel.h"
-#include "DialogUnits.h"
-#include "SerialLink.h"
-#include "SettingsFiles.h"
-#include "UploadSession.h"
+#include "schedule/DayModel.h"
+#include "ui/DialogUnits.h"
+#include "link/SerialLink.h"
+#include "settings/SettingsFiles.h"
+#include "link/UploadSession.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>

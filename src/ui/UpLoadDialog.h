@@ -8,10 +8,10 @@
 // are ignored until the worker has finished, so the line and the database stay with the session.
 // Threading: all member functions are to be called from the interface thread.
 
-#include "AppSettings.h"
-#include "ControlMap.h"
-#include "ScheduleDatabase.h"
-#include "Services.h"
+#include "settings/AppSettings.h"
+#include "ui/ControlMap.h"
+#include "store/ScheduleDatabase.h"
+#include "services/Services.h"
 
 #include <QDialog>
 

@@ -1,14 +1,14 @@
-#include "VESTOMARKDlg.h"
+#include "ui/VESTOMARKDlg.h"
 
-#include "AboutDlg.h"
-#include "AppIcon.h"
-#include "ControlIds.h"
-#include "CopyMissionDialog.h"
-#include "DialogUnits.h"
-#include "MessageBoxService.h"
-#include "SettingsFiles.h"
-#include "StateButton.h"
-#include "ZoneButtonFactory.h"
+#include "ui/AboutDlg.h"
+#include "ui/AppIcon.h"
+#include "ui/ControlIds.h"
+#include "ui/CopyMissionDialog.h"
+#include "ui/DialogUnits.h"
+#include "ui/MessageBoxService.h"
+#include "settings/SettingsFiles.h"
+#include "ui/StateButton.h"
+#include "ui/ZoneButtonFactory.h"
 
 #include <QAbstractButton>
 #include <QAction>

@@ -3,14 +3,14 @@
 // UPLOAD and COPY at window level, the quit path and the about box.
 // Threading: all member functions are to be called from the interface thread.
 
-#include "AppSettings.h"
-#include "ControlMap.h"
-#include "FileChooser.h"
-#include "MainLinkSupervisor.h"
-#include "ScheduleDatabase.h"
-#include "ScheduleEditor.h"
-#include "Services.h"
-#include "UpLoadDialog.h"
+#include "settings/AppSettings.h"
+#include "ui/ControlMap.h"
+#include "services/FileChooser.h"
+#include "link/MainLinkSupervisor.h"
+#include "store/ScheduleDatabase.h"
+#include "schedule/ScheduleEditor.h"
+#include "services/Services.h"
+#include "ui/UpLoadDialog.h"
 
 #include <QDialog>
 

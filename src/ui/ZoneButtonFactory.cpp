@@ -1,6 +1,6 @@
-#include "ZoneButtonFactory.h"
+#include "ui/ZoneButtonFactory.h"
 
-#include "StateButton.h"
+#include "ui/StateButton.h"
 
 QAbstractButton* create_zone_button(QWidget* parent, int id, const QString& text) {
     auto* button = new CStateButton(text, parent);

@@ -1,6 +1,6 @@
 #include "CliRun.h"
 
-#include "ScheduleDatabase.h"
+#include "store/ScheduleDatabase.h"
 
 #include <QCryptographicHash>
 #include <QFile>

@@ -4,8 +4,8 @@
 #include "CliRun.h"
 #include "Fakes.h"
 #include "LinkTestSupport.h"
-#include "ScheduleDatabase.h"
-#include "ScheduleEditor.h"
+#include "store/ScheduleDatabase.h"
+#include "schedule/ScheduleEditor.h"
 #include "TestDb.h"
 
 #include <QFile>

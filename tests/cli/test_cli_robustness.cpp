@@ -2,7 +2,7 @@
 // message and an exit code, and leaves the file's bytes as they were.
 
 #include "CliRun.h"
-#include "ScheduleDatabase.h"
+#include "store/ScheduleDatabase.h"
 #include "SqlProbe.h"
 
 #include <QElapsedTimer>

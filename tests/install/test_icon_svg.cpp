@@ -1,7 +1,7 @@
 // The installed SVG icon shows what the window draws as its icon: rendered at the sizes the window
 // draws (the SVG by rsvg-convert), the two differ only by antialiasing.
 
-#include "AppIcon.h"
+#include "ui/AppIcon.h"
 
 #include <QImage>
 #include <QProcess>

@@ -1,7 +1,7 @@
 // The controller's commands as they reach the link: their bytes, their write pattern (waits,
 // pauses) and what the operator is told, for every outcome of the write.
 
-#include "DeviceSenders.h"
+#include "link/DeviceSenders.h"
 #include "LinkTestSupport.h"
 
 #include <QtTest>

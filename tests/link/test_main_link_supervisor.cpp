@@ -3,7 +3,7 @@
 // DISCONNECT, quit and UPLOAD move the link as the window expects.
 
 #include "LinkTestSupport.h"
-#include "MainLinkSupervisor.h"
+#include "link/MainLinkSupervisor.h"
 
 #include <QtTest>
 

@@ -3,10 +3,10 @@
 // bounds, the hand-off to the interface thread, set-up failures, and stopping and closing
 // without deadlock.
 
-#include "DeviceCommands.h"
+#include "protocol/DeviceCommands.h"
 #include "LinkTestSupport.h"
-#include "SerialLink.h"
-#include "SerialPort.h"
+#include "link/SerialLink.h"
+#include "link/SerialPort.h"
 
 #include <QtTest>
 

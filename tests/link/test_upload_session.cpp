@@ -1,11 +1,11 @@
 // The upload session against a recording line: the exact order of frames, pauses, window changes
 // and messages for each way a session can go, and the link monitor's judgement of each poll.
 
-#include "DeviceCommands.h"
+#include "protocol/DeviceCommands.h"
 #include "LinkTestSupport.h"
-#include "ScheduleDatabase.h"
+#include "store/ScheduleDatabase.h"
 #include "TestDb.h"
-#include "UploadSession.h"
+#include "link/UploadSession.h"
 
 #include <QtTest>
 

@@ -1,5 +1,5 @@
-#include "DeviceCommands.h"
-#include "HexText.h"
+#include "protocol/DeviceCommands.h"
+#include "protocol/HexText.h"
 
 #include <QtTest>
 

@@ -1,8 +1,8 @@
-#include "DayCopy.h"
-#include "DayModel.h"
+#include "schedule/DayCopy.h"
+#include "schedule/DayModel.h"
 #include "Fakes.h"
-#include "HexText.h"
-#include "ScheduleDatabase.h"
+#include "protocol/HexText.h"
+#include "store/ScheduleDatabase.h"
 #include "TestDb.h"
 
 #include <QStringList>

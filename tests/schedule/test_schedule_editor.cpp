@@ -1,8 +1,8 @@
-#include "DeviceCommands.h"
+#include "protocol/DeviceCommands.h"
 #include "Fakes.h"
-#include "HexText.h"
-#include "ScheduleDatabase.h"
-#include "ScheduleEditor.h"
+#include "protocol/HexText.h"
+#include "store/ScheduleDatabase.h"
+#include "schedule/ScheduleEditor.h"
 #include "SqlProbe.h"
 #include "TestDb.h"
 

@@ -2,8 +2,8 @@
 // Small helpers for tests that look at schedule database files from outside: raw bytes, a marked
 // task, and the remarks of every task.
 
-#include "ScheduleDatabase.h"
-#include "Statements.h"
+#include "store/ScheduleDatabase.h"
+#include "store/Statements.h"
 #include "TestDb.h"
 
 #include <QByteArray>

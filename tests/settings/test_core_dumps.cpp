@@ -1,7 +1,7 @@
 // Programs that hold the database password turn core dumps off: checked in a child process, so
 // the test runner itself keeps its limits.
 
-#include "CoreDumps.h"
+#include "settings/CoreDumps.h"
 
 #include <QtTest>
 

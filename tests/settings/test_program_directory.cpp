@@ -1,8 +1,8 @@
 // Where the programs look for their program directory: the executable's own directory, unless the
 // executable is installed (shipped files under <prefix>/share/vestomark), then the per-user one.
 
-#include "InstallLayout.h"
-#include "ProgramDirectory.h"
+#include "settings/InstallLayout.h"
+#include "settings/ProgramDirectory.h"
 
 #include <QDir>
 #include <QFile>

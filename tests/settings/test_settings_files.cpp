@@ -1,7 +1,7 @@
 #include "Fakes.h"
 #include "ScheduleFiles.h"
-#include "Schema.h"
-#include "SettingsFiles.h"
+#include "store/Schema.h"
+#include "settings/SettingsFiles.h"
 #include "SqlProbe.h"
 #include "TestDb.h"
 

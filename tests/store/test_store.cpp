@@ -1,6 +1,6 @@
-#include "ScheduleDatabase.h"
-#include "Schema.h"
-#include "Statements.h"
+#include "store/ScheduleDatabase.h"
+#include "store/Schema.h"
+#include "store/Statements.h"
 #include "TestDb.h"
 
 #include <QElapsedTimer>

@@ -2,7 +2,7 @@
 // Scripted stand-ins for the front end's services: they record every message, question and
 // pause, answer questions from a script, and turn the end of the program into an exception.
 
-#include "Services.h"
+#include "services/Services.h"
 
 #include <deque>
 #include <mutex>

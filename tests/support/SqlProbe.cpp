@@ -1,6 +1,6 @@
 #include "SqlProbe.h"
 
-#include "HexText.h"
+#include "protocol/HexText.h"
 
 #include <QString>
 #include <QtGlobal>

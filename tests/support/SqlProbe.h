@@ -2,7 +2,7 @@
 // Direct SQL on a test database beside the code under test: to prepare rows, inject failures
 // with triggers, and read back every column exactly as stored.
 
-#include "ScheduleDatabase.h"
+#include "store/ScheduleDatabase.h"
 
 #include <map>
 #include <string>

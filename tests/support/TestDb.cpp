@@ -1,6 +1,6 @@
 #include "TestDb.h"
 
-#include "Schema.h"
+#include "store/Schema.h"
 
 TestDb::TestDb() {
     m_path = m_dir.path().toStdString() + "/VureVevuDAR.mdb";

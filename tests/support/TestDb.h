@@ -17,7 +17,7 @@ private:
     std::string m_path;
 };
 
-#include "AppSettings.h"
+#include "settings/AppSettings.h"
 
 // Settings read from a vestomark.ini written into dir that maps every port name to a path that
 // does not exist: windows under test never open a serial device of the machine.

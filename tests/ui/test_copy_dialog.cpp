@@ -1,8 +1,8 @@
-#include "CopyMissionDialog.h"
+#include "ui/CopyMissionDialog.h"
 #include "Fakes.h"
-#include "HexText.h"
-#include "ScheduleDatabase.h"
-#include "SettingsFiles.h"
+#include "protocol/HexText.h"
+#include "store/ScheduleDatabase.h"
+#include "settings/SettingsFiles.h"
 #include "TestDb.h"
 
 #include <QApplication>

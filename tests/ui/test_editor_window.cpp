@@ -1,14 +1,14 @@
 // The schedule editor as the operator meets it in the main window: pickers, choice lists, zone
 // buttons, the task list and the ADD, MODIFY, DELETE, COPY and OPEN buttons, on a real database.
 
-#include "ControlIds.h"
-#include "CopyMissionDialog.h"
+#include "ui/ControlIds.h"
+#include "ui/CopyMissionDialog.h"
 #include "Fakes.h"
-#include "HexText.h"
-#include "StateButton.h"
+#include "protocol/HexText.h"
+#include "ui/StateButton.h"
 #include "SqlProbe.h"
 #include "TestDb.h"
-#include "VESTOMARKDlg.h"
+#include "ui/VESTOMARKDlg.h"
 
 #include <QApplication>
 #include <QComboBox>

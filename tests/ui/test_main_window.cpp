@@ -1,12 +1,12 @@
-#include "AboutDlg.h"
-#include "ControlIds.h"
-#include "DialogUnits.h"
+#include "ui/AboutDlg.h"
+#include "ui/ControlIds.h"
+#include "ui/DialogUnits.h"
 #include "Fakes.h"
 #include "ScheduleFiles.h"
-#include "Schema.h"
-#include "SettingsFiles.h"
+#include "store/Schema.h"
+#include "settings/SettingsFiles.h"
 #include "TestDb.h"
-#include "VESTOMARKDlg.h"
+#include "ui/VESTOMARKDlg.h"
 
 #include <QAbstractButton>
 #include <QAction>

@@ -1,7 +1,7 @@
-#include "DialogUnits.h"
-#include "MessageBoxService.h"
-#include "QtFileChooser.h"
-#include "Skin.h"
+#include "ui/DialogUnits.h"
+#include "ui/MessageBoxService.h"
+#include "ui/QtFileChooser.h"
+#include "ui/Skin.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -1,17 +1,17 @@
 // The upload dialog end to end: the real window, its real serial link and real pauses, over a
 // pseudo-terminal to the controller simulator, whose log shows what reached the line and when.
 
-#include "DialogUnits.h"
+#include "ui/DialogUnits.h"
 #include "Fakes.h"
-#include "HexText.h"
+#include "protocol/HexText.h"
 #include "LinkTestSupport.h"
-#include "ScheduleDatabase.h"
-#include "SerialLink.h"
-#include "SettingsFiles.h"
-#include "SystemServices.h"
+#include "store/ScheduleDatabase.h"
+#include "link/SerialLink.h"
+#include "settings/SettingsFiles.h"
+#include "settings/SystemServices.h"
 #include "TestDb.h"
-#include "UpLoadDialog.h"
-#include "UploadSession.h"
+#include "ui/UpLoadDialog.h"
+#include "link/UploadSession.h"
 
 #include <QApplication>
 #include <QCheckBox>

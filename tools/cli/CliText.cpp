@@ -1,4 +1,4 @@
-#include "DayModel.h"
+#include "schedule/DayModel.h"
 #include "CliText.h"
 
 #include <algorithm>

@@ -3,7 +3,7 @@
 // tab-separated cells and JSON strings.
 // Pure functions; safe from any thread.
 
-#include "DayModel.h"
+#include "schedule/DayModel.h"
 
 #include <cstdint>
 #include <optional>

@@ -1,9 +1,9 @@
 #include "Commands.h"
 
 #include "CliText.h"
-#include "DayModel.h"
-#include "ScheduleDatabase.h"
-#include "Schema.h"
+#include "schedule/DayModel.h"
+#include "store/ScheduleDatabase.h"
+#include "store/Schema.h"
 
 #include <cstdio>
 #include <filesystem>

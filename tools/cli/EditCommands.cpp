@@ -1,12 +1,12 @@
 // add, modify, delete and copy: the main window's ADD, MODIFY and DELETE and the copy dialog,
 // driven through the same editor and day copy objects.
 
-#include "DayModel.h"
+#include "schedule/DayModel.h"
 #include "CliText.h"
 #include "Commands.h"
-#include "DayCopy.h"
-#include "ScheduleDatabase.h"
-#include "ScheduleEditor.h"
+#include "schedule/DayCopy.h"
+#include "store/ScheduleDatabase.h"
+#include "schedule/ScheduleEditor.h"
 #include "StoredRows.h"
 #include "TaskChoices.h"
 

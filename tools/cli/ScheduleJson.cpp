@@ -4,10 +4,10 @@
 
 #include "CliText.h"
 #include "Commands.h"
-#include "HexText.h"
-#include "ScheduleDatabase.h"
-#include "ScheduleEditor.h"
-#include "Statements.h"
+#include "protocol/HexText.h"
+#include "store/ScheduleDatabase.h"
+#include "schedule/ScheduleEditor.h"
+#include "store/Statements.h"
 #include "StoredRows.h"
 #include "TaskChoices.h"
 

@@ -4,7 +4,7 @@
 // operator typed is the confirmation.
 // Threading: any thread; each message is written whole.
 
-#include "Services.h"
+#include "services/Services.h"
 
 #include <atomic>
 #include <mutex>

@@ -2,10 +2,10 @@
 
 #include "CliArgs.h"
 #include "CliText.h"
-#include "DayModel.h"
-#include "HexText.h"
-#include "ScheduleDatabase.h"
-#include "Statements.h"
+#include "schedule/DayModel.h"
+#include "protocol/HexText.h"
+#include "store/ScheduleDatabase.h"
+#include "store/Statements.h"
 
 #include <optional>
 

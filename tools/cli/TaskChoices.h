@@ -3,7 +3,7 @@
 // that the command line gets exactly the checks and codes of the main window's selectors.
 // Threading: as ScheduleEditor (one thread).
 
-#include "ScheduleEditor.h"
+#include "schedule/ScheduleEditor.h"
 
 #include <optional>
 #include <set>

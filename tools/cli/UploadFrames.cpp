@@ -1,8 +1,8 @@
 #include "UploadFrames.h"
 
-#include "DayModel.h"
-#include "DeviceCommands.h"
-#include "UploadSession.h"
+#include "schedule/DayModel.h"
+#include "protocol/DeviceCommands.h"
+#include "link/UploadSession.h"
 
 #include <algorithm>
 #include <mutex>

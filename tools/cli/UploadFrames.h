@@ -7,7 +7,7 @@
 // and its worker's two) - or, when a row cannot be read, what the session sends then.
 // Threading: the thread that owns the database connection; the session's worker is waited for.
 
-#include "HexText.h"
+#include "protocol/HexText.h"
 
 #include <cstdint>
 #include <string>

@@ -2,10 +2,10 @@
 
 #include "CliText.h"
 #include "Commands.h"
-#include "DeviceCommands.h"
-#include "HexText.h"
-#include "ScheduleDatabase.h"
-#include "ScheduleEditor.h"
+#include "protocol/DeviceCommands.h"
+#include "protocol/HexText.h"
+#include "store/ScheduleDatabase.h"
+#include "schedule/ScheduleEditor.h"
 #include "StoredRows.h"
 #include "UploadFrames.h"
 

@@ -3,11 +3,11 @@
 
 #include "CliArgs.h"
 #include "Commands.h"
-#include "CoreDumps.h"
-#include "DatabaseError.h"
-#include "SettingsFiles.h"
+#include "settings/CoreDumps.h"
+#include "store/DatabaseError.h"
+#include "settings/SettingsFiles.h"
 #include "StderrMessages.h"
-#include "SystemServices.h"
+#include "settings/SystemServices.h"
 
 #include <QCoreApplication>
 

@@ -1,8 +1,8 @@
 // vestomark-ctlsim: plays the broadcast controller on a pseudo-terminal, for tests and demos.
 // It logs every frame it receives and answers idle commands and busy queries by scenario.
 
-#include "DeviceCommands.h"
-#include "HexText.h"
+#include "protocol/DeviceCommands.h"
+#include "protocol/HexText.h"
 
 #include <cerrno>
 #include <chrono>

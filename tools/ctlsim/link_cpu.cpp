@@ -2,9 +2,9 @@
 // the CPU time the process used, to check that polling the controller stays cheap.
 // Usage: vestomark-link-cpu DEVICE [SECONDS]
 
-#include "AppSettings.h"
-#include "MainLinkSupervisor.h"
-#include "SystemServices.h"
+#include "settings/AppSettings.h"
+#include "link/MainLinkSupervisor.h"
+#include "settings/SystemServices.h"
 
 #include <QCoreApplication>
 #include <QSettings>

@@ -1,11 +1,11 @@
 // vestomark-initdb PATH: creates a new schedule database with the default lookup content.
 // The password is the one in vestomark.ini in the program directory (shipped value when absent).
 
-#include "AppSettings.h"
-#include "CoreDumps.h"
-#include "DatabaseError.h"
-#include "Schema.h"
-#include "SettingsFiles.h"
+#include "settings/AppSettings.h"
+#include "settings/CoreDumps.h"
+#include "store/DatabaseError.h"
+#include "store/Schema.h"
+#include "settings/SettingsFiles.h"
 
 #include <QCoreApplication>
 #include <cstdio>
