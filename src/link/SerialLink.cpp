@@ -9,12 +9,11 @@
 #include <chrono>
 
 LinkTexts LinkTexts::main_link() {
-    return {"Serias port\"%s\" can not be opened successfully,please try again!", "Setting Exception",
-            "Mask Setting Exception"};
+    return {"Serias port\"%s\" can not be opened successfully,please try again!", "Setting Exception"};
 }
 
 LinkTexts LinkTexts::upload_link() {
-    return {"Can not open the currently selected port!", "Serias Port Setting Exception!", "Mask Setting Exception!"};
+    return {"Can not open the currently selected port!", "Serias Port Setting Exception!"};
 }
 
 namespace {
@@ -109,10 +108,6 @@ void SerialLink::run_reader(std::string port_name) {
     case SerialPort::OpenResult::SettingsRejected:
         m_open_failed.store(false);
         hand_off(Handoff::Kind::Message, m_texts.settings_rejected);
-        break;
-    case SerialPort::OpenResult::EventMaskRejected:
-        m_open_failed.store(false);
-        hand_off(Handoff::Kind::Message, m_texts.event_mask_rejected);
         break;
     case SerialPort::OpenResult::Opened:
         m_open_failed.store(false);

@@ -31,7 +31,6 @@ class QObject;
 struct LinkTexts {
     std::string open_failed;
     std::string settings_rejected;
-    std::string event_mask_rejected;
 
     static LinkTexts main_link();
     static LinkTexts upload_link();

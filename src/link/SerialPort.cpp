@@ -90,10 +90,11 @@ SerialPort::OpenResult SerialPort::open(const std::string& device_path) {
         ::close(fd);
         return OpenResult::OpenFailed;
     }
-    m_fd.store(fd);
+    m_held_fd.store(fd);
     if (!apply_line_settings(fd))
         return OpenResult::SettingsRejected;
     // A POSIX descriptor is readable and writable through poll() without arming any event.
+    m_fd.store(fd);
     return OpenResult::Opened;
 }
 
@@ -242,7 +243,8 @@ std::size_t SerialPort::unsent_bytes() const {
 bool SerialPort::close() {
     std::lock_guard lock(m_write_mutex);
     m_unsent.clear();
-    const int fd = m_fd.exchange(-1);
+    m_fd.store(-1);
+    const int fd = m_held_fd.exchange(-1);
     if (fd < 0)
         return true;
     // Exclusivity belongs to the terminal, not the descriptor: release it, or the next open of a

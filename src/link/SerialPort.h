@@ -1,8 +1,8 @@
 #pragma once
 // One serial device opened exclusively with the controller's line settings, over POSIX termios.
-// Threading: open() and close() must not overlap any other call; while open, write() may run on
-// one thread at the same time as bytes_waiting()/read_queued() on another (writes serialise
-// among themselves).
+// Threading: write() may run on one thread at the same time as open(), bytes_waiting() and
+// read_queued() on another (writes serialise among themselves): until the line settings hold the
+// port counts as closed for them. close() must not overlap any other call.
 
 #include <atomic>
 #include <cstddef>
@@ -17,7 +17,7 @@ enum class WriteOutcome { CompletedAtOnce, CompletedWithinWait, NotCompleted };
 
 class SerialPort {
 public:
-    enum class OpenResult { Opened, OpenFailed, SettingsRejected, EventMaskRejected };
+    enum class OpenResult { Opened, OpenFailed, SettingsRejected };
 
     // The driver's output queue that the controller's protocol assumes; also the most that a
     // write keeps for later when the line does not take it (see write()).
@@ -33,9 +33,11 @@ public:
     // 19200 baud, 8 data bits, space parity, 1 stop bit, raw binary transfer (received bytes are
     // handed over exactly as they arrived, also those with a parity error).
     // Everything else (flow control wiring, special characters, time-outs) stays as the driver
-    // has it. After SettingsRejected or EventMaskRejected the device stays open.
+    // has it. After SettingsRejected the device stays held (open, and closed only by close()),
+    // but nothing is read or written on it: no byte goes out on a line without its settings.
     OpenResult open(const std::string& device_path);
-    bool is_open() const { return m_fd.load() >= 0; }
+    // Whether a device is held, usable or not.
+    bool is_open() const { return m_held_fd.load() >= 0; }
 
     // Bytes the driver holds for reading; -1 when closed or when the query fails (the device
     // has gone), which callers treat as a failed read.
@@ -79,6 +81,9 @@ private:
     // Writes as much of m_unsent as the driver takes now; false on a hard error.
     bool flush_unsent_locked(int fd);
 
+    // The descriptor while the device is held, and the same descriptor published for reads and
+    // writes only once its line settings hold.
+    std::atomic<int> m_held_fd{-1};
     std::atomic<int> m_fd{-1};
     mutable std::mutex m_write_mutex;
     std::vector<std::uint8_t> m_unsent;

@@ -144,8 +144,10 @@ void SerialLinkTest::open_failures() {
     SerialPort port;
     QCOMPARE(port.open(device.toStdString()), expected);
     QCOMPARE(port.is_open(), stays_open);
-    if (!stays_open)
-        QCOMPARE(port.write({0x01}), WriteOutcome::NotCompleted);
+    // A device held without its line settings takes no byte.
+    QCOMPARE(port.write({0x01}), WriteOutcome::NotCompleted);
+    if (stays_open)
+        QCOMPARE(QFileInfo(device).size(), 0);
 }
 
 void SerialLinkTest::second_opener_is_refused() {
