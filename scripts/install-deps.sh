@@ -12,7 +12,7 @@ run_packages=(
 # The tests (offscreen and X windows, screenshots, fuzzing), the install checks and the package build.
 test_packages=(
     xvfb xauth x11-utils imagemagick
-    clang libclang-rt-14-dev
+    clang clang-format libclang-rt-14-dev
     desktop-file-utils appstream librsvg2-bin groff-base dpkg-dev
 )
 

@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# Checks that the libraries keep their floors: what each links (from CMake's own target graph)
+# and what each folder includes. Usage: check_layers.sh SOURCE_DIR
+set -uo pipefail
+src="$1"
+graph="$(mktemp -d)"
+trap 'rm -rf "$graph"' EXIT
+failed=0
+fail() { echo "FAIL: $*"; failed=1; }
+
+cmake -S "$src" -B "$graph/build" -G Ninja -DVESTOMARK_BENCH=OFF --graphviz="$graph/deps.dot" >/dev/null ||
+    { echo "FAIL: cannot configure $src"; exit 1; }
+
+# links TARGET: every target TARGET reaches through its links, one per line.
+links() { [ -f "$graph/deps.dot.$1" ] && grep -o '// .*' "$graph/deps.dot.$1" | sed 's/.*-> //' | sort -u; }
+must_not_link() {
+    local target="$1"; shift
+    for dep in "$@"; do
+        links "$target" | grep -qx "$dep" && fail "$target links $dep"
+    done
+}
+
+for lib in vm_protocol vm_services vm_store vm_settings vm_schedule vm_link; do
+    must_not_link "$lib" Qt6::Widgets Qt6::Gui vm_ui
+done
+# The core floors use no Qt at all.
+for lib in vm_protocol vm_services vm_store vm_schedule; do
+    must_not_link "$lib" Qt6::Core
+done
+must_not_link vm_protocol vm_services vm_store vm_settings vm_schedule vm_link
+must_not_link vm_store vm_settings vm_schedule vm_link
+must_not_link vm_settings vm_store vm_schedule vm_link
+must_not_link vm_schedule vm_link vm_settings
+must_not_link vm_link vm_schedule
+
+# includes FOLDER PATTERN: the files of src/FOLDER that include a header matching PATTERN.
+includes() { grep -lE "^#include [<\"]$2" "$src/src/$1"/*.h "$src/src/$1"/*.cpp 2>/dev/null; }
+for folder in protocol services store schedule; do
+    for f in $(includes "$folder" 'Q'); do fail "$f includes Qt"; done
+done
+for folder in protocol services store settings schedule link; do
+    for f in $(includes "$folder" '(QtWidgets|QWidget|QDialog|QApplication|QMessageBox)'); do
+        fail "$f includes Qt Widgets"
+    done
+    for f in $(includes "$folder" 'ui/'); do fail "$f includes the windows"; done
+done
+for f in $(includes schedule 'link/') $(includes link 'schedule/') $(includes settings 'store/'); do
+    fail "$f crosses to a floor beside it"
+done
+# One include root: headers of the project are named with their folder.
+for f in "$src"/src/*/*.h "$src"/src/*/*.cpp; do
+    grep -qE '^#include "[^/"]+"' "$f" && fail "$f includes a project header without its folder"
+done
+
+# Files stay small enough to read whole.
+for f in "$src"/src/*/*.h "$src"/src/*/*.cpp; do
+    lines=$(wc -l <"$f")
+    [ "$lines" -le 600 ] || fail "$f has $lines lines (at most 600)"
+done
+
+[ "$failed" -eq 0 ] && echo "layers hold"
+exit "$failed"
