@@ -15,10 +15,10 @@ const char* const kTaskOptions = R"(  --time HH:MM:SS    the task's time of day
   --power-off HH:MM   power-off time, written to all seven days
 )";
 
-std::vector<CommandSpec> make_specs() {
+// The commands that show and edit the schedule.
+void add_edit_specs(std::vector<CommandSpec>& specs) {
     const std::set<std::string> task_values = {"--time",  "--media",  "--mode",     "--track",
                                                "--zones", "--remark", "--power-on", "--power-off"};
-    std::vector<CommandSpec> specs;
     specs.push_back({"days", {}, {"--json"}, R"(Usage: vestomark-cli [--db PATH] days [--json]
 
 Shows the seven day headers, Monday first: day, step count, power-on and power-off
@@ -70,6 +70,10 @@ deleted or nothing changes.
 Replaces the tasks of each TO day with a copy of FROM's tasks, as the copy dialog
 does. Either every TO day gets the copy or nothing changes.
 )") + kDayWords});
+}
+
+// The commands that send, write and read the whole week.
+void add_transfer_specs(std::vector<CommandSpec>& specs) {
     specs.push_back({"frames", {}, {"--all"}, std::string(R"(Usage: vestomark-cli [--db PATH] frames (DAY... | --all)
 
 Prints, without touching a port, every frame an upload of those days sends, in
@@ -104,6 +108,13 @@ for standard input). Every entry is checked against the lookup tables first; the
 the schedule is replaced in one transaction. On any wrong entry nothing changes and
 the message names the first one. A file larger than 4 MiB is refused unread.
 )"});
+}
+
+
+std::vector<CommandSpec> make_specs() {
+    std::vector<CommandSpec> specs;
+    add_edit_specs(specs);
+    add_transfer_specs(specs);
     return specs;
 }
 
@@ -166,81 +177,107 @@ std::optional<std::string> ParsedArgs::value(const std::string& option) const {
     return it->second;
 }
 
-ParsedArgs parse_args(const std::vector<std::string>& args) {
-    ParsedArgs out;
-    const CommandSpec* spec = nullptr;
-    bool options_ended = false;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        const bool is_option = !options_ended && a.size() > 1 && a[0] == '-' && a != "-";
-        if (!is_option) {
-            if (out.command.empty() && !options_ended) {
-                spec = find_command(a);
-                if (!spec)
-                    throw UsageError("unknown command " + quote(a));
-                out.command = a;
-            } else if (out.command.empty()) {
-                throw UsageError("a command must come before \"--\"");
-            } else {
-                out.positional.push_back(a);
-            }
-            continue;
+namespace {
+
+// Reads the words of a command line one at a time: the command, its positional arguments, its
+// options and their values.
+class ArgReader {
+public:
+    explicit ArgReader(const std::vector<std::string>& args) : m_args(args) {}
+
+    ParsedArgs read() {
+        for (m_i = 0; m_i < m_args.size(); ++m_i) {
+            const std::string& a = m_args[m_i];
+            if (m_options_ended || a.size() <= 1 || a[0] != '-' || a == "-")
+                take_word(a);
+            else if (a == "--")
+                end_options();
+            else
+                take_option(a);
         }
-        if (a == "--") {
-            if (out.command.empty())
-                throw UsageError("a command must come before \"--\"");
-            options_ended = true;
-            continue;
+        return m_out;
+    }
+
+private:
+    void take_word(const std::string& a) {
+        if (m_out.command.empty() && !m_options_ended) {
+            m_spec = find_command(a);
+            if (!m_spec)
+                throw UsageError("unknown command " + quote(a));
+            m_out.command = a;
+        } else if (m_out.command.empty()) {
+            throw UsageError("a command must come before \"--\"");
+        } else {
+            m_out.positional.push_back(a);
         }
+    }
+
+    void end_options() {
+        if (m_out.command.empty())
+            throw UsageError("a command must come before \"--\"");
+        m_options_ended = true;
+    }
+
+    void take_option(const std::string& a) {
         std::string name = a;
         std::optional<std::string> inline_value;
         if (const auto eq = a.find('='); eq != std::string::npos && a.rfind("--", 0) == 0) {
             name = a.substr(0, eq);
             inline_value = a.substr(eq + 1);
         }
-        if (name == "--version") {
+        if (name == "--version" || name == "--help" || name == "-h") {
             if (inline_value)
-                throw UsageError("--version takes no value");
-            out.help = true; // the help of find_command("--version") is the version line
-            out.command = name;
-            continue;
-        }
-        if (name == "--help" || name == "-h") {
-            if (inline_value)
-                throw UsageError("--help takes no value");
-            out.help = true;
-            continue;
+                throw UsageError((name == "-h" ? std::string("--help") : name) + " takes no value");
+            m_out.help = true; // the help of find_command("--version") is the version line
+            if (name == "--version")
+                m_out.command = name;
+            return;
         }
         const bool is_db = name == "--db";
-        const bool takes_value = is_db || (spec && spec->value_options.count(name));
-        const bool is_flag = spec && spec->flag_options.count(name);
+        const bool takes_value = is_db || (m_spec && m_spec->value_options.count(name));
+        const bool is_flag = m_spec && m_spec->flag_options.count(name);
         if (!takes_value && !is_flag) {
-            if (!spec)
+            if (!m_spec)
                 throw UsageError("unknown option " + quote(name) + " (a command must come first)");
-            throw UsageError("unknown option " + quote(name) + " for " + spec->name);
+            throw UsageError("unknown option " + quote(name) + " for " + m_spec->name);
         }
         if (is_flag) {
             if (inline_value)
                 throw UsageError(name + " takes no value");
-            if (!out.flags.insert(name).second)
+            if (!m_out.flags.insert(name).second)
                 throw UsageError(name + " is given twice");
-            continue;
+            return;
         }
+        take_value(name, is_db, inline_value);
+    }
+
+    void take_value(const std::string& name, bool is_db, const std::optional<std::string>& inline_value) {
         std::string value;
         if (inline_value) {
             value = *inline_value;
         } else {
-            if (i + 1 >= args.size())
+            if (m_i + 1 >= m_args.size())
                 throw UsageError(name + " needs a value");
-            value = args[++i];
+            value = m_args[++m_i];
         }
         if (is_db) {
-            if (out.db)
+            if (m_out.db)
                 throw UsageError("--db is given twice");
-            out.db = value;
-        } else if (!out.values.emplace(name, value).second) {
+            m_out.db = value;
+        } else if (!m_out.values.emplace(name, value).second) {
             throw UsageError(name + " is given twice");
         }
     }
-    return out;
+
+    const std::vector<std::string>& m_args;
+    std::size_t m_i = 0;
+    ParsedArgs m_out;
+    const CommandSpec* m_spec = nullptr;
+    bool m_options_ended = false;
+};
+
+} // namespace
+
+ParsedArgs parse_args(const std::vector<std::string>& args) {
+    return ArgReader(args).read();
 }
