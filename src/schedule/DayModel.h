@@ -4,6 +4,7 @@
 // Pure data and functions; safe from any thread.
 
 #include "protocol/Weekdays.h"
+#include "store/ScheduleTypes.h"
 
 #include <array>
 #include <cstdint>
@@ -42,7 +43,6 @@ inline constexpr std::array<ModeName, 6> kModeNames{{
     {"0x06,", "FM"},
 }};
 
-inline constexpr int kMaxSteps = 99;
 // The longest remark the REMARK field takes, in characters (Unicode code points): what two lines
 // of the field hold, more than the task list's REMARK column shows. Typed, given on the command
 // line or imported, a remark is held to it; one stored longer by another program stays as it is.
@@ -61,27 +61,3 @@ std::string mode_name(std::string_view code_text);
 // The two stored forms of a step number: `step` and `steptitle`.
 std::string step_item(int step);
 std::string step_title(int step);
-// The number a stored `steptitle` holds: decimal digits only, at most nine of them; nullopt for
-// any other text (empty, signed, blanks, letters, fractions, numbers beyond nine digits). The one
-// reading of a step number, stored or shown in a list cell or typed: a guess at one would name
-// another task.
-std::optional<int> step_number(std::string_view steptitle);
-
-// Every column of a stored task, in the order a day copy reads and writes them.
-inline constexpr std::array<std::string_view, 17> kTaskColumns{
-    "Address", "Len",   "Control", "week", "weektitle", "step",     "steptitle", "Hours",    "Minutes",
-    "Second",  "media", "Music",   "mode", "zone",      "PlayTime", "remark",    "roombits",
-};
-
-// A time of day as the pickers hold it (their date part is never used).
-struct TimeValue {
-    int hour = 0;
-    int minute = 0;
-    int second = 0;
-    bool operator==(const TimeValue&) const = default;
-};
-
-// "HH:MM:SS", the form of `PlayTime`; sorts in time order.
-std::string play_time_text(const TimeValue& t);
-// Reads "H:M:S" (decimal fields); nullopt unless there are three fields forming a valid time.
-std::optional<TimeValue> parse_play_time(std::string_view text);

@@ -52,9 +52,7 @@ struct UnreadableCode {
     bool operator==(const UnreadableCode&) const = default;
 };
 
-inline constexpr int kZoneCount = 24;
 inline constexpr int kZonesShown = 20; // zones 21 to 24 have no usable button
-inline constexpr int kZoneGroups = 3;
 
 enum class ZoneTarget { Open, Close };
 

@@ -349,6 +349,12 @@ ResultSet& ScheduleDatabase::query(std::string_view statement, const std::vector
     return rs;
 }
 
+long long ScheduleDatabase::last_insert_key() const {
+    if (!m_db)
+        raise("last insert");
+    return sqlite3_last_insert_rowid(m_db);
+}
+
 void ScheduleDatabase::export_copy(const std::string& dest_path) {
     if (!m_db)
         raise("copy");

@@ -99,6 +99,8 @@ public:
     // Opens the window's result set on the rows the statement selects (releasing it first).
     ResultSet& query(std::string_view statement, const std::vector<SqlValue>& values = {});
     ResultSet& result() { return m_result; }
+    // The row key of the row this connection added last.
+    long long last_insert_key() const;
 
     // A consistent snapshot of this database written to dest_path, keyed with the same password:
     // written to a temporary file in dest's folder, synced, then renamed over dest.

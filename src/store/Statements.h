@@ -17,6 +17,9 @@ inline constexpr std::string_view kDayTasksByStep =
     "SELECT rowid, * FROM SendMessageTable WHERE week = ?1 ORDER BY steptitle ASC, rowid";
 inline constexpr std::string_view kDayTasksByTime =
     "SELECT rowid, * FROM SendMessageTable WHERE week = ?1 ORDER BY PlayTime ASC, rowid";
+// One task by its row key: ?1 = row key, ?2 = day code text (a key of another day finds nothing).
+inline constexpr std::string_view kTaskByKey =
+    "SELECT rowid, * FROM SendMessageTable WHERE rowid = ?1 AND week = ?2";
 // Used only to add a row: selects nothing, so opening it costs nothing on a full table.
 inline constexpr std::string_view kAllTasks = "SELECT rowid, * FROM SendMessageTable WHERE 0";
 // One task by its row key: ?1 = row key, ?2 = day code text (a key of another day deletes nothing).
@@ -29,6 +32,9 @@ inline constexpr std::string_view kOfferedMedia =
 inline constexpr std::string_view kOneMedia = "SELECT rowid, * FROM MediaTable WHERE Media = ?1 ORDER BY rowid";
 inline constexpr std::string_view kModesForMedia = "SELECT rowid, * FROM modeTable WHERE remark = ?1 ORDER BY rowid";
 inline constexpr std::string_view kOneMode = "SELECT rowid, * FROM modeTable WHERE mode = ?1 ORDER BY rowid";
+// Every media and mode row in stored order: the names by which stored codes are shown.
+inline constexpr std::string_view kAllMedia = "SELECT rowid, * FROM MediaTable ORDER BY rowid";
+inline constexpr std::string_view kAllModes = "SELECT rowid, * FROM modeTable ORDER BY rowid";
 inline constexpr std::string_view kAllTracks = "SELECT rowid, * FROM MusicTable ORDER BY rowid";
 // ?1 = "true" or "false".
 inline constexpr std::string_view kTracksByFlag =

@@ -43,6 +43,17 @@ std::vector<Row> day_tasks(ScheduleDatabase& db, int day) {
                                "' ORDER BY steptitle, rowid");
 }
 
+std::string schedule_snapshot(ScheduleDatabase& db) {
+    std::string out;
+    for (const char* table : {"SendMessageTable", "PreSendTable"})
+        for (const auto& row : select_rows(db, std::string("SELECT rowid, * FROM ") + table + " ORDER BY rowid")) {
+            for (const auto& [k, v] : row)
+                out += k + "=" + v + ";";
+            out += "\n";
+        }
+    return out;
+}
+
 void loosen_table(ScheduleDatabase& db, const std::string& table) {
     const auto rows = select_rows(db, "SELECT sql FROM sqlite_master WHERE type = 'table' AND name = '" + table + "'");
     if (rows.empty())

@@ -1,0 +1,94 @@
+// The lookup side of the schedule store: choice names, the codes of chosen names, zone values and
+// the tables by which stored codes are shown.
+
+#include "store/ScheduleStore.h"
+
+#include "store/ScheduleDatabase.h"
+#include "store/Statements.h"
+
+namespace {
+// The field of every row in order; the names read before a row that cannot be read stay.
+NameList read_names(ScheduleDatabase& db, std::string_view statement, const std::vector<SqlValue>& values,
+                    const char* field) {
+    NameList list;
+    try {
+        ResultSet& r = db.query(statement, values);
+        ReleaseOnExit release(r);
+        for (; !r.at_end(); r.move_next())
+            list.names.push_back(r.get(field));
+    } catch (const DatabaseError&) {
+        list.complete = false;
+    }
+    return list;
+}
+
+CodeLookup read_code(ScheduleDatabase& db, std::string_view statement, std::string_view name, const char* field) {
+    try {
+        ResultSet& r = db.query(statement, {std::string(name)});
+        ReleaseOnExit release(r);
+        if (r.at_end())
+            return {CodeLookup::Status::NoRow, {}};
+        return {CodeLookup::Status::Found, r.get(field)};
+    } catch (const DatabaseError&) {
+        return {CodeLookup::Status::Unreadable, {}};
+    }
+}
+
+// Rows whose code or name is NULL name nothing and are passed over. False when the table could
+// not be read; the rows read before stay.
+bool read_named_codes(ScheduleDatabase& db, std::string_view statement, const char* code_field,
+                      const char* name_field, std::vector<std::pair<std::string, std::string>>& out) {
+    try {
+        ResultSet& r = db.query(statement);
+        ReleaseOnExit release(r);
+        for (; !r.at_end(); r.move_next())
+            if (!r.is_null(code_field) && !r.is_null(name_field))
+                out.emplace_back(r.get(code_field), r.get(name_field));
+        return true;
+    } catch (const DatabaseError&) {
+        return false;
+    }
+}
+} // namespace
+
+NameList ScheduleStore::offered_media() {
+    return read_names(m_db, sql::kOfferedMedia, {}, "Media");
+}
+
+NameList ScheduleStore::modes_for(std::string_view filter) {
+    return read_names(m_db, sql::kModesForMedia, {std::string(filter)}, "mode");
+}
+
+NameList ScheduleStore::all_tracks() {
+    return read_names(m_db, sql::kAllTracks, {}, "MusicID");
+}
+
+NameList ScheduleStore::tracks_flagged(std::string_view flag) {
+    return read_names(m_db, sql::kTracksByFlag, {std::string(flag)}, "MusicID");
+}
+
+CodeLookup ScheduleStore::media_code(std::string_view name) {
+    return read_code(m_db, sql::kOneMedia, name, "MediaHex");
+}
+
+CodeLookup ScheduleStore::mode_code(std::string_view name) {
+    return read_code(m_db, sql::kOneMode, name, "modeHex");
+}
+
+CodeLookup ScheduleStore::track_code(std::string_view name) {
+    return read_code(m_db, sql::kOneTrack, name, "MusicHex");
+}
+
+std::string ScheduleStore::zone_value(int zone, bool open) {
+    ResultSet& r = m_db.query(sql::kOneZone, {std::to_string(zone)});
+    ReleaseOnExit release(r);
+    return r.get(open ? "Open" : "Close");
+}
+
+LookupTables ScheduleStore::lookup_tables() {
+    LookupTables t;
+    const bool media = read_named_codes(m_db, sql::kAllMedia, "MediaHex", "Media", t.media);
+    const bool modes = read_named_codes(m_db, sql::kAllModes, "modeHex", "mode", t.modes);
+    t.complete = media && modes;
+    return t;
+}
