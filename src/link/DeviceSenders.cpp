@@ -2,12 +2,6 @@
 
 #include "protocol/DeviceCommands.h"
 
-namespace {
-std::uint8_t day_code_of(std::string_view day_code_text) {
-    return static_cast<std::uint8_t>(item_value(day_code_text).value_or(0) & 0xFF);
-}
-} // namespace
-
 void DeviceSenders::send_reporting_failure(const Bytes& frame, const char* failure_text) {
     m_writer.write_frame(frame, [&](WriteOutcome outcome) {
         if (outcome == WriteOutcome::NotCompleted)
@@ -25,12 +19,12 @@ void DeviceSenders::send_busy_query() {
     send_reporting_failure(busy_query_frame(), kBusyQueryNotSent);
 }
 
-void DeviceSenders::send_day_header(std::string_view day_code_text, std::string_view header_text) {
-    send_reporting_failure(day_header_frame(day_code_of(day_code_text), header_text), kInstructionNotSent);
+void DeviceSenders::send_day_header(std::uint8_t day_code, const DayHeaderBytes& header) {
+    send_reporting_failure(day_header_frame(day_code, header), kInstructionNotSent);
 }
 
-void DeviceSenders::send_task(std::string_view day_code_text, std::string_view task_text) {
-    send_reporting_failure(task_frame(day_code_of(day_code_text), task_text), kInstructionNotSent);
+void DeviceSenders::send_task(std::uint8_t day_code, const TaskBytes& task) {
+    send_reporting_failure(task_frame(day_code, task), kInstructionNotSent);
     // The controller needs time to store each task: always a further pause.
     m_writer.pacer().pause_ms(kWritePauseMs);
 }

@@ -4,7 +4,7 @@
 // Threading: one sender object per link; calls from several threads are fine as long as the
 // writer and the message service allow it (the serial link's writes do).
 
-#include "protocol/HexText.h"
+#include "protocol/DeviceCommands.h"
 #include "link/LinkWriter.h"
 #include "services/Services.h"
 
@@ -26,11 +26,9 @@ public:
     // Two identical idle frames, each with its own write pattern.
     void send_idle();
     void send_busy_query();
-    // day_code_text: "0x01" to "0x07" (a trailing comma is accepted); header_text: the day's
-    // AllSteps, H_PowerOn, H_PowerOff, M_PowerOn, M_PowerOff items.
-    void send_day_header(std::string_view day_code_text, std::string_view header_text);
-    // task_text: step, Hours, Minutes, Second, media, Music, mode and the three zone items.
-    void send_task(std::string_view day_code_text, std::string_view task_text);
+    // day_code: 0x01 (Monday) to 0x07 (Sunday).
+    void send_day_header(std::uint8_t day_code, const DayHeaderBytes& header);
+    void send_task(std::uint8_t day_code, const TaskBytes& task);
     void send_end_of_day();
     void send_disconnect();
 

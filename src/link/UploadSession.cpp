@@ -4,7 +4,9 @@
 #include "protocol/DeviceCommands.h"
 #include "protocol/HexText.h"
 #include "link/SerialLink.h"
-#include "store/Statements.h"
+#include "store/DatabaseError.h"
+#include "store/FrameRecords.h"
+#include "store/ScheduleStore.h"
 
 #include <algorithm>
 #include <array>
@@ -45,57 +47,6 @@ constexpr std::array<const char*, 7> kDayStatusTexts{
     "Thursday's task is to download...", "Friday's task is to download...",  "Saturday's task is to download...",
     "Sunday's task is to download...",
 };
-
-constexpr std::array<const char*, 5> kHeaderFields{"AllSteps", "H_PowerOn", "H_PowerOff", "M_PowerOn", "M_PowerOff"};
-constexpr std::array<const char*, 8> kTaskFields{"step",  "Hours", "Minutes", "Second",
-                                                 "media", "Music", "mode",    "zone"};
-
-// Whether the text starts with n items that are not empty (a field of a well-kept row).
-bool holds_items(std::string_view text, int n) {
-    std::string rest(text);
-    for (int i = 0; i < n; ++i) {
-        auto [item, remainder] = take_item(rest);
-        if (item.empty())
-            return false;
-        rest = std::move(remainder);
-    }
-    return true;
-}
-
-// The week value of the queries: the day code text with its comma.
-std::string week_of(std::string_view day_code_text) {
-    std::string week(day_code_text);
-    if (week.empty() || week.back() != ',')
-        week += ',';
-    return week;
-}
-
-// The fields of the first row a query finds, concatenated; nullopt when the query fails, finds
-// no row or a field is unreadable. The result set is released on every path.
-template <std::size_t N>
-std::optional<std::string> read_row_text(ScheduleDatabase& db, std::string_view statement,
-                                         const std::vector<SqlValue>& values,
-                                         const std::array<const char*, N>& fields) {
-    try {
-        ResultSet& rs = db.query(statement, values);
-        struct Release {
-            ResultSet& rs;
-            ~Release() { rs.release(); }
-        } release{rs};
-        if (rs.at_end())
-            return std::nullopt;
-        std::string text;
-        for (const char* field : fields) {
-            const std::string value = rs.get(field);
-            if (!holds_items(value, std::string_view(field) == "zone" ? 3 : 1))
-                return std::nullopt;
-            text += value;
-        }
-        return text;
-    } catch (const DatabaseError&) {
-        return std::nullopt;
-    }
-}
 
 } // namespace
 
@@ -209,22 +160,16 @@ void UploadSession::set_outcome(const char* text) {
 
 // ---- the session ----
 
-std::string UploadSession::checked_days_text(const std::vector<std::string>& checked_day_names) {
-    std::string text;
+std::vector<const Weekday*> UploadSession::checked_days(const std::vector<std::string>& checked_day_names) {
+    std::vector<const Weekday*> days;
     for (const Weekday& day : kWeekdays)
-        for (const std::string& name : checked_day_names)
-            if (name == day.name) {
-                text += day.code_text;
-                break;
-            }
-    return text;
+        if (std::find(checked_day_names.begin(), checked_day_names.end(), day.name) != checked_day_names.end())
+            days.push_back(&day);
+    return days;
 }
 
-std::string UploadSession::status_text(std::string_view day_item) {
-    for (std::size_t i = 0; i < kWeekdays.size(); ++i)
-        if (std::string(day_item) + "," == kWeekdays[i].code_text)
-            return kDayStatusTexts[i];
-    return {};
+std::string UploadSession::status_text(const Weekday& day) {
+    return kDayStatusTexts[static_cast<std::size_t>(day.code - 1)];
 }
 
 void UploadSession::run_session(const std::vector<std::string>& checked_day_names) {
@@ -234,17 +179,16 @@ void UploadSession::run_session(const std::vector<std::string>& checked_day_name
         m_view.set_dialog_enabled(true);
         return;
     }
-    std::string days = checked_days_text(checked_day_names);
-    for (int i = 0; i < 7 && !m_flags.failed.load(); ++i) {
-        auto [item, rest] = take_item(days);
-        days = std::move(rest);
-        if (const std::string status = status_text(item); !status.empty())
-            m_view.set_status_text(status);
-        if (!item.empty())
-            transfer_day(item);
+    const std::vector<const Weekday*> days = checked_days(checked_day_names);
+    // With no day checked the bar is still reset once.
+    if (days.empty())
         reset_progress();
-        if (days.empty())
+    for (const Weekday* day : days) {
+        if (m_flags.failed.load())
             break;
+        m_view.set_status_text(status_text(*day));
+        transfer_day(*day);
+        reset_progress();
     }
     m_view.set_status_text(kSelectDays);
     if (m_flags.failed.load()) {
@@ -267,8 +211,7 @@ void UploadSession::fail_day_busy() {
     m_flags.failed.store(true);
 }
 
-void UploadSession::transfer_day(const std::string& day_code_text) {
-    const std::string week = week_of(day_code_text);
+void UploadSession::transfer_day(const Weekday& day) {
     const std::uint64_t ready_before = m_line.ready_reads();
     m_senders.send_busy_query();
     // The monitor sees the answer (or its absence) meanwhile and keeps the busy flag.
@@ -277,48 +220,48 @@ void UploadSession::transfer_day(const std::string& day_code_text) {
         fail_day_busy();
         return;
     }
-    const std::optional<std::string> header = read_day_header_text(week);
-    if (!header) {
-        // Nothing of this day goes out: a header built from empty text would announce a day that
-        // is not there.
+    const std::optional<DaySchedule> schedule = read_day(day.code);
+    if (!schedule) {
+        // Nothing of this day goes out: a header built from an unreadable row would announce a
+        // day that is not there.
         m_flags.failed.store(true);
         return;
     }
-    m_senders.send_day_header(day_code_text, *header);
+    m_senders.send_day_header(day.code, schedule->header);
     pacer().pause_ms(kAfterDayHeaderMs);
-
-    // A count that does not convert sends no task: the header said 0 steps for it as well. The
-    // header carries the count in one byte, and no day holds more.
-    const long long steps = std::clamp(read_step_count(week).value_or(0), 0LL, 255LL);
-    m_flags.progress_total.store(static_cast<int>(steps + 1));
-    m_flags.miss_counter.store(0);
-    m_view.set_dialog_enabled(false);
-    for (long long step = 1; step <= steps; ++step) {
-        const bool lost = line_check();
-        if (m_flags.busy.load()) {
-            fail_day_busy();
-            break;
-        }
-        if (lost) {
-            m_flags.failed.store(true);
-            m_view.show_message(kConnectionLost);
-            m_view.set_dialog_enabled(true);
-            break;
-        }
-        const std::optional<std::string> task = read_task_text(week, static_cast<int>(step));
-        if (!task) {
-            m_flags.failed.store(true);
-            break;
-        }
-        m_senders.send_task(day_code_text, *task);
-        step_progress();
-        show_progress();
-    }
+    send_tasks(day.code, *schedule);
     pacer().pause_ms(kBeforeEndOfDayMs);
     if (!m_flags.failed.load() && !controller_answered_since(ready_before))
         m_flags.failed.store(true);
     if (!m_flags.failed.load())
         m_senders.send_end_of_day();
+}
+
+void UploadSession::send_tasks(std::uint8_t day_code, const DaySchedule& schedule) {
+    m_flags.progress_total.store(static_cast<int>(schedule.step_count + 1));
+    m_flags.miss_counter.store(0);
+    m_view.set_dialog_enabled(false);
+    for (int step = 1; step <= schedule.step_count; ++step) {
+        const bool lost = line_check();
+        if (m_flags.busy.load()) {
+            fail_day_busy();
+            return;
+        }
+        if (lost) {
+            m_flags.failed.store(true);
+            m_view.show_message(kConnectionLost);
+            m_view.set_dialog_enabled(true);
+            return;
+        }
+        const std::optional<TaskBytes> task = schedule.task(step);
+        if (!task) {
+            m_flags.failed.store(true);
+            return;
+        }
+        m_senders.send_task(day_code, *task);
+        step_progress();
+        show_progress();
+    }
 }
 
 bool UploadSession::controller_answered_since(std::uint64_t ready_reads_before) {
@@ -336,19 +279,40 @@ bool UploadSession::line_check() {
     return !read.completed_at_once || read.first_byte == kLineFaultByte;
 }
 
-std::optional<long long> UploadSession::read_step_count(std::string_view day_code_text) {
-    const std::optional<std::string> header = read_day_header_text(week_of(day_code_text));
-    if (!header)
+std::optional<TaskBytes> DaySchedule::task(int step) const {
+    for (const auto& [task_step, bytes] : tasks)
+        if (task_step == step)
+            return bytes;
+    return std::nullopt;
+}
+
+std::optional<DaySchedule> UploadSession::read_day(std::uint8_t day_code) {
+    ScheduleStore store(m_db);
+    std::optional<HeaderRecord> header;
+    try {
+        header = store.read_day_header(day_code);
+    } catch (const DatabaseError&) {
         return std::nullopt;
-    return first_item_value(*header);
-}
-
-std::optional<std::string> UploadSession::read_day_header_text(std::string_view week) {
-    return read_row_text(m_db, sql::kDayRow, {std::string(week)}, kHeaderFields);
-}
-
-std::optional<std::string> UploadSession::read_task_text(std::string_view week, int step) {
-    return read_row_text(m_db, sql::kOneTask, {std::string(week), static_cast<long long>(step)}, kTaskFields);
+    }
+    const std::optional<DayHeaderBytes> header_bytes = header ? header_frame_bytes(*header) : std::nullopt;
+    if (!header_bytes)
+        return std::nullopt;
+    DaySchedule schedule{*header_bytes, 0, {}};
+    // A count that does not convert sends no task: the header said 0 steps for it as well. The
+    // header carries the count in one byte, and no day holds more.
+    schedule.step_count = static_cast<int>(std::clamp(header->step_count().value_or(0), 0LL, 255LL));
+    try {
+        for (const TaskRecord& record : store.read_day_tasks(day_code))
+            if (const auto step = record.step()) {
+                const std::optional<TaskBytes> bytes = task_frame_bytes(record);
+                schedule.tasks.emplace_back(*step, bytes);
+            }
+    } catch (const DatabaseError&) {
+        // The header still goes out; the first step then finds no task and fails the day, as
+        // when its row cannot be read.
+        schedule.tasks.clear();
+    }
+    return schedule;
 }
 
 // ---- progress ----

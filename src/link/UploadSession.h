@@ -22,9 +22,23 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 class SerialLink;
+struct Weekday;
+
+// What one day sends: its header frame's bytes, the number of task frames the header announces,
+// and each stored task's step with its frame bytes (nullopt for a row that cannot be read).
+struct DaySchedule {
+    DayHeaderBytes header;
+    int step_count = 0;
+    std::vector<std::pair<int, std::optional<TaskBytes>>> tasks;
+
+    // The first stored task of that step (in stored order); nullopt when there is none or it
+    // cannot be read.
+    std::optional<TaskBytes> task(int step) const;
+};
 
 // The controller's readiness and the state of the running upload. The program keeps one set for
 // its whole run (upload_flags()), so that what one opening of the upload dialog learnt holds in
@@ -155,33 +169,27 @@ public:
 
     // The worker's steps, public so that a front end or a test can drive them one by one.
     void run_session(const std::vector<std::string>& checked_day_names);
-    // day_code_text without its comma, e.g. "0x03".
-    void transfer_day(const std::string& day_code_text);
+    void transfer_day(const Weekday& day);
     // True when the line is lost: the read did not complete at once, or its first byte is 0x00.
     bool line_check();
-    // The day's step count, or nullopt when its header cannot be read or "AllSteps" does not
-    // convert. day_code_text with or without its comma.
-    std::optional<long long> read_step_count(std::string_view day_code_text);
 
     void reset_progress();
     void step_progress();
     void show_progress();
 
-    // The day code texts of the checked days, Monday first ("0x01,0x07,").
-    static std::string checked_days_text(const std::vector<std::string>& checked_day_names);
-    // "Monday's task is to download..." for "0x01" and so on; empty for any other item.
-    static std::string status_text(std::string_view day_item);
+    // The checked days, Monday first.
+    static std::vector<const Weekday*> checked_days(const std::vector<std::string>& checked_day_names);
+    // "Monday's task is to download..." and so on.
+    static std::string status_text(const Weekday& day);
     // "Current progress of your upload:%4.0f%%" for that position and range.
     static std::string progress_text(int pos, int lower, int upper);
 
-    // The day header text (AllSteps, H_PowerOn, H_PowerOff, M_PowerOn, M_PowerOff) and the task
-    // text of one step (step, Hours, Minutes, Second, media, Music, mode, zone). nullopt when
-    // the row cannot be read: the query fails, finds no row, or a field is NULL or does not hold
-    // its items (one each, three in zone), so no frame is ever built from shifted or empty text.
-    std::optional<std::string> read_day_header_text(std::string_view week);
-    std::optional<std::string> read_task_text(std::string_view week, int step);
+    // The day's header and tasks as frame bytes; nullopt when the header cannot be read (the
+    // query fails, finds no row, or a value is NULL or holds no item).
+    std::optional<DaySchedule> read_day(std::uint8_t day_code);
 
 private:
+    void send_tasks(std::uint8_t day_code, const DaySchedule& schedule);
     void run_worker(std::vector<std::string> checked_day_names);
     void fail_day_busy();
     // Whether a ready reply has been read since the day's busy query: a controller that went

@@ -5,17 +5,14 @@ Bytes busy_query_frame() { return build_frame(cmd::kIdle, {0x01, 0x24}); }
 Bytes end_of_day_frame() { return build_frame(cmd::kEndOfDay, {}); }
 Bytes disconnect_frame() { return build_frame(cmd::kDisconnect, {}); }
 
-Bytes day_header_frame(std::uint8_t day_code, std::string_view day_header_text) {
-    const Bytes items = text_to_bytes(day_header_text, 5);
-    // items: steps, on hour, off hour, on minute, off minute
-    return build_frame(cmd::kDayHeader, {day_code, items[0], items[1], items[3], items[2], items[4]});
+Bytes day_header_frame(std::uint8_t day_code, const DayHeaderBytes& h) {
+    return build_frame(cmd::kDayHeader, {day_code, h.step_count, h.power_on_hour, h.power_on_minute, h.power_off_hour,
+                                         h.power_off_minute});
 }
 
-Bytes task_frame(std::uint8_t day_code, std::string_view task_text) {
-    const Bytes items = text_to_bytes(task_text, 10);
-    // items: step, hour, minute, second, media, music, mode, zone1, zone2, zone3
-    return build_frame(cmd::kTask, {day_code, items[0], items[1], items[2], items[3], items[4], items[6], items[5],
-                                    items[7], items[8], items[9]});
+Bytes task_frame(std::uint8_t day_code, const TaskBytes& t) {
+    return build_frame(cmd::kTask, {day_code, t.step, t.hour, t.minute, t.second, t.media, t.mode, t.track, t.zones[0],
+                                    t.zones[1], t.zones[2]});
 }
 
 ReplyClass classify_reply(std::uint8_t first_byte) {

@@ -4,6 +4,7 @@
 
 #include "protocol/HexText.h"
 
+#include <array>
 #include <string_view>
 
 namespace cmd {
@@ -23,13 +24,29 @@ Bytes busy_query_frame();  // FE 03 09 01 24 2F
 Bytes end_of_day_frame();  // FE 01 0B 0A
 Bytes disconnect_frame();  // FE 01 0C 0B
 
-// Day header text: AllSteps, H_PowerOn, H_PowerOff, M_PowerOn, M_PowerOff concatenated.
-// The frame reorders them into hour-minute pairs.
-Bytes day_header_frame(std::uint8_t day_code, std::string_view day_header_text);
+// What a day header frame carries after its day code.
+struct DayHeaderBytes {
+    std::uint8_t step_count = 0;
+    std::uint8_t power_on_hour = 0;
+    std::uint8_t power_on_minute = 0;
+    std::uint8_t power_off_hour = 0;
+    std::uint8_t power_off_minute = 0;
+    bool operator==(const DayHeaderBytes&) const = default;
+};
 
-// Task text: step, Hours, Minutes, Second, media, Music, mode, zone (three items) concatenated.
-// The frame puts the mode code before the music code.
-Bytes task_frame(std::uint8_t day_code, std::string_view task_text);
+// What a task frame carries after its day code; zones[0] holds zones 1-8, one bit each.
+struct TaskBytes {
+    std::uint8_t step = 0;
+    std::uint8_t hour = 0, minute = 0, second = 0;
+    std::uint8_t media = 0, mode = 0, track = 0;
+    std::array<std::uint8_t, 3> zones{};
+    bool operator==(const TaskBytes&) const = default;
+};
+
+// Day code, step count, then the power times as on-hour, on-minute, off-hour, off-minute.
+Bytes day_header_frame(std::uint8_t day_code, const DayHeaderBytes& header);
+// Day code, step, time, media, then the mode code before the track code, then the zone bytes.
+Bytes task_frame(std::uint8_t day_code, const TaskBytes& task);
 
 enum class ReplyClass { Ready, LineFault, Other };
 // Only the first byte carries meaning; an empty read leaves the fill byte first.

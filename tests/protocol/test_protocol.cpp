@@ -44,14 +44,14 @@ private Q_SLOTS:
     }
 
     void variableFrames() {
-        // Day header text is steps, on hour, off hour, on minute, off minute.
-        QCOMPARE(day_header_frame(0x01, "0x01,0x01,0x02,0x01,0x02,"), hex("FE 07 0A 01 01 01 01 02 02 17"));
-        QCOMPARE(day_header_frame(0x03, "0x03,0x06,0x16,0x1e,0x00,"), hex("FE 07 0A 03 03 06 1E 16 00 4F"));
-        QCOMPARE(day_header_frame(0x03, "0x04,0x06,0x16,0x1e,0x00,"), hex("FE 07 0A 03 04 06 1E 16 00 50"));
-        // Task text is step, hours, minutes, second, media, music, mode, zone x3; mode goes before music.
-        QCOMPARE(task_frame(0x01, "0x01,0x08,0x01,0x01,0x05,0x05,0x01,0x03,0x00,0x00,"),
+        // Steps, on hour, on minute, off hour, off minute.
+        QCOMPARE(day_header_frame(0x01, {0x01, 0x01, 0x01, 0x02, 0x02}), hex("FE 07 0A 01 01 01 01 02 02 17"));
+        QCOMPARE(day_header_frame(0x03, {0x03, 0x06, 0x1e, 0x16, 0x00}), hex("FE 07 0A 03 03 06 1E 16 00 4F"));
+        QCOMPARE(day_header_frame(0x03, {0x04, 0x06, 0x1e, 0x16, 0x00}), hex("FE 07 0A 03 04 06 1E 16 00 50"));
+        // Step, time, media, then the mode before the track, then the zone bytes.
+        QCOMPARE(task_frame(0x01, {0x01, 0x08, 0x01, 0x01, 0x05, 0x01, 0x05, {0x03, 0x00, 0x00}}),
                  hex("FE 0C 01 01 01 08 01 01 05 01 05 03 00 00 25"));
-        QCOMPARE(task_frame(0x03, "0x04,0x0e,0x1e,0x05,0x02,0x0c,0x02,0x04,0x01,0x01,"),
+        QCOMPARE(task_frame(0x03, {0x04, 0x0e, 0x1e, 0x05, 0x02, 0x02, 0x0c, {0x04, 0x01, 0x01}}),
                  hex("FE 0C 01 03 04 0E 1E 05 02 02 0C 04 01 01 59"));
         QVERIFY_THROWS_EXCEPTION(std::invalid_argument, build_frame(0x01, Bytes(12, 0)));
     }

@@ -1,7 +1,9 @@
 #include "protocol/DeviceCommands.h"
 #include "Fakes.h"
 #include "protocol/HexText.h"
+#include "store/FrameRecords.h"
 #include "store/ScheduleDatabase.h"
+#include "store/ScheduleStore.h"
 #include "schedule/ScheduleEditor.h"
 #include "SqlProbe.h"
 #include "TestDb.h"
@@ -185,13 +187,14 @@ private Q_SLOTS:
                      qs("0x06,0x1e,0x16,0x00,"));
         }
 
-        const std::string task_text = task.at("step") + task.at("Hours") + task.at("Minutes") + task.at("Second") +
-                                      task.at("media") + task.at("Music") + task.at("mode") + task.at("zone");
-        QCOMPARE(qs(bytes_to_hex(task_frame(0x03, task_text))), qs("FE 0C 01 03 04 0E 1E 05 02 02 0C 04 01 01 59"));
-        const std::string header_text = wednesday.at("AllSteps") + wednesday.at("H_PowerOn") +
-                                        wednesday.at("H_PowerOff") + wednesday.at("M_PowerOn") +
-                                        wednesday.at("M_PowerOff");
-        QCOMPARE(qs(bytes_to_hex(day_header_frame(0x03, header_text))), qs("FE 07 0A 03 04 06 1E 16 00 50"));
+        // The frames the upload builds from these rows.
+        ScheduleStore store(f.db);
+        const auto task_bytes = task_frame_bytes(store.read_day_tasks(3).at(3));
+        QVERIFY(task_bytes);
+        QCOMPARE(qs(bytes_to_hex(task_frame(0x03, *task_bytes))), qs("FE 0C 01 03 04 0E 1E 05 02 02 0C 04 01 01 59"));
+        const auto header_bytes = header_frame_bytes(*store.read_day_header(3));
+        QVERIFY(header_bytes);
+        QCOMPARE(qs(bytes_to_hex(day_header_frame(0x03, *header_bytes))), qs("FE 07 0A 03 04 06 1E 16 00 50"));
 
         QCOMPARE(f.s().task_list.rows.size(), std::size_t{4});
         const TaskRow& shown = f.s().task_list.rows[3];
