@@ -118,9 +118,8 @@ int main(int argc, char** argv) {
     }
 
     FakeMessages messages;
-    FakeExit exit;
     CountingPacer pacer;
-    CUpLoadDialog dialog(UploadDialogServices{messages, exit, pacer, ports.settings(), file.dir()});
+    CUpLoadDialog dialog(UploadDialogServices{messages, pacer, ports.settings(), file.dir()});
     PaintCounter paints;
     dialog.control(upload_ctl::kProgress)->installEventFilter(&paints);
     int progress_changes = 0;

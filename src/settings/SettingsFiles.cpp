@@ -8,7 +8,6 @@
 
 #include <cctype>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <sys/stat.h>
@@ -34,23 +33,20 @@ std::optional<std::string> read_whole_file_for_update(const std::string& path) {
     return content;
 }
 
-[[noreturn]] void fatal(const char* text, MessageService& messages, ProgramExit& exit) {
-    messages.show_message(text);
-    exit.end_program(-1);
-    std::abort(); // an end_program that returns breaks its contract
+[[noreturn]] void fatal(const char* text) {
+    throw ConfigurationError(text);
 }
 
 std::unique_ptr<ScheduleDatabase> connect_dialog_database(SettingsReader reader, const char* empty_text,
-                                                          const std::string& program_dir, const std::string& password,
-                                                          MessageService& messages, ProgramExit& exit) {
-    const std::string path = read_database_settings(reader, program_dir, messages, exit);
+                                                          const std::string& program_dir, const std::string& password) {
+    const std::string path = read_database_settings(reader, program_dir);
     if (path.empty())
-        fatal(empty_text, messages, exit);
+        fatal(empty_text);
     auto db = std::make_unique<ScheduleDatabase>(password);
     try {
         db->connect(path);
     } catch (const DatabaseError&) {
-        fatal("Database Initialization Error!", messages, exit);
+        fatal("Database Initialization Error!");
     }
     return db;
 }
@@ -70,51 +66,46 @@ std::string settings_file_path(const std::string& program_dir) {
     return program_dir + "/" + kSettingsFileName;
 }
 
-std::string read_window_title(MessageService& messages, ProgramExit& exit) {
+std::string read_window_title() {
     auto title = read_whole_file_for_update(kTitleFileName);
     if (!title)
-        fatal("Can not Open the Configuration File!", messages, exit);
+        fatal("Can not Open the Configuration File!");
     return *title;
 }
 
-void write_database_settings(const std::string& program_dir, const std::string& database_path, MessageService& messages,
-                             ProgramExit& exit) {
+void write_database_settings(const std::string& program_dir, const std::string& database_path) {
     std::FILE* f = std::fopen(settings_file_path(program_dir).c_str(), "w+b");
     if (!f)
-        fatal("Failed to initialize the database information file!", messages, exit);
+        fatal("Failed to initialize the database information file!");
     const bool written = std::fwrite(database_path.data(), 1, database_path.size(), f) == database_path.size();
     // A file left short would send the dialogs to a wrong path; it is as bad as no file.
     if (std::fclose(f) != 0 || !written)
-        fatal("Failed to initialize the database information file!", messages, exit);
+        fatal("Failed to initialize the database information file!");
 }
 
-void check_database_settings(MessageService& messages, ProgramExit& exit) {
+void check_database_settings() {
     if (!read_whole_file_for_update(kSettingsFileName))
-        fatal("Open the database settings file failed!", messages, exit);
+        fatal("Open the database settings file failed!");
 }
 
-std::string read_database_settings(SettingsReader reader, const std::string& program_dir, MessageService& messages,
-                                   ProgramExit& exit) {
+std::string read_database_settings(SettingsReader reader, const std::string& program_dir) {
     auto content = read_whole_file_for_update(settings_file_path(program_dir));
     if (!content)
         fatal(reader == SettingsReader::CopyDialog ? "Exceptions of opening the database settings file "
-                                                   : "Can not Open the database settings file successfully",
-              messages, exit);
+                                                   : "Can not Open the database settings file successfully");
     return *content;
 }
 
 std::unique_ptr<ScheduleDatabase> connect_copy_dialog_database(const std::string& program_dir,
-                                                               const std::string& password, MessageService& messages,
-                                                               ProgramExit& exit) {
+                                                               const std::string& password) {
     return connect_dialog_database(SettingsReader::CopyDialog, "Unusual configuration database information!",
-                                   program_dir, password, messages, exit);
+                                   program_dir, password);
 }
 
 std::unique_ptr<ScheduleDatabase> connect_upload_dialog_database(const std::string& program_dir,
-                                                                 const std::string& password, MessageService& messages,
-                                                                 ProgramExit& exit) {
+                                                                 const std::string& password) {
     return connect_dialog_database(SettingsReader::UploadDialog, "Database configuration information exception!",
-                                   program_dir, password, messages, exit);
+                                   program_dir, password);
 }
 
 bool is_same_file(const std::string& a, const std::string& b) {
@@ -164,11 +155,10 @@ std::string resolve_write_target(const std::string& path) {
 }
 
 OpenOutcome replace_database(ScheduleDatabase& db, const std::string& chosen, const std::string& target,
-                             const std::string& password, MessageService& messages, ProgramExit& exit) {
+                             const std::string& password, MessageService& messages) {
     if (is_same_file(chosen, target))
         fatal("Open operation failed! Reasons for your choice of database file path is invalid, please choose other "
-              "paths of the database file!",
-              messages, exit);
+              "paths of the database file!");
 
     // The chosen file is proved before the current database is touched, so a wrong file never
     // costs the schedule. Its zone rows are part of the proof: the reload gives every zone its

@@ -2,10 +2,11 @@
 // The program's settings files and the schedule database's place: the window title file
 // config.ini, the database settings file database_path.ini, the database file in the program
 // directory, and the copies OPEN and SAVE make. Paths are raw file-system bytes throughout.
-// Fatal configuration problems show their message and end the program through ProgramExit.
+// Fatal configuration problems throw ConfigurationError with their message and exit code -1.
 // Threading: all functions are to be called from the interface thread.
 
 #include "store/ScheduleDatabase.h"
+#include "services/ConfigurationError.h"
 #include "services/Services.h"
 
 #include <memory>
@@ -23,34 +24,29 @@ std::string database_path_for(const std::string& program_dir);
 std::string settings_file_path(const std::string& program_dir);
 
 // The whole content of config.ini in the working directory, line ends included.
-// Missing or not openable for update: "Can not Open the Configuration File!", exit -1.
-std::string read_window_title(MessageService& messages, ProgramExit& exit);
+// Missing or not openable for update: "Can not Open the Configuration File!".
+std::string read_window_title();
 
 // Creates or truncates <program_dir>/database_path.ini and writes the database path into it,
-// without a line end. Failure: "Failed to initialize the database information file!", exit -1.
-void write_database_settings(const std::string& program_dir, const std::string& database_path, MessageService& messages,
-                             ProgramExit& exit);
+// without a line end. Failure: "Failed to initialize the database information file!".
+void write_database_settings(const std::string& program_dir, const std::string& database_path);
 
 // Proves that database_path.ini opens for update in the working directory (content unused).
-// Failure: "Open the database settings file failed!", exit -1.
-void check_database_settings(MessageService& messages, ProgramExit& exit);
+// Failure: "Open the database settings file failed!".
+void check_database_settings();
 
 // The two dialogs that find the database through the settings file; each has its own texts.
 enum class SettingsReader { CopyDialog, UploadDialog };
 
-// The whole content of <program_dir>/database_path.ini. Not openable: the reader's own message,
-// exit -1.
-std::string read_database_settings(SettingsReader reader, const std::string& program_dir, MessageService& messages,
-                                   ProgramExit& exit);
+// The whole content of <program_dir>/database_path.ini. Not openable: the reader's own message.
+std::string read_database_settings(SettingsReader reader, const std::string& program_dir);
 
-// A dialog's own connection to the database named in the settings file. An empty file or a failed
-// connection shows the dialog's message and ends the program with -1; never returns null.
+// A dialog's own connection to the database named in the settings file. An unreadable or empty
+// file or a failed connection throws ConfigurationError with the dialog's message; never returns null.
 std::unique_ptr<ScheduleDatabase> connect_copy_dialog_database(const std::string& program_dir,
-                                                               const std::string& password, MessageService& messages,
-                                                               ProgramExit& exit);
+                                                               const std::string& password);
 std::unique_ptr<ScheduleDatabase> connect_upload_dialog_database(const std::string& program_dir,
-                                                                 const std::string& password, MessageService& messages,
-                                                                 ProgramExit& exit);
+                                                                 const std::string& password);
 
 // Whether two paths name one file: the same text, or the same device and inode, or (when neither
 // exists yet) the same path once links and dots are resolved.
@@ -75,10 +71,10 @@ enum class OpenOutcome {
 
 // OPEN's copy of a chosen database file over the program's own database file (target). The
 // chosen file must open with the password and hold the schedule's tables before anything changes.
-// The chosen file being the target itself shows the refusal and ends the program with -1.
+// The chosen file being the target itself throws ConfigurationError with the refusal.
 // After CopyFailed and Copied the caller reconnects db to the target.
 OpenOutcome replace_database(ScheduleDatabase& db, const std::string& chosen, const std::string& target,
-                             const std::string& password, MessageService& messages, ProgramExit& exit);
+                             const std::string& password, MessageService& messages);
 
 // SAVE's copy of the open database to a chosen path (".mdb" rule applied). Returns the path
 // written, or an empty text when nothing was written (the message has been shown).

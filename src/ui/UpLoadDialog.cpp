@@ -178,7 +178,8 @@ int CUpLoadDialog::run(const std::string& port_name) {
 }
 
 int CUpLoadDialog::exec() {
-    OnInitDialog();
+    if (!OnInitDialog())
+        return *m_exit_code;
     return QDialog::exec();
 }
 
@@ -191,9 +192,16 @@ bool CUpLoadDialog::OnInitDialog() {
     m_body->setEnabled(true);
     m_start->setEnabled(true);
     m_status->setText(qs(UploadSession::kSelectDays));
+    m_exit_code.reset();
 
-    m_db = connect_upload_dialog_database(m_services.program_directory, m_services.settings.database_password(),
-                                          m_services.messages, m_services.exit);
+    try {
+        m_db = connect_upload_dialog_database(m_services.program_directory, m_services.settings.database_password());
+    } catch (const ConfigurationError& error) {
+        m_services.messages.show_message(error.text());
+        m_exit_code = error.exit_code();
+        done(error.exit_code());
+        return false;
+    }
     start_link_monitor();
     m_session->reset_progress();
     return true;

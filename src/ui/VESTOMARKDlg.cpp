@@ -76,8 +76,7 @@ CVESTOMARKDlg::CVESTOMARKDlg(MainWindowServices services, QWidget* parent)
             upload->setEnabled(enabled);
     });
     m_upload_dialog = std::make_unique<CUpLoadDialog>(
-        UploadDialogServices{m_services.messages, m_services.exit, m_services.pacer, m_services.settings,
-                             m_services.program_directory},
+        UploadDialogServices{m_services.messages, m_services.pacer, m_services.settings, m_services.program_directory},
         this);
     // One refresh of the controls after every editor operation, however the operation came about.
     m_editor.set_change_callback([this] { mirror_editor(); });
@@ -115,11 +114,36 @@ void CVESTOMARKDlg::note_step(std::string_view step) const {
 int CVESTOMARKDlg::exec() {
     if (!m_initialised)
         OnInitDialog();
-    return QDialog::exec();
+    if (!m_exit_code)
+        QDialog::exec();
+    return m_exit_code.value_or(0);
+}
+
+void CVESTOMARKDlg::end_program(const ConfigurationError& error) {
+    m_services.messages.show_message(error.text());
+    end_program(error.exit_code());
+}
+
+void CVESTOMARKDlg::end_program(int exit_code) {
+    m_exit_code = exit_code;
+    m_main_link->link().request_stop();
+    m_main_link->link().close_port();
+    // Not done(): that is the ordinary end, with its own steps.
+    QDialog::done(exit_code);
 }
 
 bool CVESTOMARKDlg::OnInitDialog() {
     m_initialised = true;
+    try {
+        run_start_up();
+    } catch (const ConfigurationError& error) {
+        end_program(error);
+        return false;
+    }
+    return true;
+}
+
+void CVESTOMARKDlg::run_start_up() {
     create_controls();
     add_about_command();
     set_window_icon();
@@ -139,7 +163,6 @@ bool CVESTOMARKDlg::OnInitDialog() {
     fill_port_list();
     check_database_settings();
     select_first_row();
-    return true;
 }
 
 // ---- start-up steps ----
@@ -303,14 +326,14 @@ void CVESTOMARKDlg::place_window() {
 
 void CVESTOMARKDlg::read_window_title() {
     note_step("read_window_title");
-    setWindowTitle(QString::fromLocal8Bit(::read_window_title(m_services.messages, m_services.exit)));
+    setWindowTitle(QString::fromLocal8Bit(::read_window_title()));
 }
 
 void CVESTOMARKDlg::connect_database() {
     note_step("connect_database");
     set_program_directory_field();
     m_database_path = database_path_for(program_directory_field());
-    write_database_settings(program_directory_field(), m_database_path, m_services.messages, m_services.exit);
+    write_database_settings(program_directory_field(), m_database_path);
     try {
         m_db.connect(m_database_path);
     } catch (const DatabaseError&) {
@@ -430,7 +453,7 @@ void CVESTOMARKDlg::on_port_selected(int index) {
 
 void CVESTOMARKDlg::check_database_settings() {
     note_step("check_database_settings");
-    ::check_database_settings(m_services.messages, m_services.exit);
+    ::check_database_settings();
 }
 
 void CVESTOMARKDlg::select_first_row() {
@@ -659,9 +682,14 @@ void CVESTOMARKDlg::on_open() {
         return;
     const std::string target = database_path_for(program_directory_field());
     m_database_path = target;
-    if (replace_database(m_db, chosen, target, m_services.settings.database_password(), m_services.messages,
-                         m_services.exit) == OpenOutcome::NotADatabase)
+    try {
+        if (replace_database(m_db, chosen, target, m_services.settings.database_password(), m_services.messages) ==
+            OpenOutcome::NotADatabase)
+            return;
+    } catch (const ConfigurationError& error) {
+        end_program(error);
         return;
+    }
     try {
         m_db.connect(target);
         reload_from_database();
@@ -710,13 +738,19 @@ void CVESTOMARKDlg::on_upload() {
     disable_upload();
     prime_miss_counter();
     close_main_link_port();
-    run_upload_dialog();
+    if (const auto code = run_upload_dialog()) {
+        end_program(*code);
+        return;
+    }
     restart_main_link();
 }
 
 void CVESTOMARKDlg::on_copy() {
     note_step("on_copy");
-    run_copy_dialog();
+    if (const auto code = run_copy_dialog()) {
+        end_program(*code);
+        return;
+    }
     load_task_list();
 }
 
@@ -747,19 +781,20 @@ void CVESTOMARKDlg::disable_upload() {
     control(ctl::kUpload)->setEnabled(false);
 }
 
-void CVESTOMARKDlg::run_upload_dialog() {
+std::optional<int> CVESTOMARKDlg::run_upload_dialog() {
     note_step("run_upload_dialog");
     const MessageOwnerScope owner(m_services.messages, m_upload_dialog.get());
     m_upload_dialog->run(m_main_link->current_port_name());
+    return m_upload_dialog->exit_code();
 }
 
-void CVESTOMARKDlg::run_copy_dialog() {
+std::optional<int> CVESTOMARKDlg::run_copy_dialog() {
     note_step("run_copy_dialog");
-    CCopyMissionDialog dialog(
-        CopyDialogServices{m_services.messages, m_services.exit, m_services.settings, m_services.program_directory},
-        this);
+    CCopyMissionDialog dialog(CopyDialogServices{m_services.messages, m_services.settings, m_services.program_directory},
+                              this);
     const MessageOwnerScope owner(m_services.messages, &dialog);
     dialog.exec();
+    return dialog.exit_code();
 }
 
 void CVESTOMARKDlg::reject() {

@@ -9,6 +9,7 @@
 #include "link/MainLinkSupervisor.h"
 #include "store/ScheduleDatabase.h"
 #include "schedule/ScheduleEditor.h"
+#include "services/ConfigurationError.h"
 #include "services/Services.h"
 #include "ui/UpLoadDialog.h"
 
@@ -28,7 +29,6 @@ class QAction;
 struct MainWindowServices {
     MessageService& messages;
     FileChooser& files;
-    ProgramExit& exit;
     Pacer& pacer;
     AppSettings settings;
     // The directory of the database, database_path.ini and the skin (the executable's directory).
@@ -44,11 +44,14 @@ public:
     ~CVESTOMARKDlg() override;
 
     // Brings the window up, running the start-up steps below in their order. Runs once, from exec()
-    // (or from a test).
-    // A fatal configuration problem ends the program inside (through ProgramExit).
+    // (or from a test). A configuration problem shows its message, ends the window with its exit
+    // code and returns false; no step after the failing one runs.
     bool OnInitDialog();
-    // Runs OnInitDialog if it has not run, then the window modally.
+    // Runs OnInitDialog if it has not run, then the window modally. Returns the program's exit
+    // code: 0 after an ordinary end, exit_code() after a configuration problem ended the window.
     int exec() override;
+    // The code the program must end with, once a configuration problem has ended the window.
+    std::optional<int> exit_code() const { return m_exit_code; }
 
     // The control with that id (see ControlIds.h), or nullptr.
     QWidget* control(int id) const;
@@ -85,6 +88,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
     // OnInitDialog's steps, in their order.
+    void run_start_up();
     void create_controls();
     void add_about_command();
     void set_window_icon();
@@ -115,14 +119,21 @@ protected:
     void close_main_link_port();
     void send_disconnect_on_main_link();
     void disable_upload();
-    void run_upload_dialog();
-    void run_copy_dialog();
+    // Each returns the program's exit code when a configuration problem ended the dialog (its
+    // message already shown).
+    std::optional<int> run_upload_dialog();
+    std::optional<int> run_copy_dialog();
     void connect_link_controls();
     // The port list's selection changed by the operator: the port-change question and its outcome.
     void on_port_selected(int index);
 
     void set_program_directory_field();
     void note_step(std::string_view step) const;
+
+    // The end of the program after a configuration problem: its message shown (unless a dialog
+    // already showed it), the main link stopped and its port closed, the window ended with the code.
+    void end_program(const ConfigurationError& error);
+    void end_program(int exit_code);
 
 private:
     void add_control(int id, QWidget* widget);
@@ -144,6 +155,7 @@ private:
     ControlMap m_controls;
     QAction* m_about_action = nullptr;
     bool m_initialised = false;
+    std::optional<int> m_exit_code;
     std::unique_ptr<MainLinkSupervisor> m_main_link;
     // One upload dialog for the whole run, opened again at each UPLOAD.
     std::unique_ptr<CUpLoadDialog> m_upload_dialog;

@@ -18,12 +18,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Runs f; the exit code when it ended the program, nothing when it returned.
-template <class F> std::optional<int> exit_code_of(F&& f) {
+// Runs f; the exit code when it raised a configuration problem, nothing when it returned. The
+// problem's message is shown on `shown` as the window shows it, beside whatever f showed itself.
+template <class F> std::optional<int> exit_code_of(FakeMessages& shown, F&& f) {
     try {
         f();
-    } catch (const ProgramEnded& e) {
-        return e.code;
+    } catch (const ConfigurationError& e) {
+        static_cast<MessageService&>(shown).show_message(e.text());
+        return e.exit_code();
     }
     return std::nullopt;
 }
@@ -56,7 +58,6 @@ class TestSettingsFiles : public QObject {
 
     QString m_saved_cwd;
     FakeMessages m_messages;
-    FakeExit m_exit;
 
 private Q_SLOTS:
     void init() {
@@ -77,7 +78,7 @@ private Q_SLOTS:
         QTemporaryDir cwd;
         QVERIFY(write_file(str(cwd) + "/config.ini", content));
         QDir::setCurrent(cwd.path());
-        QCOMPARE(QByteArray::fromStdString(read_window_title(m_messages, m_exit)), content);
+        QCOMPARE(QByteArray::fromStdString(read_window_title()), content);
         QVERIFY(m_messages.entries().empty());
     }
 
@@ -95,16 +96,16 @@ private Q_SLOTS:
         QTemporaryDir program;
         QVERIFY(write_file(str(program) + "/config.ini", "VESTOMARK"));
         QDir::setCurrent(cwd.path());
-        QCOMPARE(exit_code_of([&] { read_window_title(m_messages, m_exit); }), -1);
+        QCOMPARE(exit_code_of(m_messages, [&] { read_window_title(); }), -1);
         verify_single_message(m_messages, "Can not Open the Configuration File!");
     }
 
     void databaseSettingsHoldThePathOnly() {
         QTemporaryDir program;
         const std::string dir = str(program);
-        write_database_settings(dir, "/a/much/longer/first/path/VureVevuDAR.mdb", m_messages, m_exit);
+        write_database_settings(dir, "/a/much/longer/first/path/VureVevuDAR.mdb");
         const std::string path = database_path_for(dir);
-        write_database_settings(dir, path, m_messages, m_exit);
+        write_database_settings(dir, path);
         // Truncated, raw, no line end.
         QCOMPARE(file_bytes(dir + "/database_path.ini"), QByteArray::fromStdString(dir + "/VureVevuDAR.mdb"));
         QVERIFY(m_messages.entries().empty());
@@ -123,20 +124,20 @@ private Q_SLOTS:
             dir += "/gone";
         else
             QVERIFY(QDir(program.path()).mkdir("database_path.ini"));
-        QCOMPARE(exit_code_of([&] { write_database_settings(dir, database_path_for(dir), m_messages, m_exit); }), -1);
+        QCOMPARE(exit_code_of(m_messages, [&] { write_database_settings(dir, database_path_for(dir)); }), -1);
         verify_single_message(m_messages, "Failed to initialize the database information file!");
     }
 
     void databaseSettingsCheckLooksInWorkingDirectory() {
         QTemporaryDir program, elsewhere;
-        write_database_settings(str(program), database_path_for(str(program)), m_messages, m_exit);
+        write_database_settings(str(program), database_path_for(str(program)));
 
         QDir::setCurrent(program.path());
-        QCOMPARE(exit_code_of([&] { check_database_settings(m_messages, m_exit); }), std::nullopt);
+        QCOMPARE(exit_code_of(m_messages, [&] { check_database_settings(); }), std::nullopt);
         QVERIFY(m_messages.entries().empty());
 
         QDir::setCurrent(elsewhere.path());
-        QCOMPARE(exit_code_of([&] { check_database_settings(m_messages, m_exit); }), -1);
+        QCOMPARE(exit_code_of(m_messages, [&] { check_database_settings(); }), -1);
         verify_single_message(m_messages, "Open the database settings file failed!");
     }
 
@@ -177,12 +178,12 @@ private Q_SLOTS:
         else if (settings == "line end")
             QVERIFY(write_file(settings_file_path(dir), QByteArray::fromStdString(db.path() + "\r\n")));
         else if (settings == "good")
-            write_database_settings(dir, db.path(), m_messages, m_exit);
+            write_database_settings(dir, db.path());
 
         std::unique_ptr<ScheduleDatabase> connected;
-        const auto code = exit_code_of([&] {
-            connected = upload ? connect_upload_dialog_database(dir, kTestPassword, m_messages, m_exit)
-                               : connect_copy_dialog_database(dir, kTestPassword, m_messages, m_exit);
+        const auto code = exit_code_of(m_messages, [&] {
+            connected = upload ? connect_upload_dialog_database(dir, kTestPassword)
+                               : connect_copy_dialog_database(dir, kTestPassword);
         });
         if (message.isEmpty()) {
             QCOMPARE(code, std::nullopt);
@@ -344,8 +345,8 @@ private Q_SLOTS:
         ScheduleDatabase db(kTestPassword);
         db.connect(current.path());
         std::optional<OpenOutcome> outcome;
-        QCOMPARE(exit_code_of(
-                     [&] { outcome = replace_database(db, path, current.path(), kTestPassword, m_messages, m_exit); }),
+        QCOMPARE(exit_code_of(m_messages,
+                     [&] { outcome = replace_database(db, path, current.path(), kTestPassword, m_messages); }),
                  std::nullopt);
         QCOMPARE(outcome, OpenOutcome::NotADatabase);
         verify_single_message(m_messages, "can not open the file");
@@ -363,7 +364,7 @@ private Q_SLOTS:
 
         ScheduleDatabase db(kTestPassword);
         db.connect(current.path());
-        QCOMPARE(replace_database(db, chosen.path(), current.path(), kTestPassword, m_messages, m_exit),
+        QCOMPARE(replace_database(db, chosen.path(), current.path(), kTestPassword, m_messages),
                  OpenOutcome::Copied);
         QVERIFY(m_messages.entries().empty());
         QVERIFY(!db.connected());
@@ -396,7 +397,7 @@ private Q_SLOTS:
 
         ScheduleDatabase db(kTestPassword);
         db.connect(current.path());
-        QCOMPARE(exit_code_of([&] { replace_database(db, chosen, current.path(), kTestPassword, m_messages, m_exit); }),
+        QCOMPARE(exit_code_of(m_messages, [&] { replace_database(db, chosen, current.path(), kTestPassword, m_messages); }),
                  -1);
         verify_single_message(m_messages, "Open operation failed! Reasons for your choice of database file path is "
                                           "invalid, please choose other paths of the database file!");
@@ -409,7 +410,7 @@ private Q_SLOTS:
         // The target's folder is gone: nothing can be written there.
         const std::string target = str(program) + "/gone/VureVevuDAR.mdb";
         ScheduleDatabase db(kTestPassword);
-        QCOMPARE(replace_database(db, chosen.path(), target, kTestPassword, m_messages, m_exit),
+        QCOMPARE(replace_database(db, chosen.path(), target, kTestPassword, m_messages),
                  OpenOutcome::CopyFailed);
         verify_single_message(m_messages, "Can not open the file!");
         QVERIFY(!QFile::exists(QString::fromStdString(target)));
@@ -422,7 +423,7 @@ private Q_SLOTS:
         const std::string target = str(program) + "/VureVevuDAR.mdb";
         fs::create_symlink(real.path(), target);
         ScheduleDatabase db(kTestPassword);
-        QCOMPARE(replace_database(db, chosen.path(), target, kTestPassword, m_messages, m_exit), OpenOutcome::Copied);
+        QCOMPARE(replace_database(db, chosen.path(), target, kTestPassword, m_messages), OpenOutcome::Copied);
         QVERIFY(fs::is_symlink(target));
         QCOMPARE(task_remarks(real.path()), std::vector<std::string>{"chosen"});
     }

@@ -1,6 +1,6 @@
 #pragma once
 // Scripted stand-ins for the front end's services: they record every message, question and
-// pause, answer questions from a script, and turn the end of the program into an exception.
+// pause, and answer questions from a script.
 
 #include "services/Services.h"
 
@@ -46,9 +46,4 @@ public:
 private:
     mutable std::mutex m_mutex;
     std::vector<int> m_pauses;
-};
-
-class FakeExit : public ProgramExit {
-public:
-    [[noreturn]] void end_program(int code) override { throw ProgramEnded{code}; }
 };

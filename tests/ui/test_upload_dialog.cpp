@@ -74,7 +74,6 @@ struct Rig {
     TestDb file;
     PortMap ports;
     FakeMessages messages;
-    FakeExit exit;
     SleepPacer pacer;
     std::unique_ptr<Controller> ctl;
     std::unique_ptr<CUpLoadDialog> dialog;
@@ -87,7 +86,7 @@ struct Rig {
             ini.write(QByteArray::fromStdString(file.path()));
         ini.close();
         dialog =
-            std::make_unique<CUpLoadDialog>(UploadDialogServices{messages, exit, pacer, ports.settings(), file.dir()});
+            std::make_unique<CUpLoadDialog>(UploadDialogServices{messages, pacer, ports.settings(), file.dir()});
     }
     ~Rig() { dialog.reset(); }
 
@@ -128,7 +127,35 @@ private Q_SLOTS:
     void worked_example_uploads();
     void controller_stops_mid_day();
     void closing_while_the_monitor_runs();
+    void opening_without_a_database_ends_the_program_data();
+    void opening_without_a_database_ends_the_program();
 };
+
+void UploadDialogTest::opening_without_a_database_ends_the_program_data() {
+    QTest::addColumn<QByteArray>("settings");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("empty database_path.ini") << QByteArray() << "Database configuration information exception!";
+    QTest::newRow("database missing") << QByteArray("/nonexistent/VureVevuDAR.mdb") << "Database Initialization Error!";
+}
+
+void UploadDialogTest::opening_without_a_database_ends_the_program() {
+    QFETCH(QByteArray, settings);
+    QFETCH(QString, message);
+    Rig rig;
+    QFile ini(QString::fromStdString(settings_file_path(rig.file.dir())));
+    QVERIFY(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ini.write(settings);
+    ini.close();
+    // exec() returns at once with the program's exit code, without a modal loop.
+    QCOMPARE(rig.dialog->run("COM1"), -1);
+    QCOMPARE(rig.dialog->exit_code(), -1);
+    QCOMPARE(rig.message_texts(), std::vector<std::string>{message.toStdString()});
+    QCOMPARE(rig.messages.entries().front().caption, std::string());
+    // Nothing of the opening was made: no link on the port, no session.
+    QVERIFY(!rig.dialog->link());
+    QVERIFY(!rig.dialog->session());
+    QVERIFY(!rig.dialog->isVisible());
+}
 
 void UploadDialogTest::layout_and_opening() {
     Rig rig;
