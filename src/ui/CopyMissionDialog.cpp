@@ -4,6 +4,7 @@
 #include "schedule/DayModel.h"
 #include "ui/DialogUnits.h"
 #include "settings/SettingsFiles.h"
+#include "store/DatabaseFiles.h"
 
 #include <QComboBox>
 #include <QFontMetrics>
@@ -102,7 +103,8 @@ int CCopyMissionDialog::exec() {
 bool CCopyMissionDialog::OnInitDialog() {
     m_initialised = true;
     try {
-        m_db = connect_copy_dialog_database(m_services.program_directory, m_services.settings.database_password());
+        m_db = connect_copy_dialog_database(read_database_settings(SettingsReader::CopyDialog, m_services.program_directory),
+                                            m_services.settings.database_password());
     } catch (const ConfigurationError& error) {
         m_services.messages.show_message(error.text());
         m_exit_code = error.exit_code();

@@ -4,6 +4,7 @@
 #include "ui/DialogUnits.h"
 #include "link/SerialLink.h"
 #include "settings/SettingsFiles.h"
+#include "store/DatabaseFiles.h"
 #include "link/UploadSession.h"
 
 #include <QCheckBox>
@@ -195,7 +196,9 @@ bool CUpLoadDialog::OnInitDialog() {
     m_exit_code.reset();
 
     try {
-        m_db = connect_upload_dialog_database(m_services.program_directory, m_services.settings.database_password());
+        m_db = connect_upload_dialog_database(
+            read_database_settings(SettingsReader::UploadDialog, m_services.program_directory),
+            m_services.settings.database_password());
     } catch (const ConfigurationError& error) {
         m_services.messages.show_message(error.text());
         m_exit_code = error.exit_code();

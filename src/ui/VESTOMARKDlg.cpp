@@ -7,6 +7,7 @@
 #include "ui/DialogUnits.h"
 #include "ui/MessageBoxService.h"
 #include "settings/SettingsFiles.h"
+#include "store/DatabaseFiles.h"
 #include "ui/StateButton.h"
 #include "ui/ZoneButtonFactory.h"
 

@@ -2,10 +2,12 @@
 // Scripted stand-ins for the front end's services: they record every message, question and
 // pause, and answer questions from a script.
 
+#include "services/ConfigurationError.h"
 #include "services/Services.h"
 
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -47,3 +49,18 @@ private:
     mutable std::mutex m_mutex;
     std::vector<int> m_pauses;
 };
+
+// Runs f; the exit code when it raised a configuration problem, nothing when it returned. The
+// problem's message is shown on `shown` as the window shows it, beside whatever f showed itself.
+template <class F> std::optional<int> exit_code_of(FakeMessages& shown, F&& f) {
+    try {
+        f();
+    } catch (const ConfigurationError& e) {
+        static_cast<MessageService&>(shown).show_message(e.text());
+        return e.exit_code();
+    }
+    return std::nullopt;
+}
+
+// The one message a fatal path shows: its text, the application's name as caption, no icon.
+void verify_one_message(const FakeMessages& messages, const std::string& text);
