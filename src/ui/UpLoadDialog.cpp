@@ -186,8 +186,8 @@ int CUpLoadDialog::exec() {
 
 bool CUpLoadDialog::OnInitDialog() {
     end_opening();
-    // Each opening starts afresh: no day checked, every control enabled; only the process-wide
-    // upload flags carry over.
+    // Each opening starts afresh: no day checked, every control enabled; only the upload flags
+    // carry over.
     for (QCheckBox* box : m_days)
         box->setChecked(false);
     m_body->setEnabled(true);
@@ -214,7 +214,7 @@ void CUpLoadDialog::start_link_monitor() {
     m_link = std::make_unique<SerialLink>(m_services.settings, m_services.messages, m_services.pacer,
                                           LinkTexts::upload_link());
     m_line = std::make_unique<SerialUploadLine>(*m_link);
-    m_session = std::make_unique<UploadSession>(upload_flags(), *m_line, *m_db, *m_view);
+    m_session = std::make_unique<UploadSession>(m_services.flags, *m_line, *m_db, *m_view);
     m_link->set_port_name(m_port_name);
     m_link->set_poll_handler([this] { m_session->on_upload_poll(); });
     m_link->restart();

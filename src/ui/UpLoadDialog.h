@@ -29,6 +29,7 @@ class QPushButton;
 class SerialLink;
 class UploadLine;
 class UploadSession;
+struct UploadFlags;
 
 // The upload dialog's control ids.
 namespace upload_ctl {
@@ -53,6 +54,9 @@ struct UploadDialogServices {
     MessageService& messages;
     // Every pause of the link and the session.
     Pacer& pacer;
+    // The controller's readiness and the upload's state, shared by every opening; its owner (the
+    // main window) keeps it alive as long as the dialog.
+    UploadFlags& flags;
     AppSettings settings;
     // The directory that holds database_path.ini (the executable's directory).
     std::string program_directory;

@@ -60,7 +60,8 @@ CVESTOMARKDlg::CVESTOMARKDlg(MainWindowServices services, QWidget* parent)
             m_controls.upload->setEnabled(enabled);
     });
     m_upload_dialog = std::make_unique<CUpLoadDialog>(
-        UploadDialogServices{m_services.messages, m_services.pacer, m_services.settings, m_services.program_directory},
+        UploadDialogServices{m_services.messages, m_services.pacer, m_upload_flags, m_services.settings,
+                             m_services.program_directory},
         this);
     // One refresh of the controls after every editor operation, however the operation came about.
     m_editor.set_change_callback([this] { mirror_editor(); });

@@ -5,6 +5,7 @@
 // Threading: all member functions are to be called from the interface thread.
 
 #include "link/MainLinkSupervisor.h"
+#include "link/UploadSession.h"
 #include "schedule/ScheduleEditor.h"
 #include "services/ConfigurationError.h"
 #include "services/FileChooser.h"
@@ -145,6 +146,8 @@ private:
     bool m_initialised = false;
     std::optional<int> m_exit_code;
     std::unique_ptr<MainLinkSupervisor> m_main_link;
+    // What the upload dialog's sessions learn of the controller, kept from one UPLOAD to the next.
+    UploadFlags m_upload_flags;
     // One upload dialog for the whole run, opened again at each UPLOAD.
     std::unique_ptr<CUpLoadDialog> m_upload_dialog;
 };
