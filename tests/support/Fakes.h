@@ -1,6 +1,7 @@
 #pragma once
 // Scripted stand-ins for the front end's services: they record every message, question and
-// pause, and answer questions from a script.
+// pause, and answer questions from a script. Beside them, the checks of a configuration problem:
+// its exit code, and the one message shown for it.
 
 #include "services/ConfigurationError.h"
 #include "services/Services.h"
