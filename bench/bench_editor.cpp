@@ -50,7 +50,6 @@ struct Bench {
     TestDb db;
     FakeMessages messages;
     NoFiles files;
-    FakeExit exit;
     FakePacer pacer;
     std::unique_ptr<CVESTOMARKDlg> window;
 
@@ -61,7 +60,7 @@ struct Bench {
         config.close();
         QDir::setCurrent(QString::fromStdString(db.dir()));
         window = std::make_unique<CVESTOMARKDlg>(
-            MainWindowServices{messages, files, exit, pacer, offline_settings(db.dir()), db.dir(), {}});
+            MainWindowServices{messages, files, pacer, offline_settings(db.dir()), db.dir(), {}});
         window->OnInitDialog();
         window->show();
         refill_day();

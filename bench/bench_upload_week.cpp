@@ -118,9 +118,9 @@ int main(int argc, char** argv) {
     }
 
     FakeMessages messages;
-    FakeExit exit;
     CountingPacer pacer;
-    CUpLoadDialog dialog(UploadDialogServices{messages, exit, pacer, ports.settings(), file.dir()});
+    UploadFlags flags;
+    CUpLoadDialog dialog(UploadDialogServices{messages, pacer, flags, ports.settings(), file.dir()});
     PaintCounter paints;
     dialog.control(upload_ctl::kProgress)->installEventFilter(&paints);
     int progress_changes = 0;
@@ -130,7 +130,7 @@ int main(int argc, char** argv) {
     dialog.set_port_name("COM1");
     dialog.OnInitDialog();
     dialog.show();
-    if (!wait_until([] { return !upload_flags().busy; }, 5000)) {
+    if (!wait_until([&] { return !flags.busy; }, 5000)) {
         std::fprintf(stderr, "the controller never became ready\n");
         return 1;
     }

@@ -27,13 +27,12 @@ int run(int argc, char* argv[]) {
 
     MessageBoxService messages;
     QtFileChooser files;
-    ProcessExit exit;
     SleepPacer pacer;
-    CVESTOMARKDlg window(MainWindowServices{messages, files, exit, pacer, AppSettings::load(dir), dir, {}});
+    CVESTOMARKDlg window(MainWindowServices{messages, files, pacer, AppSettings::load(dir), dir, {}});
     messages.set_owner(&window);
     files.set_owner(&window);
-    window.exec();
-    return 0;
+    // 0, or the code of the configuration problem that ended the window (-1: 255 to the shell).
+    return window.exec();
 }
 
 } // namespace

@@ -14,11 +14,6 @@
 #include <cstdio>
 #include <system_error>
 
-UploadFlags& upload_flags() {
-    static UploadFlags flags;
-    return flags;
-}
-
 LinkWriter& SerialUploadLine::writer() {
     return m_link;
 }

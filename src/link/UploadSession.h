@@ -40,9 +40,9 @@ struct DaySchedule {
     std::optional<TaskBytes> task(int step) const;
 };
 
-// The controller's readiness and the state of the running upload. The program keeps one set for
-// its whole run (upload_flags()), so that what one opening of the upload dialog learnt holds in
-// the next; tests make their own.
+// The controller's readiness and the state of the running upload, for one port. Its owner hands
+// the same set to every session on that port, so that what one opening of the upload dialog
+// learnt holds in the next (the main window owns the program's set); tests make their own.
 struct UploadFlags {
     std::atomic<bool> busy{true}; // not ready until the first ready reply
     std::atomic<int> miss_counter{0};
@@ -51,9 +51,6 @@ struct UploadFlags {
     std::atomic<bool> failed{false};
     std::atomic<int> progress_total{0};
 };
-
-// The program's one set, created at first use and alive until the process ends.
-UploadFlags& upload_flags();
 
 // What the session needs of the upload link. The line check and the poll handler read into and
 // from one receive buffer; each fill-and-read and each look at the first byte is whole.

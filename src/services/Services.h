@@ -1,5 +1,5 @@
 #pragma once
-// What the core asks of its front end: messages and questions, pauses, and ending the program.
+// What the core asks of its front end: messages and questions, and pauses.
 // The windows give real implementations (src/ui), the command line its own, tests scripted fakes.
 
 #include <string>
@@ -19,18 +19,6 @@ class Pacer {
 public:
     virtual ~Pacer() = default;
     virtual void pause_ms(int ms) = 0;
-};
-
-// Ends the program with an exit code after a fatal configuration message. Never returns: the
-// real one exits the process, the tests' one throws ProgramEnded.
-class ProgramExit {
-public:
-    virtual ~ProgramExit() = default;
-    [[noreturn]] virtual void end_program(int code) = 0;
-};
-
-struct ProgramEnded {
-    int code;
 };
 
 // Captions shared by the questions and tips of the windows, the serial link and the schedule code.

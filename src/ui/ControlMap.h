@@ -1,5 +1,6 @@
 #pragma once
-// The controls of a window by their control ids, so that code and tests reach each one by id.
+// The controls of a window by their control ids, so that tests and the key handling can reach each
+// one by id; the windows' own code holds typed pointers to them.
 // Threading: interface thread only.
 
 #include <QWidget>

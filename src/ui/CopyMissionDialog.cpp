@@ -4,6 +4,7 @@
 #include "schedule/DayModel.h"
 #include "ui/DialogUnits.h"
 #include "settings/SettingsFiles.h"
+#include "store/DatabaseFiles.h"
 
 #include <QComboBox>
 #include <QFontMetrics>
@@ -94,15 +95,22 @@ void CCopyMissionDialog::create_controls() {
 }
 
 int CCopyMissionDialog::exec() {
-    if (!m_initialised)
-        OnInitDialog();
+    if (!m_initialised && !OnInitDialog())
+        return *m_exit_code;
     return QDialog::exec();
 }
 
 bool CCopyMissionDialog::OnInitDialog() {
     m_initialised = true;
-    m_db = connect_copy_dialog_database(m_services.program_directory, m_services.settings.database_password(),
-                                        m_services.messages, m_services.exit);
+    try {
+        m_db = connect_copy_dialog_database(read_database_settings(SettingsReader::CopyDialog, m_services.program_directory),
+                                            m_services.settings.database_password());
+    } catch (const ConfigurationError& error) {
+        m_services.messages.show_message(error.text());
+        m_exit_code = error.exit_code();
+        QDialog::done(error.exit_code());
+        return false;
+    }
     fill_day_lists();
     m_source->setCurrentIndex(0);
     drop_source_from_targets();

@@ -13,6 +13,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 class QComboBox;
@@ -31,7 +32,6 @@ inline constexpr int kTargetList = 1073; // target days with check boxes
 // What the dialog is given: the real services in the program, scripted ones in tests.
 struct CopyDialogServices {
     MessageService& messages;
-    ProgramExit& exit;
     AppSettings settings;
     // The directory that holds database_path.ini (the executable's directory).
     std::string program_directory;
@@ -43,12 +43,15 @@ public:
     explicit CCopyMissionDialog(CopyDialogServices services, QWidget* parent = nullptr);
     ~CCopyMissionDialog() override;
 
-    // Connects the dialog's database (an empty settings file or a failed connection ends the
-    // program there), fills both lists and selects MONDAY as the source. Runs once, from exec()
-    // (or from a test).
+    // Connects the dialog's database, fills both lists and selects MONDAY as the source. Runs once,
+    // from exec() (or from a test). An unreadable or empty settings file or a failed connection
+    // shows its message, ends the dialog with the program's exit code and returns false.
     bool OnInitDialog();
-    // Runs OnInitDialog if it has not run, then the dialog modally.
+    // Runs OnInitDialog if it has not run, then the dialog modally. Returns exit_code() when
+    // OnInitDialog ended the dialog.
     int exec() override;
+    // The code the program must end with after a configuration failure ended the dialog.
+    std::optional<int> exit_code() const { return m_exit_code; }
 
     // The control with that id (see copy_ctl), or nullptr.
     QWidget* control(int id) const;
@@ -82,4 +85,5 @@ private:
     QComboBox* m_source = nullptr;
     QListWidget* m_targets = nullptr;
     bool m_initialised = false;
+    std::optional<int> m_exit_code;
 };

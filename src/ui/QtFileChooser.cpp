@@ -1,6 +1,6 @@
 #include "ui/QtFileChooser.h"
 
-#include "settings/SettingsFiles.h"
+#include "store/DatabaseFiles.h"
 
 #include <QFile>
 #include <QFileDialog>

@@ -4,6 +4,7 @@
 #include "ui/DialogUnits.h"
 #include "link/SerialLink.h"
 #include "settings/SettingsFiles.h"
+#include "store/DatabaseFiles.h"
 #include "link/UploadSession.h"
 
 #include <QCheckBox>
@@ -178,22 +179,32 @@ int CUpLoadDialog::run(const std::string& port_name) {
 }
 
 int CUpLoadDialog::exec() {
-    OnInitDialog();
+    if (!OnInitDialog())
+        return *m_exit_code;
     return QDialog::exec();
 }
 
 bool CUpLoadDialog::OnInitDialog() {
     end_opening();
-    // Each opening starts afresh: no day checked, every control enabled; only the process-wide
-    // upload flags carry over.
+    // Each opening starts afresh: no day checked, every control enabled; only the upload flags
+    // carry over.
     for (QCheckBox* box : m_days)
         box->setChecked(false);
     m_body->setEnabled(true);
     m_start->setEnabled(true);
     m_status->setText(qs(UploadSession::kSelectDays));
+    m_exit_code.reset();
 
-    m_db = connect_upload_dialog_database(m_services.program_directory, m_services.settings.database_password(),
-                                          m_services.messages, m_services.exit);
+    try {
+        m_db = connect_upload_dialog_database(
+            read_database_settings(SettingsReader::UploadDialog, m_services.program_directory),
+            m_services.settings.database_password());
+    } catch (const ConfigurationError& error) {
+        m_services.messages.show_message(error.text());
+        m_exit_code = error.exit_code();
+        done(error.exit_code());
+        return false;
+    }
     start_link_monitor();
     m_session->reset_progress();
     return true;
@@ -203,7 +214,7 @@ void CUpLoadDialog::start_link_monitor() {
     m_link = std::make_unique<SerialLink>(m_services.settings, m_services.messages, m_services.pacer,
                                           LinkTexts::upload_link());
     m_line = std::make_unique<SerialUploadLine>(*m_link);
-    m_session = std::make_unique<UploadSession>(upload_flags(), *m_line, *m_db, *m_view);
+    m_session = std::make_unique<UploadSession>(m_services.flags, *m_line, *m_db, *m_view);
     m_link->set_port_name(m_port_name);
     m_link->set_poll_handler([this] { m_session->on_upload_poll(); });
     m_link->restart();

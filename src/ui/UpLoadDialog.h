@@ -18,6 +18,7 @@
 #include <array>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,7 @@ class QPushButton;
 class SerialLink;
 class UploadLine;
 class UploadSession;
+struct UploadFlags;
 
 // The upload dialog's control ids.
 namespace upload_ctl {
@@ -50,9 +52,11 @@ inline constexpr int kStartUpload = 1006;
 struct UploadDialogServices {
     // Owner of the message boxes: the dialog itself in the program.
     MessageService& messages;
-    ProgramExit& exit;
     // Every pause of the link and the session.
     Pacer& pacer;
+    // The controller's readiness and the upload's state, shared by every opening; its owner (the
+    // main window) keeps it alive as long as the dialog.
+    UploadFlags& flags;
     AppSettings settings;
     // The directory that holds database_path.ini (the executable's directory).
     std::string program_directory;
@@ -79,10 +83,14 @@ public:
     const std::string& port_name() const { return m_port_name; }
 
     // Begins an opening: day boxes unchecked, START UPLOAD enabled, the dialog's database
-    // connection (a failure ends the program there), the link monitor, the progress reset. Runs
-    // at every exec() (or from a test, before show()).
+    // connection, the link monitor, the progress reset. Runs at every exec() (or from a test,
+    // before show()). An unreadable or empty settings file or a failed connection shows its
+    // message, ends the dialog with the program's exit code and returns false.
     bool OnInitDialog();
+    // Returns exit_code() when OnInitDialog ended the opening.
     int exec() override;
+    // The code the program must end with after a configuration failure ended this opening.
+    std::optional<int> exit_code() const { return m_exit_code; }
 
     // The control with that id (see upload_ctl), or nullptr.
     QWidget* control(int id) const;
@@ -132,6 +140,7 @@ private:
 
     UploadDialogServices m_services;
     std::string m_port_name = "COM1";
+    std::optional<int> m_exit_code;
     ControlMap m_controls;
     QWidget* m_body = nullptr;
     std::array<QCheckBox*, 7> m_days{};

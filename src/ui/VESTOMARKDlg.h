@@ -1,21 +1,25 @@
 #pragma once
-// The main window: its controls, the order in which it comes up, OPEN and SAVE,
-// UPLOAD and COPY at window level, the quit path and the about box.
+// The main window: its controls connected to the schedule editor, the main link's supervisor and
+// the dialogs; the order in which it comes up, OPEN and SAVE, UPLOAD and COPY, the quit path and
+// the about box. The flows themselves live in ScheduleEditor and MainLinkSupervisor.
 // Threading: all member functions are to be called from the interface thread.
 
-#include "settings/AppSettings.h"
-#include "ui/ControlMap.h"
-#include "services/FileChooser.h"
 #include "link/MainLinkSupervisor.h"
-#include "store/ScheduleDatabase.h"
+#include "link/UploadSession.h"
 #include "schedule/ScheduleEditor.h"
+#include "services/ConfigurationError.h"
+#include "services/FileChooser.h"
 #include "services/Services.h"
+#include "settings/AppSettings.h"
+#include "store/ScheduleDatabase.h"
+#include "ui/ControlMap.h"
+#include "ui/MainWindowControls.h"
 #include "ui/UpLoadDialog.h"
 
 #include <QDialog>
 
 #include <functional>
-#include <map>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
@@ -28,7 +32,6 @@ class QAction;
 struct MainWindowServices {
     MessageService& messages;
     FileChooser& files;
-    ProgramExit& exit;
     Pacer& pacer;
     AppSettings settings;
     // The directory of the database, database_path.ini and the skin (the executable's directory).
@@ -43,15 +46,18 @@ public:
     explicit CVESTOMARKDlg(MainWindowServices services, QWidget* parent = nullptr);
     ~CVESTOMARKDlg() override;
 
-    // Brings the window up, running the start-up steps below in their order. Runs once, from exec()
-    // (or from a test).
-    // A fatal configuration problem ends the program inside (through ProgramExit).
+    // Brings the window up, running the start-up steps in their order. Runs once, from exec()
+    // (or from a test). A configuration problem shows its message, ends the window with its exit
+    // code and returns false; no step after the failing one runs.
     bool OnInitDialog();
-    // Runs OnInitDialog if it has not run, then the window modally.
+    // Runs OnInitDialog if it has not run, then the window modally. Returns the program's exit
+    // code: 0 after an ordinary end, exit_code() after a configuration problem ended the window.
     int exec() override;
+    // The code the program must end with, once a configuration problem has ended the window.
+    std::optional<int> exit_code() const { return m_exit_code; }
 
-    // The control with that id (see ControlIds.h), or nullptr.
-    QWidget* control(int id) const;
+    // The control with that id (see ControlIds.h), or nullptr; for callers that name controls by id.
+    QWidget* control(int id) const { return find_control(m_ids, id); }
     template <class T> T* control_as(int id) const { return qobject_cast<T*>(control(id)); }
 
     ScheduleDatabase& database() { return m_db; }
@@ -64,7 +70,6 @@ public:
     const std::string& database_path() const { return m_database_path; }
     // The program directory as held by the hidden field 1075.
     std::string program_directory_field() const;
-    const MainWindowServices& services() const { return m_services; }
 
     // The window's size and place for a display whose usable area has that size.
     static QRect window_geometry_for(const QSize& display);
@@ -84,53 +89,43 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-    // OnInitDialog's steps, in their order.
+private:
+    // Start-up and OPEN's reload, and the window's own steps in them.
+    void run_start_up();
     void create_controls();
     void add_about_command();
-    void set_window_icon();
     void place_window();
-    void read_window_title();
-    void connect_database();
+    // Whether the main window's database connected.
+    bool connect_database();
     void set_picker_formats();
     void init_task_list_columns();
-    void load_zone_values();
-    void select_monday();
-    void load_lookup_choices();
-    void init_editor();
-    void set_frame_pieces();
-    void load_task_list();
-    void restart_main_link();
-    void pause_for_main_link();
+    void load_from_database();
     void fill_port_list();
-    void check_database_settings();
-    void select_first_row();
-
-    // OPEN's reload of the window from the database just connected.
     void reload_from_database();
-    void on_media_changed();
-
-    // Main link steps of UPLOAD and the quit path.
-    void stop_main_link();
-    void prime_miss_counter();
-    void close_main_link_port();
-    void send_disconnect_on_main_link();
-    void disable_upload();
-    void run_upload_dialog();
-    void run_copy_dialog();
-    void connect_link_controls();
-    // The port list's selection changed by the operator: the port-change question and its outcome.
-    void on_port_selected(int index);
-
     void set_program_directory_field();
-    void note_step(std::string_view step) const;
 
-private:
-    void add_control(int id, QWidget* widget);
-    // The editor's state into the controls, with their signals blocked; the operator's events to the editor.
+    // The operator's events to the editor and the link; the editor's state into the controls,
+    // with their signals blocked.
+    void connect_commands();
     void connect_editor_controls();
+    void connect_link_controls();
+    void on_port_selected(int index);
+    void push_list_selection();
     void mirror_editor();
     void mirror_task_list();
-    void push_list_selection();
+
+    // Each returns the program's exit code when a configuration problem ended the dialog (its
+    // message already shown).
+    std::optional<int> run_upload_dialog(const std::string& port_name);
+    std::optional<int> run_copy_dialog();
+
+    // The end of the program after a configuration problem: its message shown (unless a dialog
+    // already showed it), the main link stopped and its port closed, the window ended with the code.
+    void end_program(const ConfigurationError& error);
+    void end_program(int exit_code);
+
+    void note_step(std::string_view step) const;
+    void note_steps(std::initializer_list<std::string_view> steps) const;
 
     MainWindowServices m_services;
     ScheduleDatabase m_db;
@@ -138,13 +133,21 @@ private:
     // What the task list and the choice lists were last filled with, so that an unchanged list is
     // not rebuilt (which would lose its scroll position and cost time on a full day).
     std::optional<std::vector<TaskRow>> m_shown_rows;
-    std::map<int, std::vector<std::string>> m_shown_choices;
+    struct ShownChoices {
+        std::vector<std::string> media;
+        std::vector<std::string> mode;
+        std::vector<std::string> track;
+    } m_shown_choices;
     bool m_mirroring = false;
     std::string m_database_path;
-    ControlMap m_controls;
+    ControlMap m_ids;
+    MainWindowControls m_controls;
     QAction* m_about_action = nullptr;
     bool m_initialised = false;
+    std::optional<int> m_exit_code;
     std::unique_ptr<MainLinkSupervisor> m_main_link;
+    // What the upload dialog's sessions learn of the controller, kept from one UPLOAD to the next.
+    UploadFlags m_upload_flags;
     // One upload dialog for the whole run, opened again at each UPLOAD.
     std::unique_ptr<CUpLoadDialog> m_upload_dialog;
 };

@@ -1,5 +1,7 @@
 #include "Fakes.h"
 
+#include <QtTest>
+
 #include <algorithm>
 #include <numeric>
 
@@ -66,4 +68,12 @@ int FakePacer::total_ms() const {
 void FakePacer::clear() {
     std::lock_guard lock(m_mutex);
     m_pauses.clear();
+}
+
+void verify_one_message(const FakeMessages& messages, const std::string& text) {
+    const auto entries = messages.entries();
+    QCOMPARE(entries.size(), std::size_t{1});
+    QCOMPARE(entries[0].text, text);
+    QCOMPARE(entries[0].caption, std::string());
+    QVERIFY(!entries[0].question);
 }

@@ -1,11 +1,14 @@
 #pragma once
 // Scripted stand-ins for the front end's services: they record every message, question and
-// pause, answer questions from a script, and turn the end of the program into an exception.
+// pause, and answer questions from a script. Beside them, the checks of a configuration problem:
+// its exit code, and the one message shown for it.
 
+#include "services/ConfigurationError.h"
 #include "services/Services.h"
 
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -48,7 +51,17 @@ private:
     std::vector<int> m_pauses;
 };
 
-class FakeExit : public ProgramExit {
-public:
-    [[noreturn]] void end_program(int code) override { throw ProgramEnded{code}; }
-};
+// Runs f; the exit code when it raised a configuration problem, nothing when it returned. The
+// problem's message is shown on `shown` as the window shows it, beside whatever f showed itself.
+template <class F> std::optional<int> exit_code_of(FakeMessages& shown, F&& f) {
+    try {
+        f();
+    } catch (const ConfigurationError& e) {
+        static_cast<MessageService&>(shown).show_message(e.text());
+        return e.exit_code();
+    }
+    return std::nullopt;
+}
+
+// The one message a fatal path shows: its text, the application's name as caption, no icon.
+void verify_one_message(const FakeMessages& messages, const std::string& text);

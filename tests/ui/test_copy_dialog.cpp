@@ -67,7 +67,6 @@ const QStringList kAllDays = {"MONDAY", "TUESDAY", "WEDNESDAY", "THURSDAY", "FRI
 struct Fixture {
     TestDb file;
     FakeMessages messages;
-    FakeExit exit;
     ScheduleDatabase main_db{kTestPassword}; // the main window's connection, open beside the dialog's
     std::unique_ptr<CCopyMissionDialog> dialog;
 
@@ -75,7 +74,7 @@ struct Fixture {
         write_file(settings_file_path(file.dir()), QByteArray::fromStdString(file.path()));
         main_db.connect(file.path());
         dialog = std::make_unique<CCopyMissionDialog>(
-            CopyDialogServices{messages, exit, AppSettings::defaults(), file.dir()});
+            CopyDialogServices{messages, AppSettings::defaults(), file.dir()});
         if (init)
             dialog->OnInitDialog();
     }
@@ -243,12 +242,11 @@ private Q_SLOTS:
         QFETCH(QString, message);
         Fixture f(false);
         write_file(settings_file_path(f.file.dir()), settings);
-        try {
-            f.dialog->OnInitDialog();
-            QFAIL("the program did not end");
-        } catch (const ProgramEnded& ended) {
-            QCOMPARE(ended.code, -1);
-        }
+        // exec() returns at once with the program's exit code, without a modal loop.
+        QCOMPARE(f.dialog->exec(), -1);
+        QCOMPARE(f.dialog->exit_code(), -1);
+        QVERIFY(!f.dialog->database());
+        QVERIFY(!f.dialog->isVisible());
         QCOMPARE(f.texts(), QStringList({message}));
         QCOMPARE(qs(f.messages.entries().front().caption), QString());
     }

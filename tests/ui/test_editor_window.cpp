@@ -65,7 +65,6 @@ struct Window {
     TestDb db;
     FakeMessages messages;
     NoFiles files;
-    FakeExit exit;
     FakePacer pacer;
     std::vector<std::string> steps;
     std::unique_ptr<CVESTOMARKDlg> window;
@@ -77,7 +76,7 @@ struct Window {
         config.close();
         QDir::setCurrent(QString::fromStdString(db.dir()));
         window = std::make_unique<CVESTOMARKDlg>(
-            MainWindowServices{messages, files, exit, pacer, offline_settings(db.dir()), db.dir(),
+            MainWindowServices{messages, files, pacer, offline_settings(db.dir()), db.dir(),
                                [this](std::string_view step) { steps.emplace_back(step); }});
     }
     Window(const Window&) = delete;

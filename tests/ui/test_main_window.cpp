@@ -67,7 +67,6 @@ struct Shell {
     TestDb db;
     FakeMessages messages;
     ScriptedChooser files;
-    FakeExit exit;
     FakePacer pacer;
     Steps steps;
     std::unique_ptr<CVESTOMARKDlg> window;
@@ -76,18 +75,16 @@ struct Shell {
         write_file(db.dir() + "/config.ini", title);
         QDir::setCurrent(QString::fromStdString(db.dir()));
         window = std::make_unique<CVESTOMARKDlg>(
-            MainWindowServices{messages, files, exit, pacer, offline_settings(db.dir()), db.dir(),
+            MainWindowServices{messages, files, pacer, offline_settings(db.dir()), db.dir(),
                                [this](std::string_view step) { steps.emplace_back(step); }});
     }
     Shell(const Shell&) = delete;
 
+    // Nothing when the window came up; else the exit code the window ended with (0 if it gave none).
     std::optional<int> init() {
-        try {
-            window->OnInitDialog();
-        } catch (const ProgramEnded& e) {
-            return e.code;
-        }
-        return std::nullopt;
+        if (window->OnInitDialog() && !window->exit_code())
+            return std::nullopt;
+        return window->exit_code().value_or(0);
     }
     // The steps run since the last call.
     Steps take_steps() { return std::exchange(steps, {}); }
@@ -193,6 +190,52 @@ private Q_SLOTS:
         verify_single_message(s.messages, message.toStdString());
         // Nothing after the failing step ran.
         QCOMPARE(QString::fromStdString(s.steps.back()), last_step);
+    }
+
+    void execReturnsTheCodeOfAFailedStart() {
+        Shell s;
+        QVERIFY(QFile::remove(QString::fromStdString(s.db.dir() + "/config.ini")));
+        // No modal loop runs: exec() returns at once.
+        QCOMPARE(s.window->exec(), -1);
+        QCOMPARE(s.window->exit_code(), -1);
+        verify_single_message(s.messages, "Can not Open the Configuration File!");
+        QVERIFY(!s.window->isVisible());
+    }
+
+    // A configuration problem met while the window runs: the message once, the main link stopped,
+    // and exec() returns the code. Whatever the command would have done after it does not happen.
+    void configurationProblemWhileRunningEndsTheProgram_data() {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("OPEN of its own file")
+            << "open"
+            << "Open operation failed! Reasons for your choice of database file path is invalid, please choose other "
+               "paths of the database file!";
+        QTest::newRow("COPY without a database") << "copy"
+                                                 << "Unusual configuration database information!";
+        QTest::newRow("UPLOAD without a database") << "upload"
+                                                   << "Database configuration information exception!";
+    }
+    void configurationProblemWhileRunningEndsTheProgram() {
+        QFETCH(QString, command);
+        QFETCH(QString, message);
+        Shell s;
+        QVERIFY(!s.init());
+        s.files.answers = {s.db.path()};
+        QVERIFY(write_file(s.db.dir() + "/database_path.ini", ""));
+        const int id = command == "open" ? ctl::kOpen : command == "copy" ? ctl::kCopy : ctl::kUpload;
+        // UPLOAD waits for the controller, which these tests do not run.
+        s.control(ctl::kUpload)->setEnabled(true);
+        s.take_steps();
+        QTimer::singleShot(0, [&] { s.control<QPushButton>(id)->click(); });
+        QCOMPARE(s.window->exec(), -1);
+        QCOMPARE(s.window->exit_code(), -1);
+        verify_single_message(s.messages, message.toStdString());
+        QVERIFY(!s.window->isVisible());
+        QVERIFY(!s.window->main_link().link().reader_running());
+        const Steps steps = s.take_steps();
+        QVERIFY(std::find(steps.begin(), steps.end(), "load_task_list") == steps.end());
+        QVERIFY(std::find(steps.begin(), steps.end(), "done") == steps.end());
     }
 
     void startupGoesOnWhenTheDatabaseFails() {
@@ -392,13 +435,9 @@ private Q_SLOTS:
         }
         const QByteArray before = file_bytes(s.db.path());
         s.files.answers = {chosen};
-        std::optional<int> code;
-        try {
-            s.window->on_open();
-        } catch (const ProgramEnded& e) {
-            code = e.code;
-        }
-        QCOMPARE(code, -1);
+        s.window->on_open();
+        QCOMPARE(s.window->exit_code(), -1);
+        QCOMPARE(s.window->result(), -1);
         verify_single_message(s.messages, "Open operation failed! Reasons for your choice of database file path is "
                                           "invalid, please choose other paths of the database file!");
         QCOMPARE(file_bytes(s.db.path()), before);

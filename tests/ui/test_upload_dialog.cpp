@@ -74,8 +74,8 @@ struct Rig {
     TestDb file;
     PortMap ports;
     FakeMessages messages;
-    FakeExit exit;
     SleepPacer pacer;
+    UploadFlags flags;
     std::unique_ptr<Controller> ctl;
     std::unique_ptr<CUpLoadDialog> dialog;
 
@@ -87,7 +87,7 @@ struct Rig {
             ini.write(QByteArray::fromStdString(file.path()));
         ini.close();
         dialog =
-            std::make_unique<CUpLoadDialog>(UploadDialogServices{messages, exit, pacer, ports.settings(), file.dir()});
+            std::make_unique<CUpLoadDialog>(UploadDialogServices{messages, pacer, flags, ports.settings(), file.dir()});
     }
     ~Rig() { dialog.reset(); }
 
@@ -128,7 +128,58 @@ private Q_SLOTS:
     void worked_example_uploads();
     void controller_stops_mid_day();
     void closing_while_the_monitor_runs();
+    void flags_belong_to_their_owner();
+    void opening_without_a_database_ends_the_program_data();
+    void opening_without_a_database_ends_the_program();
 };
+
+// What one opening learnt of the controller holds in the next opening of the same dialog; a
+// second dialog with flags of its own, on a port without a controller, learns nothing from it.
+void UploadDialogTest::flags_belong_to_their_owner() {
+    Rig rig;
+    QVERIFY(rig.ctl->started());
+    UploadFlags other_flags;
+    CUpLoadDialog other(UploadDialogServices{rig.messages, rig.pacer, other_flags, rig.ports.settings(), rig.file.dir()});
+    other.set_port_name("COM3");
+    other.OnInitDialog();
+    rig.open();
+    QTRY_VERIFY_WITH_TIMEOUT(!rig.flags.busy, 5000);
+    QVERIFY(other_flags.busy);
+
+    rig.dialog->OnOK();
+    rig.open();
+    // Ready at once, before the new opening's monitor has polled.
+    QVERIFY(!rig.flags.busy);
+    QVERIFY(other_flags.busy);
+    rig.dialog->OnOK();
+    other.OnOK();
+}
+
+void UploadDialogTest::opening_without_a_database_ends_the_program_data() {
+    QTest::addColumn<QByteArray>("settings");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("empty database_path.ini") << QByteArray() << "Database configuration information exception!";
+    QTest::newRow("database missing") << QByteArray("/nonexistent/VureVevuDAR.mdb") << "Database Initialization Error!";
+}
+
+void UploadDialogTest::opening_without_a_database_ends_the_program() {
+    QFETCH(QByteArray, settings);
+    QFETCH(QString, message);
+    Rig rig;
+    QFile ini(QString::fromStdString(settings_file_path(rig.file.dir())));
+    QVERIFY(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ini.write(settings);
+    ini.close();
+    // exec() returns at once with the program's exit code, without a modal loop.
+    QCOMPARE(rig.dialog->run("COM1"), -1);
+    QCOMPARE(rig.dialog->exit_code(), -1);
+    QCOMPARE(rig.message_texts(), std::vector<std::string>{message.toStdString()});
+    QCOMPARE(rig.messages.entries().front().caption, std::string());
+    // Nothing of the opening was made: no link on the port, no session.
+    QVERIFY(!rig.dialog->link());
+    QVERIFY(!rig.dialog->session());
+    QVERIFY(!rig.dialog->isVisible());
+}
 
 void UploadDialogTest::layout_and_opening() {
     Rig rig;
@@ -190,7 +241,7 @@ void UploadDialogTest::worked_example_uploads() {
         add_task(db, 3, 4, 14, 30, 5, 0x02, 0x0c, 0x02, "0x04,0x01,0x01,");
     }
     rig.open();
-    QTRY_VERIFY_WITH_TIMEOUT(!upload_flags().busy, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!rig.flags.busy, 5000);
     rig.day(2)->setChecked(true);
     rig.button(upload_ctl::kStartUpload)->click();
     QTRY_VERIFY_WITH_TIMEOUT(!rig.dialog->uploading(), 10000);
@@ -254,8 +305,8 @@ void UploadDialogTest::controller_stops_mid_day() {
     }
     // Ready from an earlier opening; START UPLOAD before the monitor's first poll is handled, so
     // that the session's frames are the first the controller counts.
-    upload_flags().busy = false;
-    upload_flags().miss_counter = 0;
+    rig.flags.busy = false;
+    rig.flags.miss_counter = 0;
     rig.open();
     rig.day(2)->setChecked(true);
     rig.button(upload_ctl::kStartUpload)->click();

@@ -1,0 +1,53 @@
+#pragma once
+// The schedule database's files: the copy and upload dialogs' own connections, and the copies OPEN
+// and SAVE make. Paths are raw file-system bytes throughout; the caller names every file (the
+// settings files themselves are read elsewhere).
+// Threading: all functions are to be called from the interface thread.
+
+#include "services/ConfigurationError.h"
+#include "services/Services.h"
+#include "store/ScheduleDatabase.h"
+
+#include <memory>
+#include <string>
+
+// A dialog's own connection to the database at database_path (the settings file's whole content).
+// An empty path or a failed connection throws ConfigurationError with the dialog's message; never
+// returns null.
+std::unique_ptr<ScheduleDatabase> connect_copy_dialog_database(const std::string& database_path,
+                                                               const std::string& password);
+std::unique_ptr<ScheduleDatabase> connect_upload_dialog_database(const std::string& database_path,
+                                                                 const std::string& password);
+
+// Whether two paths name one file: the same text, or the same device and inode, or (when neither
+// exists yet) the same path once links and dots are resolved.
+bool is_same_file(const std::string& a, const std::string& b);
+
+// ".mdb" appended unless the path already ends with exactly ".mdb".
+std::string with_database_extension(const std::string& path);
+
+// A path that comes back from a file dialog as a drive letter, a colon and two backslashes is
+// used with one backslash. POSIX paths never have that shape and pass unchanged.
+std::string single_root_separator(const std::string& path);
+
+// The file a replacing write must go to: a symbolic link to an existing file is followed, so the
+// file it points to is written and the link stays.
+std::string resolve_write_target(const std::string& path);
+
+enum class OpenOutcome {
+    NotADatabase, // the chosen file was refused; nothing was touched, db stays connected
+    CopyFailed,   // db was disconnected and the target left as it was
+    Copied,       // db was disconnected and the target now holds the chosen database
+};
+
+// OPEN's copy of a chosen database file over the program's own database file (target). The
+// chosen file must open with the password and hold the schedule's tables before anything changes.
+// The chosen file being the target itself throws ConfigurationError with the refusal.
+// After CopyFailed and Copied the caller reconnects db to the target.
+OpenOutcome replace_database(ScheduleDatabase& db, const std::string& chosen, const std::string& target,
+                             const std::string& password, MessageService& messages);
+
+// SAVE's copy of the open database to a chosen path (".mdb" rule applied). Returns the path
+// written, or an empty text when nothing was written (the message has been shown).
+std::string save_database_copy(ScheduleDatabase& db, const std::string& chosen, const std::string& database_path,
+                               MessageService& messages);

@@ -1,0 +1,33 @@
+#pragma once
+// Values between the schedule editor and the main window's controls: times, texts, the remark's
+// length limit, and a choice list shown in a drop-down list.
+// Threading: interface thread only.
+
+#include "schedule/ScheduleEditor.h"
+
+#include <QString>
+#include <QTime>
+
+#include <string>
+#include <vector>
+
+class QComboBox;
+class QPlainTextEdit;
+class QTimeEdit;
+
+QTime to_qtime(const TimeValue& t);
+TimeValue to_time_value(const QTime& t);
+QString to_qstring(const std::string& s);
+
+// Characters (Unicode code points) of a text: a surrogate pair is one.
+qsizetype character_count(const QString& text);
+
+// A maximum length for a multi-line edit, kept as a one-line edit keeps its own: what an edit puts
+// beyond it is dropped from the end of what was just typed or pasted (the text before the cursor).
+void hold_to_length(QPlainTextEdit* edit, qsizetype limit);
+
+// The picker set to t, unless it already shows it.
+void mirror_time(QTimeEdit* picker, const TimeValue& t);
+// The box filled with the list's entries (only when they differ from `shown`, the entries it was
+// last filled with, which it then records), the selection and the enabled state set.
+void mirror_choice(QComboBox* box, const ChoiceList& list, std::vector<std::string>& shown);
