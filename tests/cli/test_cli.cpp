@@ -352,6 +352,24 @@ private Q_SLOTS:
         QCOMPARE(task_lines(s, "TUE"), (QStringList{"1\t09:00:00\tAUX\t\t\t\t4,20", "2\t12:00:00\tMP3\tALL\t9\t\t"}));
     }
 
+    // An import stores the very rows, byte for byte, that ADD stores for the same tasks added in the
+    // same order (Monday first, each day in time order, every day with the same power times as ADD
+    // leaves them): codes, zone bytes and flags, step items, headers and the replaced day's header.
+    void import_writes_the_rows_add_writes() {
+        const Schedule added;
+        add_worked_example(added);
+        added.ok({"add", "SAT", "--time", "06:00:00", "--media", "close", "--zones", "20"});
+        added.ok({"add", "sat", "--time", "23:59:59", "--media", "Tune", "--mode", "FM", "--track", "255"});
+        added.ok({"add", "SUN", "--time", "07:00:00", "--media", "AUX", "--zones", "1-20", "--remark", "all"});
+
+        const Schedule imported;
+        imported.ok({"add", "THU", "--time", "10:00:00", "--media", "CD", "--zones", "4"}); // replaced
+        const Run r = imported.cli({"import", "-"}, added.ok({"export", "-"}).toUtf8());
+        QCOMPARE(r.code, 0);
+        QCOMPARE(r.err, QString());
+        QCOMPARE(qs(imported.snapshot()), qs(added.snapshot()));
+    }
+
     void import_refuses_wrong_entries_data() {
         QTest::addColumn<QString>("from");
         QTest::addColumn<QString>("to");
