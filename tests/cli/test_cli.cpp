@@ -352,6 +352,30 @@ private Q_SLOTS:
         QCOMPARE(task_lines(s, "TUE"), (QStringList{"1\t09:00:00\tAUX\t\t\t\t4,20", "2\t12:00:00\tMP3\tALL\t9\t\t"}));
     }
 
+    // DELETE writes the day's own power times back into its header, whatever the other days hold;
+    // an hour that does not read is written as the editor shows it then (Monday's).
+    void delete_writes_back_the_days_power_times_data() {
+        QTest::addColumn<QString>("hour"); // Tuesday's stored power-on hour
+        QTest::addColumn<QString>("line"); // Tuesday in the days listing after the deletion
+        QTest::newRow("its own") << "0x07," << "TUESDAY\t1\t07:30\t21:00";
+        QTest::newRow("unreadable: Monday's") << "seven," << "TUESDAY\t1\t06:30\t21:00";
+    }
+    void delete_writes_back_the_days_power_times() {
+        QFETCH(QString, hour);
+        QFETCH(QString, line);
+        const Schedule s;
+        s.ok({"add", "TUE", "--time", "08:00:00", "--media", "MP3", "--power-on", "06:30", "--power-off", "22:00"});
+        s.ok({"add", "TUE", "--time", "09:00:00", "--media", "MP3"});
+        s.exec("UPDATE PreSendTable SET H_PowerOn = '" + hour.toStdString() +
+               "', M_PowerOn = '0x1e,', H_PowerOff = '0x15,' WHERE week = '0x02,'");
+        s.exec("UPDATE PreSendTable SET H_PowerOff = '0x14,' WHERE week = '0x07,'");
+        QVERIFY(s.ok({"delete", "TUE", "2"}).isEmpty());
+        const QStringList days = lines(s.ok({"days"}));
+        QCOMPARE(days[1], QString("MONDAY\t0\t06:30\t22:00"));
+        QCOMPARE(days[2], line);
+        QCOMPARE(days[7], QString("SUNDAY\t0\t06:30\t20:00"));
+    }
+
     // An import stores the very rows, byte for byte, that ADD stores for the same tasks added in the
     // same order (Monday first, each day in time order, every day with the same power times as ADD
     // leaves them): codes, zone bytes and flags, step items, headers and the replaced day's header.
@@ -397,6 +421,9 @@ private Q_SLOTS:
                                      << "" << "TUESDAY is missing" << QString();
         QTest::newRow("another format") << "vestomark-schedule" << "schedule" << "\"format\" must be" << QString();
         QTest::newRow("not JSON") << "\n  ]\n}" << "" << "not JSON" << QString();
+        QTest::newRow("zone without its lookup row") << "vestomark-schedule" << "vestomark-schedule"
+                                                     << "zone 9 could not be opened; nothing was changed"
+                                                     << "DELETE FROM ZoneStateTable WHERE ZoneName = '9'";
         QTest::newRow("database refuses a row") << "vestomark-schedule" << "vestomark-schedule"
                                                 << "Nothing was imported."
                                                 << "CREATE TRIGGER no_sunday BEFORE INSERT ON SendMessageTable "
