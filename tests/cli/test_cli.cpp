@@ -352,6 +352,48 @@ private Q_SLOTS:
         QCOMPARE(task_lines(s, "TUE"), (QStringList{"1\t09:00:00\tAUX\t\t\t\t4,20", "2\t12:00:00\tMP3\tALL\t9\t\t"}));
     }
 
+    // DELETE writes the day's own power times back into its header, whatever the other days hold;
+    // an hour that does not read is written as the editor shows it then (Monday's).
+    void delete_writes_back_the_days_power_times_data() {
+        QTest::addColumn<QString>("hour"); // Tuesday's stored power-on hour
+        QTest::addColumn<QString>("line"); // Tuesday in the days listing after the deletion
+        QTest::newRow("its own") << "0x07," << "TUESDAY\t1\t07:30\t21:00";
+        QTest::newRow("unreadable: Monday's") << "seven," << "TUESDAY\t1\t06:30\t21:00";
+    }
+    void delete_writes_back_the_days_power_times() {
+        QFETCH(QString, hour);
+        QFETCH(QString, line);
+        const Schedule s;
+        s.ok({"add", "TUE", "--time", "08:00:00", "--media", "MP3", "--power-on", "06:30", "--power-off", "22:00"});
+        s.ok({"add", "TUE", "--time", "09:00:00", "--media", "MP3"});
+        s.exec("UPDATE PreSendTable SET H_PowerOn = '" + hour.toStdString() +
+               "', M_PowerOn = '0x1e,', H_PowerOff = '0x15,' WHERE week = '0x02,'");
+        s.exec("UPDATE PreSendTable SET H_PowerOff = '0x14,' WHERE week = '0x07,'");
+        QVERIFY(s.ok({"delete", "TUE", "2"}).isEmpty());
+        const QStringList days = lines(s.ok({"days"}));
+        QCOMPARE(days[1], QString("MONDAY\t0\t06:30\t22:00"));
+        QCOMPARE(days[2], line);
+        QCOMPARE(days[7], QString("SUNDAY\t0\t06:30\t20:00"));
+    }
+
+    // An import stores the very rows, byte for byte, that ADD stores for the same tasks added in the
+    // same order (Monday first, each day in time order, every day with the same power times as ADD
+    // leaves them): codes, zone bytes and flags, step items, headers and the replaced day's header.
+    void import_writes_the_rows_add_writes() {
+        const Schedule added;
+        add_worked_example(added);
+        added.ok({"add", "SAT", "--time", "06:00:00", "--media", "close", "--zones", "20"});
+        added.ok({"add", "sat", "--time", "23:59:59", "--media", "Tune", "--mode", "FM", "--track", "255"});
+        added.ok({"add", "SUN", "--time", "07:00:00", "--media", "AUX", "--zones", "1-20", "--remark", "all"});
+
+        const Schedule imported;
+        imported.ok({"add", "THU", "--time", "10:00:00", "--media", "CD", "--zones", "4"}); // replaced
+        const Run r = imported.cli({"import", "-"}, added.ok({"export", "-"}).toUtf8());
+        QCOMPARE(r.code, 0);
+        QCOMPARE(r.err, QString());
+        QCOMPARE(qs(imported.snapshot()), qs(added.snapshot()));
+    }
+
     void import_refuses_wrong_entries_data() {
         QTest::addColumn<QString>("from");
         QTest::addColumn<QString>("to");
@@ -379,6 +421,9 @@ private Q_SLOTS:
                                      << "" << "TUESDAY is missing" << QString();
         QTest::newRow("another format") << "vestomark-schedule" << "schedule" << "\"format\" must be" << QString();
         QTest::newRow("not JSON") << "\n  ]\n}" << "" << "not JSON" << QString();
+        QTest::newRow("zone without its lookup row") << "vestomark-schedule" << "vestomark-schedule"
+                                                     << "zone 9 could not be opened; nothing was changed"
+                                                     << "DELETE FROM ZoneStateTable WHERE ZoneName = '9'";
         QTest::newRow("database refuses a row") << "vestomark-schedule" << "vestomark-schedule"
                                                 << "Nothing was imported."
                                                 << "CREATE TRIGGER no_sunday BEFORE INSERT ON SendMessageTable "

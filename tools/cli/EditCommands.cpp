@@ -1,19 +1,18 @@
 // add, modify, delete and copy: the main window's ADD, MODIFY and DELETE and the copy dialog,
 // driven through the same editor and day copy objects.
 
-#include "schedule/DayModel.h"
 #include "CliText.h"
 #include "Commands.h"
-#include "schedule/DayCopy.h"
-#include "store/ScheduleDatabase.h"
-#include "schedule/ScheduleEditor.h"
 #include "StoredRows.h"
 #include "TaskChoices.h"
+#include "schedule/DayCopy.h"
+#include "schedule/DayModel.h"
+#include "schedule/ScheduleEditor.h"
+#include "store/ScheduleDatabase.h"
+#include "store/ScheduleStore.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
-#include <map>
 #include <set>
 
 namespace {
@@ -62,21 +61,43 @@ TaskChoices task_options(const ParsedArgs& args) {
     return c;
 }
 
-// Row key -> step number of the day's tasks.
-std::map<long long, int> task_keys(ScheduleDatabase& db, std::uint8_t day) {
-    std::map<long long, int> keys;
-    for (const StoredTask& t : read_day_tasks(db, day))
-        keys[t.key] = t.step;
-    return keys;
+// The row key of the day's task that shows `step` (the first one in the list's order); fails when
+// no task does.
+RowKey task_key(ScheduleStore& store, std::uint8_t day, int step) {
+    for (const TaskRecord& t : read_day_tasks(store, day))
+        if (t.step() == step)
+            return t.key;
+    throw CommandFailed(day_label(day) + " has no task " + std::to_string(step));
 }
 
-// The task list row showing that step, or -1.
-int row_of_step(const EditorState& s, int step) {
-    const auto& rows = s.task_list.rows;
-    for (std::size_t i = 0; i < rows.size(); ++i)
-        if (rows[i][0] == std::to_string(step))
-            return static_cast<int>(i);
-    return -1;
+// The step number the task has now; fails when it is gone.
+int step_of(ScheduleStore& store, std::uint8_t day, RowKey key, const char* what) {
+    for (const TaskRecord& t : read_day_tasks(store, day))
+        if (t.key == key)
+            return *t.step();
+    throw CommandFailed(std::string("the ") + what + " task is not in the database");
+}
+
+// The editor's task list row of the task; -1 when the list does not show it.
+int row_of_key(const EditorState& s, RowKey key) {
+    const auto& keys = s.task_list.keys;
+    const auto it = std::find(keys.begin(), keys.end(), key);
+    return it == keys.end() ? -1 : static_cast<int>(it - keys.begin());
+}
+
+// Refuses a MODIFY that would store other codes than the task holds: what the task holds must be
+// what the choice lists show once its row is shown.
+void check_shown_choices(const EditorState& s, int row, int step, const TaskChoices& choices) {
+    const TaskRow shown = s.task_list.rows[static_cast<std::size_t>(row)];
+    if (!choices.media && !equal_nocase(shown[2], s.media_list.text()))
+        throw UsageError("task " + std::to_string(step) + "'s media " + quote(shown[2]) +
+                         " is not among the offered media; give --media");
+    if (!choices.media && !choices.mode && !s.mode_list.entries.empty() && s.mode_list.selected < 0)
+        throw UsageError("task " + std::to_string(step) + "'s mode " + quote(shown[3]) + " is not offered for media " +
+                         quote(shown[2]) + "; give --mode");
+    if (!choices.media && !choices.track && !s.track_list.entries.empty() && s.track_list.selected < 0)
+        throw UsageError("task " + std::to_string(step) + "'s track " + quote(shown[4]) + " is not offered for media " +
+                         quote(shown[2]) + "; give --track");
 }
 
 // The editor as the main window holds it after start-up, on `day` with the day's power times.
@@ -97,7 +118,8 @@ int run_add(const CliContext& ctx, const ParsedArgs& args) {
     const TaskChoices choices = task_options(args);
 
     auto db = open_schedule(ctx);
-    check_day(*db, day);
+    ScheduleStore store(*db);
+    check_day(store, day);
     ScheduleEditor editor(*db, ctx.messages);
     start_on_day(editor, day);
     if (const std::string why = apply_task_choices(editor, choices, MissingChoice::First); !why.empty())
@@ -109,10 +131,12 @@ int run_add(const CliContext& ctx, const ParsedArgs& args) {
         return kExitFailed;
     }
     // The new row has the highest key of the day: keys only grow.
-    const auto keys = task_keys(*db, day);
-    if (keys.empty())
+    const std::vector<TaskRecord> tasks = read_day_tasks(store, day);
+    const auto newest = std::max_element(tasks.begin(), tasks.end(),
+                                         [](const TaskRecord& a, const TaskRecord& b) { return a.key < b.key; });
+    if (newest == tasks.end())
         throw CommandFailed("the new task is not in the database");
-    std::printf("%d\n", keys.rbegin()->second);
+    std::printf("%d\n", *newest->step());
     return kExitDone;
 }
 
@@ -124,34 +148,21 @@ int run_modify(const CliContext& ctx, const ParsedArgs& args) {
     const TaskChoices choices = task_options(args);
 
     auto db = open_schedule(ctx);
-    check_day(*db, day);
+    ScheduleStore store(*db);
+    check_day(store, day);
+    const RowKey key = task_key(store, day, step);
     ScheduleEditor editor(*db, ctx.messages);
     editor.load_at_start();
     editor.select_day(day);
     const EditorState& s = editor.state();
-    const int row = row_of_step(s, step);
+    const int row = row_of_key(s, key);
     if (row < 0)
         throw CommandFailed(day_label(day) + " has no task " + std::to_string(step));
-    long long key = -1;
-    for (const auto& [k, st] : task_keys(*db, day))
-        if (st == step)
-            key = k;
-
-    // Shown in the editors as a click on its row shows it (with the day's power times).
+    // The editor shows a task and modifies the task it shows only through a click on its row: shown
+    // so, with the day's power times.
     editor.set_list_selection(row, {row});
     editor.on_list_click();
-
-    // What the task holds must be what the choice lists show, or MODIFY would store other codes.
-    const TaskRow shown = s.task_list.rows[static_cast<std::size_t>(row)];
-    if (!choices.media && !equal_nocase(shown[2], s.media_list.text()))
-        throw UsageError("task " + std::to_string(step) + "'s media " + quote(shown[2]) +
-                         " is not among the offered media; give --media");
-    if (!choices.media && !choices.mode && !s.mode_list.entries.empty() && s.mode_list.selected < 0)
-        throw UsageError("task " + std::to_string(step) + "'s mode " + quote(shown[3]) + " is not offered for media " +
-                         quote(shown[2]) + "; give --mode");
-    if (!choices.media && !choices.track && !s.track_list.entries.empty() && s.track_list.selected < 0)
-        throw UsageError("task " + std::to_string(step) + "'s track " + quote(shown[4]) + " is not offered for media " +
-                         quote(shown[2]) + "; give --track");
+    check_shown_choices(s, row, step, choices);
 
     if (const std::string why = apply_task_choices(editor, choices, MissingChoice::KeepOrFirst); !why.empty())
         throw UsageError(why);
@@ -160,11 +171,7 @@ int run_modify(const CliContext& ctx, const ParsedArgs& args) {
             throw CommandFailed(why + "; nothing was stored");
         return kExitFailed;
     }
-    const auto keys = task_keys(*db, day);
-    const auto it = keys.find(key);
-    if (it == keys.end())
-        throw CommandFailed("the modified task is not in the database");
-    std::printf("%d\n", it->second);
+    std::printf("%d\n", step_of(store, day, key, "modified"));
     return kExitDone;
 }
 
@@ -177,21 +184,19 @@ int run_delete(const CliContext& ctx, const ParsedArgs& args) {
         steps.insert(step_argument(args.positional[i]));
 
     auto db = open_schedule(ctx);
-    check_day(*db, day);
-    ScheduleEditor editor(*db, ctx.messages);
-    // The day's own power times, so that DELETE writes them back unchanged.
-    start_on_day(editor, day);
-    std::set<int> rows;
-    for (const int step : steps) {
-        const int row = row_of_step(editor.state(), step);
-        if (row < 0)
-            throw CommandFailed(day_label(day) + " has no task " + std::to_string(step));
-        rows.insert(row);
-    }
-    // One transaction over DELETE's own per-row ones: every named task goes, or none.
+    ScheduleStore store(*db);
+    check_day(store, day);
+    // Each deletion renumbers the day, so the tasks are named by their row keys, all taken first.
+    std::vector<RowKey> keys;
+    for (const int step : steps)
+        keys.push_back(task_key(store, day, step));
+    // One transaction over the store's per-task ones: every named task goes, or none. The day's
+    // own power times are written back unchanged, as DELETE in the window writes them.
     Transaction tx(*db);
-    editor.set_list_selection(*rows.begin(), rows);
-    if (!editor.delete_tasks()) {
+    const std::vector<RowKey> kept = store.delete_tasks(day, keys, day_power_times(store, day));
+    if (!kept.empty()) {
+        for (std::size_t i = 0; i < kept.size(); ++i)
+            ctx.messages.show_message("the items can not be deleted successfully,please try again!");
         ctx.messages.show_message("Nothing was deleted.");
         return kExitFailed;
     }
@@ -213,7 +218,8 @@ int run_copy(const CliContext& ctx, const ParsedArgs& args) {
 
     auto db = open_schedule(ctx);
     // Every value of the source's tasks is copied, so every one must read.
-    read_day_tasks(*db, from);
+    ScheduleStore store(*db);
+    read_day_tasks(store, from);
     DayCopy copy(*db, ctx.messages);
     // The dialog handles its targets in weekday order; here all of them are one transaction.
     Transaction tx(*db);

@@ -4,12 +4,11 @@
 
 #include "CliText.h"
 #include "Commands.h"
-#include "protocol/HexText.h"
-#include "store/ScheduleDatabase.h"
-#include "schedule/ScheduleEditor.h"
-#include "store/Statements.h"
+#include "OfferedChoices.h"
 #include "StoredRows.h"
 #include "TaskChoices.h"
+#include "store/ScheduleDatabase.h"
+#include "store/ScheduleStore.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -18,6 +17,7 @@
 #include <QJsonObject>
 #include <QSaveFile>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -29,55 +29,11 @@ namespace {
 constexpr const char* kFormatName = "vestomark-schedule";
 constexpr int kFormatVersion = 1;
 
-// ---- What the lookup tables offer, as the choice lists show it ----
-
-struct NamedCode {
-    std::string name;
-    std::string code;
-};
-
-struct MediaChoices {
-    std::string name;
-    std::string code;
-    std::vector<NamedCode> modes;
-    std::vector<NamedCode> tracks;
-};
-
-// Every offered media with the codes of its mode and track choices, looked up through the
-// editor's selectors exactly as a choice in the window looks them up. An entry whose code cannot
-// be read names no code: the editor's code is then still another entry's.
-std::vector<MediaChoices> offered_choices(ScheduleEditor& editor) {
-    const EditorState& s = editor.state();
-    std::vector<MediaChoices> out;
-    for (int i = 0; i < static_cast<int>(s.media_list.entries.size()); ++i) {
-        editor.choose_media(i);
-        if (s.media_code_unreadable)
-            continue;
-        MediaChoices m{s.media_list.text(), s.media_code, {}, {}};
-        for (int j = 0; j < static_cast<int>(s.mode_list.entries.size()); ++j) {
-            editor.choose_mode(j);
-            if (!s.mode_code_unreadable)
-                m.modes.push_back({s.mode_list.text(), s.mode_code});
-        }
-        for (int j = 0; j < static_cast<int>(s.track_list.entries.size()); ++j) {
-            editor.choose_track(j);
-            if (!s.track_code_unreadable)
-                m.tracks.push_back({s.track_list.text(), s.track_code});
-        }
-        out.push_back(std::move(m));
-    }
-    return out;
-}
-
-const NamedCode* by_code(const std::vector<NamedCode>& list, const std::string& code) {
+const OfferedEntry* by_code(const std::vector<OfferedEntry>& list, const std::string& code) {
     for (const auto& e : list)
-        if (e.code == code)
+        if (e.stored_code() == code)
             return &e;
     return nullptr;
-}
-
-std::string day_code_text(std::uint8_t day) {
-    return std::string(find_weekday(day)->code_text);
 }
 
 // A track name that is a plain whole number is written as a number.
@@ -92,90 +48,75 @@ bool is_plain_number(const std::string& s) {
 
 // ---- Export ----
 
-std::set<int> open_zones(std::string rest) {
-    std::set<int> zones;
-    for (int zone = 1; zone <= kZoneCount && rest.find(',') != std::string::npos; ++zone) {
-        auto [piece, remainder] = take_item(rest);
-        if (piece == "1")
-            zones.insert(zone);
-        rest = std::move(remainder);
+// The entry of a list whose code the task stores; null where the media offers none (whose code
+// can be read). Fails on a code that names no entry.
+const OfferedEntry* named_entry(const std::string& where, const OfferedMedia& media, const char* what,
+                                const std::vector<OfferedEntry>& list, const std::string& code) {
+    const bool offers = std::any_of(list.begin(), list.end(), [](const OfferedEntry& e) { return e.stored_code(); });
+    if (!offers) {
+        if (code != kNoCode)
+            throw CommandFailed(where + ": media " + quote(media.media.name) + " offers no " + what +
+                                ", but the task's " + what + " code is " + quote(code));
+        return nullptr;
     }
-    return zones;
+    const OfferedEntry* e = by_code(list, code);
+    if (!e)
+        throw CommandFailed(where + ": the " + what + " code " + quote(code) + " is none of the " + what +
+                            "s media " + quote(media.media.name) + " offers");
+    return e;
 }
 
-std::optional<TimeValue> item_time(const std::string& hour_item, const std::string& minute_item) {
-    const auto h = first_item_value(hour_item);
-    const auto m = first_item_value(minute_item);
-    if (!h || !m || *h < 0 || *h > 23 || *m < 0 || *m > 59)
-        return std::nullopt;
-    return TimeValue{static_cast<int>(*h), static_cast<int>(*m), 0};
-}
-
-std::string export_task(const std::string& where, const StoredTask& t, const std::vector<MediaChoices>& offered) {
-    const auto time = parse_play_time(t.play_time);
+std::string export_task(const std::string& where, const TaskRecord& t, const std::vector<OfferedMedia>& offered) {
+    using C = TaskColumn;
+    const auto time = t.time();
     if (!time)
-        throw CommandFailed(where + ": the time " + quote(t.play_time) + " is not a time of day");
-    const MediaChoices* media = nullptr;
-    for (const auto& m : offered)
-        if (m.code == t.media) {
-            media = &m;
-            break;
-        }
-    if (!media)
-        throw CommandFailed(where + ": the media code " + quote(t.media) + " belongs to no offered media");
-    const auto named = [&](const std::vector<NamedCode>& list, const std::string& code,
-                           const char* what) -> const NamedCode* {
-        if (list.empty()) {
-            if (code != kNoCode)
-                throw CommandFailed(where + ": media " + quote(media->name) + " offers no " + what +
-                                    ", but the task's " + what + " code is " + quote(code));
-            return nullptr;
-        }
-        const NamedCode* e = by_code(list, code);
-        if (!e)
-            throw CommandFailed(where + ": the " + what + " code " + quote(code) + " is none of the " + what +
-                                "s media " + quote(media->name) + " offers");
-        return e;
-    };
-    const NamedCode* mode = named(media->modes, t.mode, "mode");
-    const NamedCode* track = named(media->tracks, t.music, "track");
+        throw CommandFailed(where + ": the time " + quote(*t[C::PlayTime]) + " is not a time of day");
+    const std::string& media_code = *t[C::Media];
+    const auto media = std::find_if(offered.begin(), offered.end(),
+                                    [&](const OfferedMedia& m) { return m.media.stored_code() == media_code; });
+    if (media == offered.end())
+        throw CommandFailed(where + ": the media code " + quote(media_code) + " belongs to no offered media");
+    const OfferedEntry* mode = named_entry(where, *media, "mode", media->modes, *t[C::Mode]);
+    const OfferedEntry* track = named_entry(where, *media, "track", media->tracks, *t[C::Music]);
     // What import refuses is not written: an exported file always imports.
-    if (const std::string why = remark_problem(t.remark); !why.empty())
+    const std::string& remark = *t[C::Remark];
+    if (const std::string why = remark_problem(remark); !why.empty())
         throw CommandFailed(where + ": " + why);
 
-    std::string line = "{\"time\": " + json_string(play_time_text(*time)) + ", \"media\": " + json_string(media->name);
+    std::string line =
+        "{\"time\": " + json_string(play_time_text(*time)) + ", \"media\": " + json_string(media->media.name);
     line += ", \"mode\": " + (mode ? json_string(mode->name) : std::string("null"));
     line += ", \"track\": " +
             (track ? (is_plain_number(track->name) ? track->name : json_string(track->name)) : std::string("null"));
     line += ", \"zones\": [";
     bool first = true;
-    for (const int z : open_zones(t.roombits)) {
+    for (const int z : open_zones(t)) {
         line += (first ? "" : ", ") + std::to_string(z);
         first = false;
     }
-    line += "], \"remark\": " + json_string(t.remark) + "}";
+    line += "], \"remark\": " + json_string(remark) + "}";
     return line;
 }
 
-std::string export_schedule(ScheduleDatabase& db, ScheduleEditor& editor) {
-    const std::vector<MediaChoices> offered = offered_choices(editor);
+std::string export_schedule(ScheduleStore& store, MessageService& messages) {
+    const std::vector<OfferedMedia> offered = read_offered_choices(store, messages);
     std::string out = "{\n  \"format\": " + json_string(kFormatName) +
                       ",\n  \"version\": " + std::to_string(kFormatVersion) + ",\n  \"days\": [\n";
     for (std::size_t d = 0; d < kWeekdays.size(); ++d) {
         const Weekday& day = kWeekdays[d];
         const std::string name(day.name);
-        const StoredHeader header = read_day_header(db, day.code);
-        const std::optional<TimeValue> on = item_time(header.power_on_hour, header.power_on_minute);
-        const std::optional<TimeValue> off = item_time(header.power_off_hour, header.power_off_minute);
+        const HeaderRecord header = read_day_header(store, day.code);
+        const std::optional<TimeValue> on = header.power_on();
+        const std::optional<TimeValue> off = header.power_off();
         if (!on || !off)
             throw CommandFailed(name + "'s power times cannot be read");
-        const std::vector<StoredTask> tasks = read_day_tasks(db, day.code);
+        const std::vector<TaskRecord> tasks = read_day_tasks(store, day.code);
         out += "    {\n      \"day\": " + json_string(name) +
                ",\n      \"power_on\": " + json_string(power_time_text(*on)) +
                ",\n      \"power_off\": " + json_string(power_time_text(*off)) + ",\n      \"tasks\": [";
         for (std::size_t i = 0; i < tasks.size(); ++i)
             out += (i ? ",\n        " : "\n        ") +
-                   export_task(name + " task " + std::to_string(tasks[i].step), tasks[i], offered);
+                   export_task(name + " task " + std::to_string(*tasks[i].step()), tasks[i], offered);
         out += tasks.empty() ? "]\n" : "\n      ]\n";
         out += d + 1 < kWeekdays.size() ? "    },\n" : "    }\n";
     }
@@ -185,10 +126,23 @@ std::string export_schedule(ScheduleDatabase& db, ScheduleEditor& editor) {
 
 // ---- Import ----
 
+// A task of the file, checked: its choices, the entries they name and its zones.
+struct ImportTask {
+    TaskChoices choices;
+    ChosenEntries chosen;
+    ZoneSet zones;
+};
+
 struct ImportDay {
     std::uint8_t code = 0;
     TimeValue power_on, power_off;
-    std::vector<TaskChoices> tasks;
+    std::vector<ImportTask> tasks;
+};
+
+// What a task's names are checked against, and the zones' values.
+struct ImportLookups {
+    ZoneValues zones;
+    std::vector<OfferedMedia> offered;
 };
 
 // Reads and checks one JSON value; every failure names the entry.
@@ -304,10 +258,8 @@ private:
     std::string m_file;
 };
 
-// Parses the file and checks every entry, in file order, against the lookup tables through the
-// editor's choice lists (which reads, never writes).
-std::vector<ImportDay> read_schedule(const QByteArray& bytes, const std::string& file, ScheduleEditor& editor) {
-    const Reader reader(file);
+// The "days" list of a schedule file, its frame checked.
+QJsonArray day_entries(const QByteArray& bytes, const Reader& reader) {
     QJsonParseError error{};
     const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
     if (error.error != QJsonParseError::NoError)
@@ -324,42 +276,56 @@ std::vector<ImportDay> read_schedule(const QByteArray& bytes, const std::string&
     const QJsonValue days_value = reader.required(root, "days", "");
     if (!days_value.isArray())
         reader.fail("", "\"days\" must be a list");
+    return days_value.toArray();
+}
 
-    std::map<std::uint8_t, ImportDay> days;
+using ImportWeek = std::map<std::uint8_t, ImportDay>;
+
+// One day entry that `week` does not hold yet, each task checked against the lookup tables as the
+// window's choice lists offer them. `where` names the entry until its day is known, then the day.
+ImportDay read_day(const QJsonValue& dv, std::string where, const Reader& reader, const ImportWeek& week,
+                   ImportLookups& lookups) {
+    if (!dv.isObject())
+        reader.fail(where, "must be an object");
+    const QJsonObject o = dv.toObject();
+    reader.only_keys(o, {"day", "power_on", "power_off", "tasks"}, where);
+    const std::string name = reader.text(reader.required(o, "day", where), "day", where);
+    const auto code = parse_day(name);
+    if (!code)
+        reader.fail(where, quote(name) + " is not a day");
+    where = std::string(find_weekday(*code)->name);
+    if (week.count(*code))
+        reader.fail(where, "the day is listed twice");
+    ImportDay day;
+    day.code = *code;
+    day.power_on = reader.power(o, "power_on", where);
+    day.power_off = reader.power(o, "power_off", where);
+    const QJsonValue tv = reader.required(o, "tasks", where);
+    if (!tv.isArray())
+        reader.fail(where, "\"tasks\" must be a list");
+    const QJsonArray tasks = tv.toArray();
+    if (tasks.size() > kMaxSteps)
+        reader.fail(where, "more than " + std::to_string(kMaxSteps) + " tasks");
+    int t = 0;
+    for (const QJsonValue task : tasks) {
+        const std::string task_where = where + " task " + std::to_string(++t);
+        ImportTask checked{reader.task(task, task_where), {}, {}};
+        if (const std::string why = choose_entries(lookups.offered, checked.choices, checked.chosen); !why.empty())
+            reader.fail(task_where, why);
+        checked.zones = lookups.zones.zones(*checked.choices.zones);
+        day.tasks.push_back(std::move(checked));
+    }
+    return day;
+}
+
+// Parses the file and checks every entry in file order; every day must be there, once.
+std::vector<ImportDay> read_schedule(const QByteArray& bytes, const std::string& file, ImportLookups& lookups) {
+    const Reader reader(file);
+    ImportWeek days;
     int index = 0;
-    for (const QJsonValue dv : days_value.toArray()) {
-        ++index;
-        std::string where = "day entry " + std::to_string(index);
-        if (!dv.isObject())
-            reader.fail(where, "must be an object");
-        const QJsonObject o = dv.toObject();
-        reader.only_keys(o, {"day", "power_on", "power_off", "tasks"}, where);
-        const std::string name = reader.text(reader.required(o, "day", where), "day", where);
-        const auto code = parse_day(name);
-        if (!code)
-            reader.fail(where, quote(name) + " is not a day");
-        where = std::string(find_weekday(*code)->name);
-        if (days.count(*code))
-            reader.fail(where, "the day is listed twice");
-        ImportDay day;
-        day.code = *code;
-        day.power_on = reader.power(o, "power_on", where);
-        day.power_off = reader.power(o, "power_off", where);
-        const QJsonValue tv = reader.required(o, "tasks", where);
-        if (!tv.isArray())
-            reader.fail(where, "\"tasks\" must be a list");
-        const QJsonArray tasks = tv.toArray();
-        if (tasks.size() > kMaxSteps)
-            reader.fail(where, "more than " + std::to_string(kMaxSteps) + " tasks");
-        int t = 0;
-        for (const QJsonValue task : tasks) {
-            const std::string task_where = where + " task " + std::to_string(++t);
-            TaskChoices c = reader.task(task, task_where);
-            if (const std::string why = apply_task_choices(editor, c, MissingChoice::Refuse); !why.empty())
-                reader.fail(task_where, why);
-            day.tasks.push_back(std::move(c));
-        }
-        days.emplace(*code, std::move(day));
+    for (const QJsonValue dv : day_entries(bytes, reader)) {
+        ImportDay day = read_day(dv, "day entry " + std::to_string(++index), reader, days, lookups);
+        days.emplace(day.code, std::move(day));
     }
     for (const auto& d : kWeekdays)
         if (!days.count(d.code))
@@ -370,17 +336,26 @@ std::vector<ImportDay> read_schedule(const QByteArray& bytes, const std::string&
     return out;
 }
 
-void write_day_header_fields(ScheduleDatabase& db, std::uint8_t day,
-                             const std::vector<std::pair<const char*, std::string>>& fields) {
-    ResultSet& r = db.query(sql::kDayRow, {day_code_text(day)});
-    if (r.at_end()) {
-        r.release();
-        throw CommandFailed(std::string(find_weekday(day)->name) + " has no day header");
+// The week as the store replaces it, Monday first, each day's tasks in file order. A chosen entry
+// whose code cannot be read fails the import, named by its day.
+std::vector<DayProgram> week_program(const std::vector<ImportDay>& days, const std::string& file) {
+    std::vector<DayProgram> week;
+    for (const ImportDay& day : days) {
+        DayProgram& program = week.emplace_back();
+        program.day = day.code;
+        program.power = {day.power_on, day.power_off};
+        for (const ImportTask& task : day.tasks) {
+            if (const std::string why = unreadable_entry_text(task.chosen); !why.empty())
+                throw CommandFailed(file + ": " + std::string(find_weekday(day.code)->name) + ": " + why +
+                                    "; nothing was imported");
+            TaskValues& values = program.tasks.emplace_back();
+            values.time = *task.choices.time;
+            put_codes(task.chosen, values);
+            values.zones = task.zones;
+            values.remark = *task.choices.remark;
+        }
     }
-    for (const auto& [field, value] : fields)
-        r.put(field, value);
-    r.save_row();
-    r.release();
+    return week;
 }
 
 // A week of 99 tasks a day with the longest remarks is far below 1 MiB however it is laid out; a
@@ -414,9 +389,8 @@ int run_export(const CliContext& ctx, const ParsedArgs& args) {
         throw UsageError("export takes one FILE");
     const std::string file = args.positional[0];
     auto db = open_schedule(ctx);
-    ScheduleEditor editor(*db, ctx.messages);
-    editor.load_at_start();
-    const std::string text = export_schedule(*db, editor);
+    ScheduleStore store(*db);
+    const std::string text = export_schedule(store, ctx.messages);
     if (file == "-") {
         std::fwrite(text.data(), 1, text.size(), stdout);
         return kExitDone;
@@ -435,38 +409,16 @@ int run_import(const CliContext& ctx, const ParsedArgs& args) {
     const std::string file = args.positional[0];
     const QByteArray bytes = read_input(file);
     auto db = open_schedule(ctx);
-    ScheduleEditor editor(*db, ctx.messages);
-    editor.load_at_start();
-    const std::vector<ImportDay> days = read_schedule(bytes, file, editor);
-
-    // Everything checked: now the whole replacement, or nothing.
-    Transaction tx(*db);
-    db->execute(sql::kDeleteAllTasks);
-    for (const auto& d : kWeekdays)
-        write_day_header_fields(*db, d.code, {{"Allsteps", std::string(kNoCode)}});
-    for (const ImportDay& day : days) {
-        editor.select_day(day.code);
-        for (TaskChoices c : day.tasks) {
-            c.power_on = day.power_on;
-            c.power_off = day.power_off;
-            if (const std::string why = apply_task_choices(editor, c, MissingChoice::Refuse); !why.empty())
-                throw CommandFailed(file + ": " + why);
-            if (!editor.add_task()) {
-                if (const std::string why = unreadable_code_text(editor); !why.empty())
-                    throw CommandFailed(file + ": " + std::string(find_weekday(day.code)->name) + ": " + why +
-                                        "; nothing was imported");
-                ctx.messages.show_message("Nothing was imported.");
-                return kExitFailed;
-            }
-        }
+    ScheduleStore store(*db);
+    ImportLookups lookups{ZoneValues(store, ctx.messages), {}};
+    lookups.offered = read_offered_choices(store, ctx.messages);
+    const std::vector<DayProgram> week = week_program(read_schedule(bytes, file, lookups), file);
+    // Everything checked: now the whole replacement in one transaction, or nothing.
+    try {
+        store.replace_week(week);
+    } catch (const DatabaseError&) {
+        ctx.messages.show_message("Nothing was imported.");
+        return kExitFailed;
     }
-    // ADD gives every day the power times of the day it added to; each day keeps its own here.
-    for (const ImportDay& day : days)
-        write_day_header_fields(*db, day.code,
-                                {{"H_PowerOn", format_item(day.power_on.hour)},
-                                 {"M_PowerOn", format_item(day.power_on.minute)},
-                                 {"H_PowerOff", format_item(day.power_off.hour)},
-                                 {"M_PowerOff", format_item(day.power_off.minute)}});
-    tx.commit();
     return kExitDone;
 }

@@ -2,12 +2,11 @@
 
 #include "CliArgs.h"
 #include "CliText.h"
-#include "schedule/DayModel.h"
-#include "protocol/HexText.h"
-#include "store/ScheduleDatabase.h"
-#include "store/Statements.h"
+#include "protocol/Weekdays.h"
+#include "store/ScheduleStore.h"
 
 #include <optional>
+#include <string>
 
 namespace {
 
@@ -16,78 +15,81 @@ std::string day_label(std::uint8_t day) {
     return d ? std::string(d->name) : "day " + std::to_string(day);
 }
 
-std::string day_code(std::uint8_t day) {
-    const Weekday* d = find_weekday(day);
-    if (!d)
+void check_weekday(std::uint8_t day) {
+    if (!find_weekday(day))
         throw CommandFailed("day " + std::to_string(day) + " is not a weekday");
-    return std::string(d->code_text);
 }
 
-// The column's text; a NULL fails the command, named by `where`.
-std::string text_of(const ResultSet& r, std::string_view column, const std::string& where) {
-    if (r.is_null(column))
-        throw CommandFailed(where + ": column " + std::string(column) + " is empty (NULL)");
-    return r.get(column);
+[[noreturn]] void fail_null(const std::string& where, std::string_view column) {
+    throw CommandFailed(where + ": column " + std::string(column) + " is empty (NULL)");
 }
 
 // How a task is named in a message: by its step number, or when that cannot be read by the step
 // item the upload sends, or else by its place in the list.
-std::string task_label(const ResultSet& r, const std::string& day, std::size_t index, const std::optional<int>& step) {
-    if (step)
+std::string task_label(const TaskRecord& t, const std::string& day, std::size_t index) {
+    if (const auto step = t.step())
         return day + " step " + std::to_string(*step);
-    if (!r.is_null("step"))
-        if (const auto item = first_item_value(r.get("step")); item && *item >= 1 && *item <= kMaxSteps)
-            return day + " step " + std::to_string(*item);
+    if (const auto item = item_number(t[TaskColumn::Step]); item && *item >= 1 && *item <= kMaxSteps)
+        return day + " step " + std::to_string(*item);
     return day + " task " + std::to_string(index + 1) + " in step order";
+}
+
+void check_task(const TaskRecord& t, const std::string& where) {
+    using C = TaskColumn;
+    if (!t.step()) {
+        const StoredText& title = t[C::StepTitle];
+        throw CommandFailed(where + ": column steptitle " +
+                            (title ? quote(*title) + " is not a step number" : std::string("is empty (NULL)")));
+    }
+    if (const auto column = t.first_null({C::Address, C::Len, C::Control, C::Week, C::WeekTitle, C::Step,
+                                          C::StepTitle, C::Hours, C::Minutes, C::Second, C::Media, C::Music,
+                                          C::Mode, C::Zone, C::PlayTime, C::Remark, C::RoomBits}))
+        fail_null(where, column_name(*column));
 }
 
 } // namespace
 
-StoredHeader read_day_header(ScheduleDatabase& db, std::uint8_t day) {
-    const std::string where = day_label(day) + " day header";
-    ResultSet& r = db.query(sql::kDayRow, {day_code(day)});
-    ReleaseOnExit release(r);
-    if (r.at_end())
+HeaderRecord read_day_header(ScheduleStore& store, std::uint8_t day) {
+    check_weekday(day);
+    const std::optional<HeaderRecord> header = store.read_day_header(day);
+    if (!header)
         throw CommandFailed(day_label(day) + " has no day header");
-    StoredHeader h;
-    h.all_steps = text_of(r, "AllSteps", where);
-    h.power_on_hour = text_of(r, "H_PowerOn", where);
-    h.power_on_minute = text_of(r, "M_PowerOn", where);
-    h.power_off_hour = text_of(r, "H_PowerOff", where);
-    h.power_off_minute = text_of(r, "M_PowerOff", where);
-    return h;
+    using C = HeaderColumn;
+    if (const auto column =
+            header->first_null({C::AllSteps, C::PowerOnHour, C::PowerOnMinute, C::PowerOffHour, C::PowerOffMinute}))
+        fail_null(day_label(day) + " day header", column_name(*column));
+    return *header;
 }
 
-std::vector<StoredTask> read_day_tasks(ScheduleDatabase& db, std::uint8_t day) {
+std::vector<TaskRecord> read_day_tasks(ScheduleStore& store, std::uint8_t day) {
+    check_weekday(day);
     const std::string day_name = day_label(day);
-    std::vector<StoredTask> tasks;
-    ResultSet& r = db.query(sql::kDayTasksByStep, {day_code(day)});
-    ReleaseOnExit release(r);
-    for (std::size_t index = 0; !r.at_end(); r.move_next(), ++index) {
-        const bool title_null = r.is_null("steptitle");
-        const std::string title = title_null ? std::string() : r.get("steptitle");
-        const std::optional<int> step = title_null ? std::nullopt : step_number(title);
-        const std::string where = task_label(r, day_name, index, step);
-        if (!step)
-            throw CommandFailed(where + ": column steptitle " +
-                                (title_null ? std::string("is empty (NULL)") : quote(title) + " is not a step number"));
-        for (const std::string_view column : kTaskColumns)
-            text_of(r, column, where);
-        StoredTask t;
-        t.key = r.row_key();
-        t.step = *step;
-        t.play_time = r.get("PlayTime");
-        t.media = r.get("media");
-        t.mode = r.get("mode");
-        t.music = r.get("Music");
-        t.remark = r.get("remark");
-        t.roombits = r.get("roombits");
-        tasks.push_back(std::move(t));
-    }
+    std::vector<TaskRecord> tasks = store.read_day_tasks(day);
+    for (std::size_t index = 0; index < tasks.size(); ++index)
+        check_task(tasks[index], task_label(tasks[index], day_name, index));
     return tasks;
 }
 
-void check_day(ScheduleDatabase& db, std::uint8_t day) {
-    read_day_header(db, day);
-    read_day_tasks(db, day);
+void check_day(ScheduleStore& store, std::uint8_t day) {
+    read_day_header(store, day);
+    read_day_tasks(store, day);
+}
+
+PowerTimes day_power_times(ScheduleStore& store, std::uint8_t day) {
+    PowerTimes power;
+    for (const std::uint8_t shown : {kWeekdays[0].code, day})
+        if (const auto header = store.read_day_header(shown)) {
+            power.on = header->power_on().value_or(power.on);
+            power.off = header->power_off().value_or(power.off);
+        }
+    return power;
+}
+
+std::set<int> open_zones(const TaskRecord& task) {
+    std::set<int> zones;
+    const std::vector<ZoneFlag> flags = task.zone_flags();
+    for (std::size_t i = 0; i < flags.size(); ++i)
+        if (flags[i] == ZoneFlag::Open)
+            zones.insert(static_cast<int>(i) + 1);
+    return zones;
 }

@@ -1,35 +1,33 @@
 #pragma once
-// A day's stored rows as the commands read them, value by value. A value that does not read as
-// the program stores it - NULL, or a step number that is no whole number - fails the command with
+// A day's stored rows as the commands read them, checked value by value. A value that does not read
+// as the program stores it - NULL, or a step number that is no whole number - fails the command with
 // CommandFailed naming the day, the task's step and the column ("THURSDAY step 3: column remark is
 // empty (NULL)"), before the command changes anything: a damaged file gives a message, never a
 // crash or a task list cut short.
 // Threading: the thread that owns the database connection.
 
+#include "store/ScheduleTypes.h"
+
 #include <cstdint>
-#include <string>
+#include <set>
 #include <vector>
 
-class ScheduleDatabase;
+class ScheduleStore;
 
-struct StoredHeader {
-    std::string all_steps;
-    std::string power_on_hour, power_on_minute;
-    std::string power_off_hour, power_off_minute;
-};
+// The day's header row (day code 1..7). Fails when the day has no header or its step count or one
+// of its power items is NULL.
+HeaderRecord read_day_header(ScheduleStore& store, std::uint8_t day);
 
-struct StoredTask {
-    long long key = 0; // the row key, which the renumbering leaves as it is
-    int step = 0;      // steptitle
-    std::string play_time, media, mode, music, remark, roombits;
-};
-
-// The day's header row (day code 1..7): the step count and power items. Fails when the day has
-// no header or one of them is NULL.
-StoredHeader read_day_header(ScheduleDatabase& db, std::uint8_t day);
-
-// The day's tasks in the task list's order (by step number); every column of each is checked.
-std::vector<StoredTask> read_day_tasks(ScheduleDatabase& db, std::uint8_t day);
+// The day's tasks in the task list's order (by step number); every column of each is checked, and
+// each has a step number (TaskRecord::step).
+std::vector<TaskRecord> read_day_tasks(ScheduleStore& store, std::uint8_t day);
 
 // Both of the above, for a command about to show or change the day.
-void check_day(ScheduleDatabase& db, std::uint8_t day);
+void check_day(ScheduleStore& store, std::uint8_t day);
+
+// The power times a day's header holds, as the editor shows them after the day has been chosen: a
+// time that does not read stays what the editor showed before (Monday's, or else 00:00).
+PowerTimes day_power_times(ScheduleStore& store, std::uint8_t day);
+
+// The zones the task's stored flags open, numbered from 1 in zone order.
+std::set<int> open_zones(const TaskRecord& task);

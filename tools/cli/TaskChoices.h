@@ -1,6 +1,7 @@
 #pragma once
 // Setting the editor's task through its own operations, by the names the choice lists offer, so
-// that the command line gets exactly the checks and codes of the main window's selectors.
+// that the command line gets exactly the checks and codes of the main window's selectors; and the
+// messages that refuse a name.
 // Threading: as ScheduleEditor (one thread).
 
 #include "schedule/ScheduleEditor.h"
@@ -9,6 +10,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 struct TaskChoices {
     std::optional<TimeValue> time;
@@ -22,13 +24,19 @@ struct TaskChoices {
 };
 
 // Index of the entry with exactly that name, else of one equal but for letter case, else -1.
-int find_choice(const ChoiceList& list, std::string_view name);
+int find_name(const std::vector<std::string>& names, std::string_view name);
+
+// Why a name is refused: a media that is not offered, a mode or track (`what`) the media does not
+// offer, or none given where the media offers some. Each names the valid choices.
+std::string refused_media(std::string_view name, const std::vector<std::string>& names);
+std::string refused_choice(std::string_view what, std::string_view name, const std::vector<std::string>& names,
+                           std::string_view media);
+std::string missing_choice(std::string_view what, const std::vector<std::string>& names, std::string_view media);
 
 // What a media change does to a mode or track that was not given.
 enum class MissingChoice {
     First,       // the media's first choice, as the window shows it after a media change
     KeepOrFirst, // the entry shown before the change when the new media offers it, else the first
-    Refuse,      // refused while the media offers any
 };
 
 // Applies the choices given, in the order an operator would: media, mode, track, zones, time,
@@ -37,6 +45,8 @@ enum class MissingChoice {
 // A zone that cannot be switched (its lookup row is missing) throws CommandFailed.
 std::string apply_task_choices(ScheduleEditor& editor, const TaskChoices& choices, MissingChoice missing);
 
-// Why the editor's ADD or MODIFY stored nothing when the cause is a chosen entry whose code cannot
-// be read ("the code of 'ALL' in modeTable (column modeHex) cannot be read"); empty text otherwise.
+// Why a chosen entry's code cannot be stored: "the code of 'ALL' in modeTable (column modeHex)
+// cannot be read".
+std::string unreadable_code_text(const UnreadableCode& code);
+// The same for the editor's ADD or MODIFY that stored nothing; empty text when no code is the cause.
 std::string unreadable_code_text(const ScheduleEditor& editor);

@@ -3,9 +3,9 @@
 #include "CliText.h"
 #include "Commands.h"
 #include "protocol/DeviceCommands.h"
-#include "protocol/HexText.h"
-#include "store/ScheduleDatabase.h"
 #include "schedule/ScheduleEditor.h"
+#include "store/ScheduleDatabase.h"
+#include "store/ScheduleStore.h"
 #include "StoredRows.h"
 #include "UploadFrames.h"
 
@@ -14,25 +14,9 @@
 
 namespace {
 
-// "HH:MM" of an hour and a minute item; "--:--" when they are no time of day.
-std::string item_time(const std::string& hour_item, const std::string& minute_item) {
-    const auto h = first_item_value(hour_item);
-    const auto m = first_item_value(minute_item);
-    if (!h || !m || *h < 0 || *h > 23 || *m < 0 || *m > 59)
-        return "--:--";
-    return power_time_text({static_cast<int>(*h), static_cast<int>(*m), 0});
-}
-
-// Zones flagged open in a roombits text, in zone order.
-std::set<int> open_zones(std::string rest) {
-    std::set<int> zones;
-    for (int zone = 1; zone <= kZoneCount && rest.find(',') != std::string::npos; ++zone) {
-        auto [piece, remainder] = take_item(rest);
-        if (piece == "1")
-            zones.insert(zone);
-        rest = std::move(remainder);
-    }
-    return zones;
+// "HH:MM" of a power time; "--:--" when the header's items are no time of day.
+std::string shown_time(const std::optional<TimeValue>& t) {
+    return t ? power_time_text(*t) : "--:--";
 }
 
 void print_json_zones(const std::set<int>& zones) {
@@ -52,6 +36,7 @@ int run_days(const CliContext& ctx, const ParsedArgs& args) {
         throw UsageError("days takes no arguments");
     const bool json = args.flags.count("--json") > 0;
     auto db = open_schedule(ctx);
+    ScheduleStore store(*db);
     struct Line {
         std::string name, steps, on, off;
         bool steps_known;
@@ -59,11 +44,10 @@ int run_days(const CliContext& ctx, const ParsedArgs& args) {
     std::vector<Line> lines;
     for (const auto& day : kWeekdays) {
         // Every day has its header: the schedule check has made sure of that.
-        const StoredHeader h = read_day_header(*db, day.code);
-        const auto n = first_item_value(h.all_steps);
-        Line line{std::string(day.name), n ? std::to_string(*n) : h.all_steps,
-                  item_time(h.power_on_hour, h.power_on_minute), item_time(h.power_off_hour, h.power_off_minute),
-                  n.has_value()};
+        const HeaderRecord h = read_day_header(store, day.code);
+        const auto n = h.step_count();
+        Line line{std::string(day.name), n ? std::to_string(*n) : *h[HeaderColumn::AllSteps],
+                  shown_time(h.power_on()), shown_time(h.power_off()), n.has_value()};
         lines.push_back(std::move(line));
     }
     if (json) {
@@ -95,9 +79,10 @@ int run_tasks(const CliContext& ctx, const ParsedArgs& args) {
 
     // The zones come from the same rows in the same order (the editors restore them so too); the
     // reading fails on a value the task list could not show.
+    ScheduleStore store(*db);
     std::vector<std::set<int>> zones;
-    for (const StoredTask& t : read_day_tasks(*db, day))
-        zones.push_back(open_zones(t.roombits));
+    for (const TaskRecord& t : read_day_tasks(store, day))
+        zones.push_back(open_zones(t));
 
     // The rows exactly as the window's task list fills them.
     ScheduleEditor editor(*db, ctx.messages);
