@@ -32,14 +32,6 @@ CCopyMissionDialog::CCopyMissionDialog(CopyDialogServices services, QWidget* par
 
 CCopyMissionDialog::~CCopyMissionDialog() = default;
 
-QWidget* CCopyMissionDialog::control(int id) const {
-    return find_control(m_controls, id);
-}
-
-void CCopyMissionDialog::add_control(int id, QWidget* widget) {
-    register_control(m_controls, id, widget);
-}
-
 void CCopyMissionDialog::create_controls() {
     // The dialog's font, Berlin Sans FB 9 pt, where it exists; else a plain sans-serif face of
     // similar width, so that the layout's measures still hold the texts.
@@ -57,7 +49,7 @@ void CCopyMissionDialog::create_controls() {
     auto push = [&](int id, const char* text, QRect r) {
         auto* b = new QPushButton(QString::fromUtf8(text), this);
         b->setGeometry(r);
-        add_control(id, b);
+        register_control(m_controls, id, b);
         return b;
     };
 
@@ -71,7 +63,7 @@ void CCopyMissionDialog::create_controls() {
     const int closed = m_source->sizeHint().height();
     m_source->setGeometry(source.x(), source.y(), source.width(), closed);
     m_source->setMaxVisibleItems(std::max(1, (source.height() - closed) / std::max(1, line)));
-    add_control(copy_ctl::kSourceList, m_source);
+    register_control(m_controls, copy_ctl::kSourceList, m_source);
 
     label("DATA TO...", du.rect(180, 52, 50, 10));
 
@@ -80,7 +72,7 @@ void CCopyMissionDialog::create_controls() {
     m_targets->setSortingEnabled(false);
     m_targets->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_targets->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    add_control(copy_ctl::kTargetList, m_targets);
+    register_control(m_controls, copy_ctl::kTargetList, m_targets);
 
     auto* copy = push(copy_ctl::kCopy, "COPY", du.rect(148, 217, 45, 19));
     auto* cancel = push(copy_ctl::kCancel, "CANCEL", du.rect(215, 217, 45, 19));

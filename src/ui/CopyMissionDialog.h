@@ -54,7 +54,7 @@ public:
     std::optional<int> exit_code() const { return m_exit_code; }
 
     // The control with that id (see copy_ctl), or nullptr.
-    QWidget* control(int id) const;
+    QWidget* control(int id) const { return find_control(m_controls, id); }
     template <class T> T* control_as(int id) const { return qobject_cast<T*>(control(id)); }
     // The dialog's own connection; null before OnInitDialog.
     ScheduleDatabase* database() const { return m_db.get(); }
@@ -76,7 +76,6 @@ protected:
 
 private:
     void create_controls();
-    void add_control(int id, QWidget* widget);
     void add_target_days();
 
     CopyDialogServices m_services;

@@ -93,14 +93,6 @@ CUpLoadDialog::~CUpLoadDialog() {
     end_opening();
 }
 
-QWidget* CUpLoadDialog::control(int id) const {
-    return find_control(m_controls, id);
-}
-
-void CUpLoadDialog::add_control(int id, QWidget* widget) {
-    register_control(m_controls, id, widget);
-}
-
 void CUpLoadDialog::create_controls() {
     // The dialog's font, Times New Roman 7 pt (Liberation Serif has the same measures).
     setFont(dialog_font({QStringLiteral("Times New Roman"), QStringLiteral("Liberation Serif")}, 7, logicalDpiY()));
@@ -114,14 +106,14 @@ void CUpLoadDialog::create_controls() {
         auto* b = new QPushButton(QString::fromUtf8(text), m_body);
         b->setGeometry(r);
         b->setAutoDefault(false);
-        add_control(id, b);
+        register_control(m_controls, id, b);
         return b;
     };
     auto label = [&](int id, const char* text, QRect r) {
         auto* l = new QLabel(QString::fromUtf8(text), m_body);
         l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         l->setGeometry(r);
-        add_control(id, l);
+        register_control(m_controls, id, l);
         return l;
     };
 
@@ -139,7 +131,7 @@ void CUpLoadDialog::create_controls() {
         // The captions are the keys by which the session finds each box's day.
         auto* box = new QCheckBox(qs(kWeekdays[i].name), m_body);
         box->setGeometry(day_rects[i]);
-        add_control(upload_ctl::kMonday + static_cast<int>(i), box);
+        register_control(m_controls, upload_ctl::kMonday + static_cast<int>(i), box);
         m_days[i] = box;
     }
 
@@ -148,11 +140,11 @@ void CUpLoadDialog::create_controls() {
     m_progress->setTextVisible(false);
     m_progress->setRange(0, UploadSession::kProgressUpperAfterReset);
     m_progress->setValue(0);
-    add_control(upload_ctl::kProgress, m_progress);
+    register_control(m_controls, upload_ctl::kProgress, m_progress);
 
     auto* group = new QGroupBox(QStringLiteral("WEEKS TASK OPTIONS"), m_body);
     group->setGeometry(du.rect(18, 13, 419, 58));
-    add_control(upload_ctl::kGroup, group);
+    register_control(m_controls, upload_ctl::kGroup, group);
     // Drawn under the controls it frames, so that it never takes their clicks.
     group->lower();
 

@@ -93,7 +93,7 @@ public:
     std::optional<int> exit_code() const { return m_exit_code; }
 
     // The control with that id (see upload_ctl), or nullptr.
-    QWidget* control(int id) const;
+    QWidget* control(int id) const { return find_control(m_controls, id); }
     template <class T> T* control_as(int id) const { return qobject_cast<T*>(control(id)); }
 
     // The present opening's parts; null while the dialog is closed.
@@ -135,7 +135,6 @@ private:
     class View;
 
     void create_controls();
-    void add_control(int id, QWidget* widget);
     void end_opening();
 
     UploadDialogServices m_services;

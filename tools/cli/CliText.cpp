@@ -173,29 +173,34 @@ std::string describe_choices(const std::vector<std::string>& names) {
     return out;
 }
 
+namespace {
+// The backslash escape both the tab-separated and the JSON form give a character, or nullptr.
+const char* backslash_escape(char c) {
+    switch (c) {
+    case '\\':
+        return "\\\\";
+    case '\t':
+        return "\\t";
+    case '\n':
+        return "\\n";
+    case '\r':
+        return "\\r";
+    default:
+        return nullptr;
+    }
+}
+} // namespace
+
 std::string tsv_cell(std::string_view text) {
     std::string out;
     out.reserve(text.size());
     for (const char c : text) {
-        switch (c) {
-        case '\\':
-            out += "\\\\";
-            break;
-        case '\t':
-            out += "\\t";
-            break;
-        case '\n':
-            out += "\\n";
-            break;
-        case '\r':
-            out += "\\r";
-            break;
-        case '\0':
+        if (const char* escape = backslash_escape(c))
+            out += escape;
+        else if (c == '\0')
             out += "\\0"; // written raw, it would end the line's text where it stands
-            break;
-        default:
+        else
             out += c;
-        }
     }
     return out;
 }
@@ -204,30 +209,16 @@ std::string json_string(std::string_view text) {
     std::string out = "\"";
     for (const char ch : text) {
         const auto c = static_cast<unsigned char>(ch);
-        switch (c) {
-        case '"':
+        if (ch == '"') {
             out += "\\\"";
-            break;
-        case '\\':
-            out += "\\\\";
-            break;
-        case '\n':
-            out += "\\n";
-            break;
-        case '\r':
-            out += "\\r";
-            break;
-        case '\t':
-            out += "\\t";
-            break;
-        default:
-            if (c < 0x20 || c == 0x7f) {
-                char buf[8];
-                std::snprintf(buf, sizeof buf, "\\u%04x", c);
-                out += buf;
-            } else {
-                out += ch;
-            }
+        } else if (const char* escape = backslash_escape(ch)) {
+            out += escape;
+        } else if (c < 0x20 || c == 0x7f) {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\u%04x", c);
+            out += buf;
+        } else {
+            out += ch;
         }
     }
     out += '"';
