@@ -90,12 +90,19 @@ public:
     // Opens an existing database file (never creates one) and proves the key with one statement,
     // so a missing file, a wrong password and a file of another kind all fail here.
     void connect(const std::string& path);
+    // Opens an existing empty file (never creates one) and keys it, for a new schedule database's
+    // tables to be written into it.
+    void connect_new(const std::string& path);
     void disconnect();
     bool connected() const { return m_db != nullptr; }
     const std::string& path() const { return m_path; }
 
     // A statement that returns no rows; returns the number of rows changed.
     int execute(std::string_view statement, const std::vector<SqlValue>& values = {});
+    // Runs statements separated by semicolons, without values (a schema).
+    void execute_script(std::string_view statements);
+    // The whole number in the first column of the first row the statement returns.
+    long long count(std::string_view statement, const std::vector<SqlValue>& values = {});
     // Opens the window's result set on the rows the statement selects (releasing it first).
     ResultSet& query(std::string_view statement, const std::vector<SqlValue>& values = {});
     ResultSet& result() { return m_result; }
@@ -112,6 +119,8 @@ private:
     friend class ResultSet;
     friend class Transaction;
     [[noreturn]] void raise(const char* what) const;
+    // Opens and keys the file; proves the key unless the file is to be new.
+    void open_keyed(const std::string& path, bool prove);
 
     std::string m_password;
     std::string m_path;

@@ -217,10 +217,10 @@ void ScheduleStore::update_task(std::uint8_t day, RowKey key, const TaskValues& 
 
 std::vector<RowKey> ScheduleStore::delete_tasks(std::uint8_t day, const std::vector<RowKey>& keys,
                                                 const PowerTimes& power) {
-    const std::string week = week_of(day);
     std::vector<RowKey> kept;
     for (auto it = keys.rbegin(); it != keys.rend(); ++it) {
         try {
+            const std::string week = week_of(day);
             Transaction tx(m_db);
             const int removed = m_db.execute(sql::kDeleteTask, {*it, week});
             // Lowering the count for a task that was not there would leave the header wrong.
@@ -283,11 +283,12 @@ CopyFailure attempt(CopyFailure failure, Step&& step) {
 } // namespace
 
 CopyFailure ScheduleStore::copy_day(std::uint8_t source, std::uint8_t target) {
-    const std::string source_week = week_of(source);
-    const std::string target_week = week_of(target);
+    std::string source_week, target_week;
     std::optional<Transaction> tx;
-    // Nothing can be changed on this connection: the clearing is the step that fails.
+    // Nothing can be changed on this connection (or for these days): the clearing is the step that fails.
     CopyFailure failure = attempt(CopyFailure::Clear, [&] {
+        source_week = week_of(source);
+        target_week = week_of(target);
         tx.emplace(m_db);
         // All of the day's tasks, not only those its stored count names, so that no stale task stays
         // beside the copied ones. One statement: it removes all of them or none.

@@ -377,7 +377,6 @@ void CVESTOMARKDlg::init_editor() {
 
 void CVESTOMARKDlg::set_frame_pieces() {
     note_step("set_frame_pieces");
-    m_editor.set_frame_pieces();
 }
 
 void CVESTOMARKDlg::load_task_list() {
