@@ -827,6 +827,77 @@ private Q_SLOTS:
         QCOMPARE(qlist(f.messages.texts()), QStringList({"Are you sure you want to remove the items?"}));
     }
 
+    // A row that cannot be read ends the list: the rows before it stay, and the load says so.
+    void listKeepsRowsBeforeAnUnreadableRow_data() {
+        QTest::addColumn<QString>("column");
+        QTest::newRow("remark") << "remark";
+        QTest::newRow("PlayTime") << "PlayTime";
+        QTest::newRow("Music") << "Music";
+    }
+    void listKeepsRowsBeforeAnUnreadableRow() {
+        QFETCH(QString, column);
+        Fixture f;
+        for (int h = 8; h <= 10; ++h)
+            QVERIFY(f.add(h, 0, 0, "t" + std::to_string(h)));
+        QVERIFY(f.ed().load_task_list());
+        loosen_table(f.db, "SendMessageTable");
+        exec_sql(f.db, "UPDATE SendMessageTable SET " + column.toStdString() + " = NULL WHERE remark = 't9'");
+        QVERIFY(!f.ed().load_task_list());
+        QCOMPARE(f.column(5), QStringList({"t8"}));
+        QCOMPARE(f.s().task_list.keys.size(), std::size_t{1});
+        QVERIFY(f.messages.entries().empty());
+    }
+
+    // A click shows the fields read before the first one that cannot be read (track, mode, time,
+    // media, zone, remark, roombits in that order); the remark, the source and the zones only when
+    // the whole task reads.
+    void clickOnADamagedTask_data() {
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<bool>("trackAndTimeShown");
+        QTest::newRow("Music NULL") << "Music" << false;
+        QTest::newRow("media NULL") << "media" << true;
+        QTest::newRow("roombits NULL") << "roombits" << true;
+    }
+    void clickOnADamagedTask() {
+        QFETCH(QString, column);
+        QFETCH(bool, trackAndTimeShown);
+        Fixture f;
+        f.choose_media("MP3");
+        f.choose_track("7");
+        f.ed().toggle_zone(2);
+        QVERIFY(f.add(8, 15, 0, "stored"));
+        loosen_table(f.db, "SendMessageTable");
+        f.ed().load_task_list();
+        exec_sql(f.db, "UPDATE SendMessageTable SET " + column.toStdString() + " = NULL");
+        f.ed().toggle_zone(2);
+        f.choose_track("9");
+        f.ed().set_task_time({1, 2, 3});
+        f.ed().set_remark("typed");
+        f.click_row(0);
+        QCOMPARE(f.s().task_time == (TimeValue{8, 15, 0}), trackAndTimeShown);
+        QCOMPARE(qs(f.s().track_list.text()), qs(trackAndTimeShown ? "7" : ""));
+        QCOMPARE(qs(f.s().remark), qs("typed"));
+        QVERIFY(!f.s().zone_drawn_open[1]);
+        QVERIFY(f.messages.entries().empty());
+    }
+
+    // The power pickers show a header only when all of it reads.
+    void dayHeaderShownWhole() {
+        Fixture f;
+        f.ed().set_power_on_time({1, 2, 0});
+        exec_sql(f.db, "UPDATE PreSendTable SET H_PowerOn = '0x07,', M_PowerOn = '0x10,' WHERE week = '0x01,'");
+        QVERIFY(f.ed().show_day_header());
+        QVERIFY(f.s().power_on_time == (TimeValue{7, 16, 0}));
+        f.ed().set_power_on_time({1, 2, 0});
+        loosen_table(f.db, "PreSendTable");
+        exec_sql(f.db, "UPDATE PreSendTable SET M_PowerOff = NULL WHERE week = '0x01,'");
+        QVERIFY(!f.ed().show_day_header());
+        QVERIFY(f.s().power_on_time == (TimeValue{1, 2, 0}));
+        exec_sql(f.db, "DELETE FROM PreSendTable WHERE week = '0x01,'");
+        QVERIFY(!f.ed().show_day_header());
+        QVERIFY(f.messages.entries().empty());
+    }
+
     // Codes outside the fixed tables are shown as stored; close and AUX show neither mode nor track.
     void listShowsStoredCodes() {
         Fixture f;
