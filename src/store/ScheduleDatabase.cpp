@@ -180,6 +180,13 @@ std::string ResultSet::get(std::string_view field) const {
     return *v;
 }
 
+const std::optional<std::string>& ResultSet::value_at(int index) const {
+    const Row& row = readable_row();
+    if (index < 0 || index >= static_cast<int>(row.values.size()))
+        throw DatabaseError("no field at " + std::to_string(index) + " in " + m_table);
+    return row.values[static_cast<std::size_t>(index)];
+}
+
 bool ResultSet::is_null(std::string_view field) const {
     const int i = column_index(field);
     return !readable_row().values[i];

@@ -42,6 +42,11 @@ public:
     // The current row's (or pending new row's) value as text. Field names ignore letter case.
     // Throws DatabaseError at end, for an unknown field, or for a NULL value.
     std::string get(std::string_view field) const;
+    // The position of a field among the result's columns (letter case ignored), and the current
+    // row's value there (nullopt for NULL): for reading many rows field by field without looking
+    // each name up again. Throws DatabaseError for an unknown field and at end.
+    int field_index(std::string_view field) const { return column_index(field); }
+    const std::optional<std::string>& value_at(int index) const;
     // Whether the current row's value is NULL (which get refuses). Throws DatabaseError at end
     // and for an unknown field.
     bool is_null(std::string_view field) const;

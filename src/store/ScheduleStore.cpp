@@ -32,11 +32,19 @@ StoredText column_text(const ResultSet& r, std::string_view column) {
     return r.is_null(column) ? StoredText() : StoredText(r.get(column));
 }
 
-TaskRecord task_record(const ResultSet& r) {
+// Where each task column stands in a result, found once for all its rows.
+std::array<int, kTaskColumns.size()> task_fields(const ResultSet& r) {
+    std::array<int, kTaskColumns.size()> fields{};
+    for (std::size_t i = 0; i < kTaskColumns.size(); ++i)
+        fields[i] = r.field_index(kTaskColumns[i]);
+    return fields;
+}
+
+TaskRecord task_record(const ResultSet& r, const std::array<int, kTaskColumns.size()>& fields) {
     TaskRecord t;
     t.key = r.row_key();
     for (std::size_t i = 0; i < kTaskColumns.size(); ++i)
-        t.columns[i] = column_text(r, kTaskColumns[i]);
+        t.columns[i] = r.value_at(fields[i]);
     return t;
 }
 
@@ -174,8 +182,9 @@ std::vector<TaskRecord> ScheduleStore::read_day_tasks(std::uint8_t day) {
     ResultSet& r = m_db.query(sql::kDayTasksByStep, {week_of(day)});
     ReleaseOnExit release(r);
     tasks.reserve(r.row_count());
+    const auto fields = task_fields(r);
     for (; !r.at_end(); r.move_next())
-        tasks.push_back(task_record(r));
+        tasks.push_back(task_record(r, fields));
     return tasks;
 }
 
@@ -184,7 +193,7 @@ std::optional<TaskRecord> ScheduleStore::read_task(std::uint8_t day, RowKey key)
     ReleaseOnExit release(r);
     if (r.at_end())
         return std::nullopt;
-    return task_record(r);
+    return task_record(r, task_fields(r));
 }
 
 RowKey ScheduleStore::add_task(std::uint8_t day, const TaskValues& task, const PowerTimes& power) {
