@@ -2,6 +2,7 @@
 
 #include "protocol/HexText.h"
 #include "store/ScheduleDatabase.h"
+#include "store/ScheduleStore.h"
 #include "store/Statements.h"
 #include "TestDb.h"
 
@@ -73,6 +74,24 @@ void BM_LoadFullDay(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_LoadFullDay)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+// What a task list load asks of the store: the day's records and the lookup names, once.
+void BM_ReadFullDayRecords(benchmark::State& state) {
+    TestDb t;
+    ScheduleDatabase db(kTestPassword);
+    db.connect(t.path());
+    fill_day(db, "0x01,", 99);
+    ScheduleStore store(db);
+    for (auto _ : state) {
+        const std::vector<TaskRecord> tasks = store.read_day_tasks(1);
+        const LookupTables tables = store.lookup_tables();
+        std::size_t chars = 0;
+        for (const TaskRecord& task : tasks)
+            chars += tables.media_name(task[TaskColumn::Media]).size() + tables.mode_name(task[TaskColumn::Mode]).size();
+        benchmark::DoNotOptimize(chars);
+    }
+}
+BENCHMARK(BM_ReadFullDayRecords)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 } // namespace
 
 BENCHMARK_MAIN();

@@ -1,16 +1,10 @@
 #include "schedule/DayCopy.h"
 
 #include "schedule/DayModel.h"
-#include "protocol/HexText.h"
-#include "store/ScheduleDatabase.h"
 #include "services/Services.h"
-#include "store/Statements.h"
+#include "store/DatabaseError.h"
 
-#include <algorithm>
-#include <array>
-#include <cctype>
 #include <cstdio>
-#include <optional>
 
 namespace {
 constexpr const char* kConfirmCopy = "Are you sure you want to copy your selected data tables?";
@@ -21,20 +15,35 @@ constexpr const char* kZeroError = "Exception of Data Zero";
 constexpr const char* kTaskCopyError = "Unusual Single-Data Access!";
 constexpr const char* kStepCountWriteError = "Unusual Single-Data Filling!";
 
-constexpr std::size_t kWeekColumn = 3;
-constexpr std::size_t kWeekTitleColumn = 4;
-static_assert(kTaskColumns[kWeekColumn] == "week" && kTaskColumns[kWeekTitleColumn] == "weektitle");
-
-using TaskTexts = std::array<std::string, kTaskColumns.size()>;
-
 std::string delete_error_text(int step) {
     char text[64];
     std::snprintf(text, sizeof text, kDeleteError, step);
     return text;
 }
+
+std::string failure_text(CopyFailure failure) {
+    switch (failure) {
+    case CopyFailure::Clear:
+        return delete_error_text(1);
+    case CopyFailure::ZeroCount:
+        return kZeroError;
+    case CopyFailure::Tasks:
+        return kTaskCopyError;
+    case CopyFailure::StepCount:
+    case CopyFailure::None:
+        break;
+    }
+    return kStepCountWriteError;
+}
+
+// 0 for a text that names no weekday: the store refuses it.
+std::uint8_t day_of(std::string_view code_text) {
+    const Weekday* day = find_weekday(code_text);
+    return day ? day->code : 0;
+}
 } // namespace
 
-DayCopy::DayCopy(ScheduleDatabase& db, MessageService& messages) : m_db(db), m_messages(messages) {}
+DayCopy::DayCopy(ScheduleDatabase& db, MessageService& messages) : m_store(db), m_messages(messages) {}
 
 bool DayCopy::copy_days(std::string_view source_code, const std::vector<std::string>& target_codes) {
     if (!m_messages.ask(kConfirmCopy, kConfirmCaption, MessageService::Icon::Question))
@@ -51,100 +60,24 @@ bool DayCopy::copy_days(std::string_view source_code, const std::vector<std::str
 }
 
 bool DayCopy::copy_day(std::string_view source_code, std::string_view target_code) {
-    std::optional<Transaction> transaction;
-    try {
-        transaction.emplace(m_db);
-    } catch (const DatabaseError&) {
-        // Nothing can be changed on this connection: the clearing is the step that fails.
-        m_messages.show_message(delete_error_text(1));
-        return false;
-    }
-    if (!clear_target_day(target_code) || !copy_tasks(source_code, target_code))
-        return false; // the transaction rolls the target back
-    try {
-        transaction->commit();
-    } catch (const DatabaseError&) {
-        m_messages.show_message(kStepCountWriteError);
-        return false;
-    }
-    return true;
+    const CopyFailure failure = m_store.copy_day(day_of(source_code), day_of(target_code));
+    if (failure != CopyFailure::None)
+        m_messages.show_message(failure_text(failure));
+    return failure == CopyFailure::None;
 }
 
 std::string DayCopy::read_day_step_count(std::string_view day_code) {
-    std::string text;
+    std::optional<HeaderRecord> header;
     try {
-        ResultSet& r = m_db.query(sql::kDayRow, {std::string(day_code)});
-        ReleaseOnExit release(r);
-        if (!r.at_end())
-            text = r.get("AllSteps");
+        header = m_store.read_day_header(day_of(day_code));
     } catch (const DatabaseError&) {
         m_messages.show_message(kStepCountReadError);
+        return {};
     }
-    return text;
-}
-
-bool DayCopy::clear_target_day(std::string_view target_code) {
-    try {
-        // All of the day's tasks, not only those its stored count names, so that no stale task
-        // stays beside the copied ones. One statement: it removes all of them or none.
-        m_db.execute(sql::kDeleteDayTasks, {std::string(target_code)});
-    } catch (const DatabaseError&) {
-        m_messages.show_message(delete_error_text(1));
-        return false;
-    }
-    try {
-        set_day_step_count(target_code, std::string(kNoCode));
-    } catch (const DatabaseError&) {
-        m_messages.show_message(kZeroError);
-        return false;
-    }
-    return true;
-}
-
-bool DayCopy::copy_tasks(std::string_view source_code, std::string_view target_code) {
-    const std::string target_name = day_name(target_code);
-    int copied = 0;
-    try {
-        // The source's rows are read whole before any is written: the connection has one result
-        // set, and the rows to copy are exactly the ones stored, whatever the step count says.
-        std::vector<TaskTexts> tasks;
-        {
-            ResultSet& r = m_db.query(sql::kDayTasksByStep, {std::string(source_code)});
-            ReleaseOnExit release(r);
-            for (; !r.at_end(); r.move_next()) {
-                TaskTexts& t = tasks.emplace_back();
-                for (std::size_t i = 0; i < kTaskColumns.size(); ++i)
-                    t[i] = r.get(kTaskColumns[i]);
-            }
-        }
-        for (TaskTexts& t : tasks) {
-            t[kWeekColumn] = std::string(target_code);
-            t[kWeekTitleColumn] = target_name;
-            ResultSet& r = m_db.query(sql::kAllTasks);
-            ReleaseOnExit release(r);
-            r.add_row();
-            for (std::size_t i = 0; i < kTaskColumns.size(); ++i)
-                r.put(kTaskColumns[i], t[i]);
-            r.save_row();
-            ++copied;
-        }
-    } catch (const DatabaseError&) {
-        m_messages.show_message(kTaskCopyError);
-        return false;
-    }
-    try {
-        set_day_step_count(target_code, format_item(copied));
-    } catch (const DatabaseError&) {
-        m_messages.show_message(kStepCountWriteError);
-        return false;
-    }
-    return true;
-}
-
-void DayCopy::set_day_step_count(std::string_view day_code, const std::string& text) {
-    ResultSet& r = m_db.query(sql::kDayRow, {std::string(day_code)});
-    ReleaseOnExit release(r);
-    // No test for the end first: a day without a header row fails here.
-    r.put("Allsteps", text);
-    r.save_row();
+    if (!header)
+        return {};
+    const StoredText& count = (*header)[HeaderColumn::AllSteps];
+    if (!count)
+        m_messages.show_message(kStepCountReadError);
+    return count.value_or(std::string());
 }

@@ -7,7 +7,7 @@
 // result set while an operation runs).
 
 #include "schedule/DayModel.h"
-#include "store/ScheduleDatabase.h"
+#include "store/ScheduleStore.h"
 
 #include <array>
 #include <cstdint>
@@ -57,22 +57,8 @@ inline constexpr int kZonesShown = 20; // zones 21 to 24 have no usable button
 enum class ZoneTarget { Open, Close };
 
 struct EditorState {
-    // Items written to the day headers.
-    std::string power_off_hour;
-    std::string power_off_minute;
-    std::string power_on_hour;
-    std::string power_on_minute;
-    // Items of the task time.
-    std::string second_text;
-    std::string minute_text;
-    std::string hour_text;
-    // Frame pieces; empty until set_frame_pieces.
-    std::string header_control_piece;
-    std::string header_length_piece;
-    std::string task_control_piece;
-    std::string task_length_piece;
-    std::string address_piece;
-    // Codes of the current choices (items; empty when the name matched no row).
+    // Codes of the current choices, as their lookup rows give them (empty when the name matched no
+    // row; "0x00," for no mode or no track chosen).
     std::string track_code;
     std::string media_code;
     std::string mode_code;
@@ -90,8 +76,6 @@ struct EditorState {
     std::array<std::string, kZoneCount> zone_values;
     std::array<std::string, kZoneCount> zone_flags;
     std::array<bool, kZoneCount> zone_drawn_open{};
-    // Zone bytes of zones 1-8, 9-16, 17-24, as items.
-    std::array<std::string, kZoneGroups> zone_bytes;
     // The three pickers.
     TimeValue power_on_time;
     TimeValue power_off_time;
@@ -125,28 +109,19 @@ public:
     // Selection of the task list; indexes outside the rows are dropped (a mark there means none).
     void set_list_selection(int mark, std::set<int> selected);
 
-    // A selection change of a choice list: select entry index (-1 or out of range: none), then run
-    // the list's handler (on_media_changed, on_mode_changed, on_track_changed).
+    // A selection change of a choice list: select entry index (-1 or out of range: none), then
+    // look up the entry's code; a media change also refills the mode and track choices.
     void choose_media(int index);
     void choose_mode(int index);
     void choose_track(int index);
 
-    // Lookups and choice lists.
-    // Every zone's closed value from its row; from the first row that cannot be read on, the
-    // zones have no value (empty text) and the loading message is shown.
-    void load_zone_values();
-    void fill_media_list();
-    void fill_mode_list(std::string_view filter);
-    void fill_all_tracks();
-    void fill_track_list(std::string_view flag);
-    void lookup_media_code();
-    void lookup_mode_code();
-    void lookup_track_code();
+    // Every zone's closed value from its row. From the first row that cannot be read on, the zones
+    // have no value (empty text) and the loading message is shown; false then.
+    bool load_zone_values();
+    // The MODE choices for "MP3", all tracks and the MEDIA choices in use.
     void load_lookup_choices();
-    void settle_lookup_codes();
+    // Looks up the chosen media's code and refills the mode and track choices it offers.
     void on_media_changed();
-    void on_mode_changed();
-    void on_track_changed();
 
     // Zones, numbered 1 to 24; other numbers are ignored.
     // The click notification of zone n's button (mouse or keyboard alike).
@@ -154,30 +129,18 @@ public:
     // Returns the zone's value afterwards (unchanged when the switch failed).
     std::string switch_zone(int zone, ZoneTarget target);
 
-    // Frame building.
-    void set_frame_pieces();
-    void convert_times();
-    void compute_zone_bytes();
-    std::string zone_text() const;
-    std::string roombits_text() const;
-    // change: +1 after ADD, -1 after DELETE. A stored count that is negative or not an item counts
-    // as 0, and the count written never goes below 0. Failures are silent.
-    void update_day_header(int change);
-    void spread_power_times();
-
     // Weekdays and power times.
     void select_day(std::uint8_t day_code);
     // Shows MONDAY pressed without running its click handler (start-up, OPEN).
     void select_monday();
     void init_editor();
-    // Sets the power times from the current day's header; returns its AllSteps text.
-    std::string show_day_header();
-    // AllSteps of the current day's header; empty text when there is no row or the query fails.
-    std::string read_step_count_text();
+    // Sets the power times from the current day's header. False when the header could not be read
+    // whole (no row, a NULL item, the query failed): the times then stay as they were.
+    bool show_day_header();
 
-    // The task list.
-    void load_task_list();
-    void renumber_day();
+    // The task list of the current day. False when it could not be read whole: the rows before the
+    // first row that cannot be read stay listed.
+    bool load_task_list();
     // Each of these is whole: a database failure leaves the database as it was.
     // Returns whether the task was stored. A chosen entry whose code cannot be read (see
     // unreadable_code) stores nothing and shows the failure message.
@@ -188,37 +151,62 @@ public:
     // Returns whether every selected row was deleted (false when refused or cancelled too).
     bool delete_tasks();
     int on_list_click();
-    void show_clicked_task();
-    void show_task(std::string_view step_text);
     void select_first_row();
 
     // Start-up's loading from the database: zone values, MONDAY and the choices, the initial
-    // editor state, the frame pieces and the task list. select_first_row follows at the end of
-    // start-up.
+    // editor state and the task list. select_first_row follows at the end of start-up.
     void load_at_start();
     // The reload after OPEN has reconnected: load_at_start, then the first row shown, the choices
     // refreshed for its media and the first row shown again.
     void reload_after_open();
 
 private:
-    void fill_choices(ChoiceList& list, std::string_view statement, const std::vector<SqlValue>& values,
-                      const char* field, const char* error, bool enable_rule);
+    // Counts one change per outermost operation and tells the window once it has ended.
+    class ChangeScope {
+    public:
+        explicit ChangeScope(ScheduleEditor& e) : m_e(e) { ++m_e.m_depth; }
+        ~ChangeScope() {
+            if (--m_e.m_depth == 0) {
+                ++m_e.m_changes;
+                if (m_e.m_callback)
+                    m_e.m_callback();
+            }
+        }
+        ChangeScope(const ChangeScope&) = delete;
+        ChangeScope& operator=(const ChangeScope&) = delete;
+
+    private:
+        ScheduleEditor& m_e;
+    };
+
+    void fill_choices(ChoiceList& list, const NameList& names, const char* error, bool enable_rule);
+    void fill_mode_list(std::string_view filter);
+    void fill_track_list(std::string_view flag);
+    void lookup_media_code();
     void lookup_choice_code(const ChoiceList& list, std::string& code, std::optional<UnreadableCode>& unreadable,
-                            std::string_view statement, const char* table, const char* field);
-    void refuse_unreadable_codes() const;
-    class ChangeScope;
-    friend class ChangeScope;
+                            const char* table, const char* column, CodeLookup (ScheduleStore::*lookup)(std::string_view));
+    void lookup_mode_code();
+    void lookup_track_code();
+    void settle_lookup_codes();
+    void show_offer(const MediaOffer& offer);
 
-    // Throwing forms used inside the whole operations.
-    std::string step_count_text_or_throw();
-    int write_day_header(int change);
-    void write_power_times();
-    void renumber_or_throw();
-    void put_task_fields(ResultSet& r, const std::string& play_time);
-    // The step number the marked row shows; throws DatabaseError when it shows none.
-    int marked_step() const;
+    std::uint8_t current_day() const;
+    PowerTimes power_times() const;
+    TaskValues task_values() const;
+    // The row the mark names, when its step cell shows a whole step number.
+    std::optional<RowKey> marked_task() const;
+    // Whether the day's stored step count says it is full; false when it cannot be read (the ADD
+    // that follows then fails on the same read and says so).
+    bool day_is_full();
+    // Looks up the mode and track codes again and writes the task unless one of the three codes
+    // cannot be read; false, with the failure message shown, when nothing was stored.
+    bool write_task(const std::function<void(const TaskValues&)>& write);
+    // Shows the task of a list row: the day's header, then the task's fields, choices and zones.
+    // False when the task could not be read whole (the fields read before the failure are shown).
+    bool show_row(int row);
+    bool show_task(std::optional<RowKey> key);
 
-    ScheduleDatabase& m_db;
+    ScheduleStore m_store;
     MessageService& m_messages;
     EditorState m_s;
     std::uint64_t m_changes = 0;

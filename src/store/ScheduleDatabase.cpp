@@ -180,6 +180,13 @@ std::string ResultSet::get(std::string_view field) const {
     return *v;
 }
 
+const std::optional<std::string>& ResultSet::value_at(int index) const {
+    const Row& row = readable_row();
+    if (index < 0 || index >= static_cast<int>(row.values.size()))
+        throw DatabaseError("no field at " + std::to_string(index) + " in " + m_table);
+    return row.values[static_cast<std::size_t>(index)];
+}
+
 bool ResultSet::is_null(std::string_view field) const {
     const int i = column_index(field);
     return !readable_row().values[i];
@@ -268,6 +275,14 @@ void ScheduleDatabase::raise(const char* what) const {
 }
 
 void ScheduleDatabase::connect(const std::string& path) {
+    open_keyed(path, true);
+}
+
+void ScheduleDatabase::connect_new(const std::string& path) {
+    open_keyed(path, false);
+}
+
+void ScheduleDatabase::open_keyed(const std::string& path, bool prove) {
     disconnect();
     sqlite3* db = nullptr;
     // Never create: a missing file must fail here.
@@ -286,9 +301,11 @@ void ScheduleDatabase::connect(const std::string& path) {
         exec_plain(db, "PRAGMA temp_store = MEMORY");
         // A wrong key or a file of another kind passes open and key and fails at the first read.
         // An empty file takes any key and holds nothing: it is no schedule database either.
-        Statement probe(db, "SELECT count(*) FROM sqlite_master");
-        if (!probe.step() || sqlite3_column_int64(probe.get(), 0) == 0)
-            throw DatabaseError("cannot read the database");
+        if (prove) {
+            Statement probe(db, "SELECT count(*) FROM sqlite_master");
+            if (!probe.step() || sqlite3_column_int64(probe.get(), 0) == 0)
+                throw DatabaseError("cannot read the database");
+        }
     } catch (const DatabaseError&) {
         sqlite3_close(db);
         throw DatabaseError("cannot open the database: wrong password or not a schedule database");
@@ -315,6 +332,23 @@ int ScheduleDatabase::execute(std::string_view statement, const std::vector<SqlV
     while (st.step()) {
     }
     return sqlite3_changes(m_db);
+}
+
+void ScheduleDatabase::execute_script(std::string_view statements) {
+    if (!m_db)
+        raise("execute");
+    exec_plain(m_db, std::string(statements).c_str());
+}
+
+long long ScheduleDatabase::count(std::string_view statement, const std::vector<SqlValue>& values) {
+    if (!m_db)
+        raise("count");
+    m_result.release();
+    Statement st(m_db, statement, *m_cache);
+    st.bind_all(values);
+    if (!st.step())
+        throw DatabaseError("the count returned no row");
+    return sqlite3_column_int64(st.get(), 0);
 }
 
 ResultSet& ScheduleDatabase::query(std::string_view statement, const std::vector<SqlValue>& values) {

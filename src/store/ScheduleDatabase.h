@@ -42,6 +42,11 @@ public:
     // The current row's (or pending new row's) value as text. Field names ignore letter case.
     // Throws DatabaseError at end, for an unknown field, or for a NULL value.
     std::string get(std::string_view field) const;
+    // The position of a field among the result's columns (letter case ignored), and the current
+    // row's value there (nullopt for NULL): for reading many rows field by field without looking
+    // each name up again. Throws DatabaseError for an unknown field and at end.
+    int field_index(std::string_view field) const { return column_index(field); }
+    const std::optional<std::string>& value_at(int index) const;
     // Whether the current row's value is NULL (which get refuses). Throws DatabaseError at end
     // and for an unknown field.
     bool is_null(std::string_view field) const;
@@ -90,12 +95,19 @@ public:
     // Opens an existing database file (never creates one) and proves the key with one statement,
     // so a missing file, a wrong password and a file of another kind all fail here.
     void connect(const std::string& path);
+    // Opens an existing empty file (never creates one) and keys it, for a new schedule database's
+    // tables to be written into it.
+    void connect_new(const std::string& path);
     void disconnect();
     bool connected() const { return m_db != nullptr; }
     const std::string& path() const { return m_path; }
 
     // A statement that returns no rows; returns the number of rows changed.
     int execute(std::string_view statement, const std::vector<SqlValue>& values = {});
+    // Runs statements separated by semicolons, without values (a schema).
+    void execute_script(std::string_view statements);
+    // The whole number in the first column of the first row the statement returns.
+    long long count(std::string_view statement, const std::vector<SqlValue>& values = {});
     // Opens the window's result set on the rows the statement selects (releasing it first).
     ResultSet& query(std::string_view statement, const std::vector<SqlValue>& values = {});
     ResultSet& result() { return m_result; }
@@ -112,6 +124,8 @@ private:
     friend class ResultSet;
     friend class Transaction;
     [[noreturn]] void raise(const char* what) const;
+    // Opens and keys the file; proves the key unless the file is to be new.
+    void open_keyed(const std::string& path, bool prove);
 
     std::string m_password;
     std::string m_path;

@@ -32,11 +32,19 @@ StoredText column_text(const ResultSet& r, std::string_view column) {
     return r.is_null(column) ? StoredText() : StoredText(r.get(column));
 }
 
-TaskRecord task_record(const ResultSet& r) {
+// Where each task column stands in a result, found once for all its rows.
+std::array<int, kTaskColumns.size()> task_fields(const ResultSet& r) {
+    std::array<int, kTaskColumns.size()> fields{};
+    for (std::size_t i = 0; i < kTaskColumns.size(); ++i)
+        fields[i] = r.field_index(kTaskColumns[i]);
+    return fields;
+}
+
+TaskRecord task_record(const ResultSet& r, const std::array<int, kTaskColumns.size()>& fields) {
     TaskRecord t;
     t.key = r.row_key();
     for (std::size_t i = 0; i < kTaskColumns.size(); ++i)
-        t.columns[i] = column_text(r, kTaskColumns[i]);
+        t.columns[i] = r.value_at(fields[i]);
     return t;
 }
 
@@ -174,8 +182,9 @@ std::vector<TaskRecord> ScheduleStore::read_day_tasks(std::uint8_t day) {
     ResultSet& r = m_db.query(sql::kDayTasksByStep, {week_of(day)});
     ReleaseOnExit release(r);
     tasks.reserve(r.row_count());
+    const auto fields = task_fields(r);
     for (; !r.at_end(); r.move_next())
-        tasks.push_back(task_record(r));
+        tasks.push_back(task_record(r, fields));
     return tasks;
 }
 
@@ -184,7 +193,7 @@ std::optional<TaskRecord> ScheduleStore::read_task(std::uint8_t day, RowKey key)
     ReleaseOnExit release(r);
     if (r.at_end())
         return std::nullopt;
-    return task_record(r);
+    return task_record(r, task_fields(r));
 }
 
 RowKey ScheduleStore::add_task(std::uint8_t day, const TaskValues& task, const PowerTimes& power) {
@@ -217,10 +226,10 @@ void ScheduleStore::update_task(std::uint8_t day, RowKey key, const TaskValues& 
 
 std::vector<RowKey> ScheduleStore::delete_tasks(std::uint8_t day, const std::vector<RowKey>& keys,
                                                 const PowerTimes& power) {
-    const std::string week = week_of(day);
     std::vector<RowKey> kept;
     for (auto it = keys.rbegin(); it != keys.rend(); ++it) {
         try {
+            const std::string week = week_of(day);
             Transaction tx(m_db);
             const int removed = m_db.execute(sql::kDeleteTask, {*it, week});
             // Lowering the count for a task that was not there would leave the header wrong.
@@ -283,11 +292,12 @@ CopyFailure attempt(CopyFailure failure, Step&& step) {
 } // namespace
 
 CopyFailure ScheduleStore::copy_day(std::uint8_t source, std::uint8_t target) {
-    const std::string source_week = week_of(source);
-    const std::string target_week = week_of(target);
+    std::string source_week, target_week;
     std::optional<Transaction> tx;
-    // Nothing can be changed on this connection: the clearing is the step that fails.
+    // Nothing can be changed on this connection (or for these days): the clearing is the step that fails.
     CopyFailure failure = attempt(CopyFailure::Clear, [&] {
+        source_week = week_of(source);
+        target_week = week_of(target);
         tx.emplace(m_db);
         // All of the day's tasks, not only those its stored count names, so that no stale task stays
         // beside the copied ones. One statement: it removes all of them or none.

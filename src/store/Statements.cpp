@@ -36,3 +36,7 @@ std::string insert_row_sql(std::string_view table, const std::vector<std::string
     }
     return "INSERT INTO " + quoted(table) + " (" + names + ") VALUES (" + marks + ")";
 }
+
+std::string sql::columns_probe(std::string_view table, std::string_view columns) {
+    return "SELECT count(*) FROM (SELECT " + std::string(columns) + " FROM " + quoted(table) + " LIMIT 0)";
+}

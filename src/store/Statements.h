@@ -46,6 +46,77 @@ inline constexpr std::string_view kAllDayRows = "SELECT rowid, * FROM PreSendTab
 inline constexpr std::string_view kAllTasksOrdered =
     "SELECT rowid, * FROM SendMessageTable ORDER BY week, steptitle, rowid";
 inline constexpr std::string_view kDeleteAllTasks = "DELETE FROM SendMessageTable";
+// A new schedule database: its tables and default content.
+// Text columns compare without regard to letter case; steptitle and MusicTable.ID are whole numbers.
+// SendMessageTable has no index: it never holds more than 7 x 99 rows, a scan of them costs less
+// than keeping an index on (week, steptitle) current through every renumbering (measured).
+inline constexpr std::string_view kCreateTables = R"(
+CREATE TABLE SendMessageTable (
+    Address   TEXT NOT NULL DEFAULT '' COLLATE NOCASE,
+    Len       TEXT NOT NULL DEFAULT '' COLLATE NOCASE,
+    Control   TEXT NOT NULL DEFAULT '' COLLATE NOCASE,
+    week      TEXT NOT NULL DEFAULT '' COLLATE NOCASE,
+    weektitle TEXT NOT NULL DEFAULT '' COLLATE NOCASE,
+    step      TEXT NOT NULL DEFAULT '' COLLATE NOCASE,
+    steptitle INTEGER,
+    Hours     TEXT NOT NULL DEFAULT '' COLLATE NOCASE,
+    Minutes   TEXT NOT NULL DEFAULT '' COLLATE NOCASE,
+    Second    TEXT NOT NULL DEFAULT '' COLLATE NOCASE,
+    media     TEXT NOT NULL DEFAULT '' COLLATE NOCASE,
+    Music     TEXT NOT NULL DEFAULT '' COLLATE NOCASE,
+    mode      TEXT NOT NULL DEFAULT '' COLLATE NOCASE,
+    zone      TEXT NOT NULL DEFAULT '' COLLATE NOCASE,
+    PlayTime  TEXT NOT NULL DEFAULT '' COLLATE NOCASE,
+    remark    TEXT NOT NULL DEFAULT '' COLLATE NOCASE,
+    roombits  TEXT NOT NULL DEFAULT '' COLLATE NOCASE
+);
+CREATE TABLE PreSendTable (
+    week       TEXT NOT NULL COLLATE NOCASE,
+    Address    TEXT NOT NULL DEFAULT '' COLLATE NOCASE,
+    Len        TEXT NOT NULL DEFAULT '' COLLATE NOCASE,
+    Control    TEXT NOT NULL DEFAULT '' COLLATE NOCASE,
+    AllSteps   TEXT NOT NULL DEFAULT '' COLLATE NOCASE,
+    H_PowerOn  TEXT NOT NULL DEFAULT '' COLLATE NOCASE,
+    M_PowerOn  TEXT NOT NULL DEFAULT '' COLLATE NOCASE,
+    H_PowerOff TEXT NOT NULL DEFAULT '' COLLATE NOCASE,
+    M_PowerOff TEXT NOT NULL DEFAULT '' COLLATE NOCASE
+);
+CREATE TABLE ZoneStateTable (
+    ZoneName TEXT NOT NULL COLLATE NOCASE,
+    Close    TEXT NOT NULL DEFAULT '' COLLATE NOCASE,
+    Open     TEXT NOT NULL DEFAULT '' COLLATE NOCASE
+);
+CREATE TABLE MediaTable (
+    Media    TEXT NOT NULL COLLATE NOCASE,
+    MediaHex TEXT NOT NULL DEFAULT '' COLLATE NOCASE,
+    IsUse    TEXT NOT NULL DEFAULT '' COLLATE NOCASE
+);
+CREATE TABLE modeTable (
+    mode    TEXT NOT NULL COLLATE NOCASE,
+    modeHex TEXT NOT NULL DEFAULT '' COLLATE NOCASE,
+    remark  TEXT NOT NULL DEFAULT '' COLLATE NOCASE
+);
+CREATE TABLE MusicTable (
+    ID       INTEGER NOT NULL,
+    MusicID  TEXT NOT NULL COLLATE NOCASE,
+    MusicHex TEXT NOT NULL DEFAULT '' COLLATE NOCASE,
+    IsUse    TEXT NOT NULL DEFAULT '' COLLATE NOCASE
+);
+)";
+
+inline constexpr std::string_view kNewDayHeader =
+    "INSERT INTO PreSendTable (week, Address, Len, Control, AllSteps, H_PowerOn, M_PowerOn, H_PowerOff, M_PowerOff) "
+    "VALUES (?1, '0xfe,', '0x07,', '0x0a,', '0x00,', '0x00,', '0x00,', '0x00,', '0x00,')";
+inline constexpr std::string_view kNewZone = "INSERT INTO ZoneStateTable (ZoneName, Close, Open) VALUES (?1, '0x00,', ?2)";
+inline constexpr std::string_view kNewMedia = "INSERT INTO MediaTable (Media, MediaHex, IsUse) VALUES (?1, ?2, 'true')";
+inline constexpr std::string_view kNewMode = "INSERT INTO modeTable (mode, modeHex, remark) VALUES (?1, ?2, ?3)";
+inline constexpr std::string_view kNewTrack =
+    "INSERT INTO MusicTable (ID, MusicID, MusicHex, IsUse) VALUES (?1, ?2, ?3, 'true')";
+// How many header rows a day has: ?1 = day code text.
+inline constexpr std::string_view kCountDayHeaders = "SELECT count(*) FROM PreSendTable WHERE week = ?1";
+
+// Counts no rows but fails unless the table has every one of the columns (a comma-separated list).
+std::string columns_probe(std::string_view table, std::string_view columns);
 } // namespace sql
 
 // The row changes a result set writes back. Table and column names come from the database's own

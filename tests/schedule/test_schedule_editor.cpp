@@ -28,18 +28,6 @@ QStringList qlist(const std::vector<std::string>& v) {
 }
 
 
-// Every row of both schedule tables, to show that a failed operation changed nothing.
-std::string snapshot(ScheduleDatabase& db) {
-    std::string out;
-    for (const char* table : {"SendMessageTable", "PreSendTable"})
-        for (const auto& row : select_rows(db, std::string("SELECT rowid, * FROM ") + table + " ORDER BY rowid")) {
-            for (const auto& [k, v] : row)
-                out += k + "=" + v + ";";
-            out += "\n";
-        }
-    return out;
-}
-
 // A task row written straight into the table, for days prepared in bulk.
 void insert_task(ScheduleDatabase& db, int day, int step, const std::string& time) {
     exec_sql(db, "INSERT INTO SendMessageTable (Address, Len, Control, week, weektitle, step, steptitle, Hours, Minutes, "
@@ -126,9 +114,6 @@ private Q_SLOTS:
         QVERIFY(s.power_on_time == (TimeValue{6, 30, 0}));
         QVERIFY(s.power_off_time == (TimeValue{22, 0, 0}));
         QVERIFY(s.task_time == TimeValue{});
-        QCOMPARE(qs(s.address_piece + s.task_length_piece + s.task_control_piece + s.header_length_piece +
-                    s.header_control_piece),
-                 qs("0xfe,0x0c,0x01,0x07,0x0a,"));
         for (int z = 0; z < kZoneCount; ++z) {
             QCOMPARE(qs(s.zone_values[z]), qs("0x00,"));
             QCOMPARE(qs(s.zone_flags[z]), qs("0,"));
@@ -373,13 +358,13 @@ private Q_SLOTS:
         QFETCH(QString, message);
         Fixture f;
         QVERIFY(f.add(8, 0, 0));
-        const std::string before = snapshot(f.db);
+        const std::string before = schedule_snapshot(f.db);
         f.messages.clear();
         f.messages.default_answer = answer;
         f.ed().set_list_selection(mark, mark >= 0 ? std::set<int>{mark} : std::set<int>{});
         QVERIFY(!(operation == "modify" ? f.ed().modify_task() : f.ed().delete_tasks()));
         QCOMPARE(qlist(f.messages.texts()), QStringList({message}));
-        QCOMPARE(qs(snapshot(f.db)), qs(before));
+        QCOMPARE(qs(schedule_snapshot(f.db)), qs(before));
     }
 
     void limitOfNinetyNineTasks_data() {
@@ -399,11 +384,11 @@ private Q_SLOTS:
         for (int i = 1; i <= tasks; ++i)
             insert_task(f.db, 1, i, time_text(0, i / 60, i % 60));
         set_step_count(f.db, 1, count.toStdString());
-        const std::string before = snapshot(f.db);
+        const std::string before = schedule_snapshot(f.db);
         QCOMPARE(f.add(23, 0, 0), !refused);
         if (refused) {
             QCOMPARE(qlist(f.messages.texts()), QStringList({"The task list items can not be more than 99!"}));
-            QCOMPARE(qs(snapshot(f.db)), qs(before));
+            QCOMPARE(qs(schedule_snapshot(f.db)), qs(before));
             return;
         }
         QVERIFY(f.messages.entries().empty());
@@ -542,9 +527,10 @@ private Q_SLOTS:
         QCOMPARE(qs(f.s().zone_values[2]), qs("0x00,"));
         QCOMPARE(qs(f.s().zone_flags[2]), qs("0,"));
         QVERIFY(!f.s().zone_drawn_open[2]);
-        f.ed().compute_zone_bytes();
-        QCOMPARE(qs(f.ed().zone_text()), qs("0x00,0x00,0x00,"));
-        QCOMPARE(qs(f.ed().roombits_text()), qs("0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,"));
+        QVERIFY(f.add(9, 0, 0));
+        const Row closed = day_tasks(f.db, 1).back();
+        QCOMPARE(qs(closed.at("zone")), qs("0x00,0x00,0x00,"));
+        QCOMPARE(qs(closed.at("roombits")), qs("0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,"));
     }
 
     void zoneBytesAreSums_data() {
@@ -569,8 +555,8 @@ private Q_SLOTS:
         f.start();
         for (int z = first; z < first + 8; ++z)
             f.ed().toggle_zone(z);
-        f.ed().compute_zone_bytes();
-        QCOMPARE(qs(f.ed().zone_text()), text);
+        QVERIFY(f.add(8, 0, 0));
+        QCOMPARE(qs(day_tasks(f.db, 1).front().at("zone")), text);
     }
 
     void failedSwitchKeepsZoneAsItWas() {
@@ -699,7 +685,7 @@ private Q_SLOTS:
         f.ed().set_task_time({23, 0, 0});
         f.ed().set_power_on_time({6, 0, 0});
         f.ed().toggle_zone(1);
-        const std::string before = snapshot(f.db);
+        const std::string before = schedule_snapshot(f.db);
         f.messages.clear();
         exec_sql(f.db, "CREATE TRIGGER fail " + trigger.toStdString() + " BEGIN SELECT RAISE(ABORT, 'x'); END");
         bool done = true;
@@ -711,7 +697,7 @@ private Q_SLOTS:
             done = f.ed().delete_tasks();
         QVERIFY(!done);
         QCOMPARE(qs(f.messages.texts().back()), message);
-        QCOMPARE(qs(snapshot(f.db)), qs(before));
+        QCOMPARE(qs(schedule_snapshot(f.db)), qs(before));
         QCOMPARE(f.column(1), QStringList({"08:00:00", "09:00:00", "10:00:00"}));
         // The editor stays usable once the fault is gone.
         exec_sql(f.db, "DROP TRIGGER fail");
@@ -755,11 +741,11 @@ private Q_SLOTS:
         f.choose_mode("ALL");
         f.choose_track("9");
         f.ed().set_task_time({10, 0, 0});
-        const std::string before = snapshot(f.db);
+        const std::string before = schedule_snapshot(f.db);
         f.messages.clear();
         QVERIFY(!(operation == "add" ? f.ed().add_task() : f.ed().modify_task()));
         QCOMPARE(qlist(f.messages.texts()).last(), qs(kNotSaved));
-        QCOMPARE(qs(snapshot(f.db)), qs(before));
+        QCOMPARE(qs(schedule_snapshot(f.db)), qs(before));
         const auto unreadable = f.ed().unreadable_code();
         QVERIFY(unreadable);
         QCOMPARE(qs(unreadable->table), table);
@@ -792,7 +778,7 @@ private Q_SLOTS:
         exec_sql(f.db, "UPDATE SendMessageTable SET steptitle = " + steptitle.toStdString() + " WHERE steptitle = 3");
         f.ed().load_task_list();
         QCOMPARE(f.column(5), QStringList({"t8", "t9", "t10"}));
-        const std::string before = snapshot(f.db);
+        const std::string before = schedule_snapshot(f.db);
         f.ed().set_remark("typed");
         f.click_row(2);
         QCOMPARE(qs(f.s().remark), qs("typed"));
@@ -801,7 +787,7 @@ private Q_SLOTS:
         f.messages.clear();
         QVERIFY(!f.ed().modify_task());
         QCOMPARE(qlist(f.messages.texts()), QStringList({kNotSaved}));
-        QCOMPARE(qs(snapshot(f.db)), qs(before));
+        QCOMPARE(qs(schedule_snapshot(f.db)), qs(before));
     }
 
     // Each deleted row is whole on its own: a row that fails stays, the others go.
@@ -825,18 +811,93 @@ private Q_SLOTS:
         QVERIFY(f.add(8, 0, 0));
         QVERIFY(f.add(9, 0, 0));
         exec_sql(f.db, "DELETE FROM SendMessageTable WHERE steptitle = 2");
-        const std::string before = snapshot(f.db);
+        const std::string before = schedule_snapshot(f.db);
         f.ed().set_list_selection(1, {1});
         QVERIFY(!f.ed().delete_tasks());
         QCOMPARE(qlist(f.messages.texts()).last(), qs(kNotDeleted));
-        QCOMPARE(qs(snapshot(f.db)), qs(before));
+        QCOMPARE(qs(schedule_snapshot(f.db)), qs(before));
         QCOMPARE(f.column(1), QStringList({"08:00:00"}));
     }
 
+    // A count that already says 0 stays 0 when a task it did not count is deleted.
     void stepCountNeverBelowZero() {
         Fixture f;
-        f.ed().update_day_header(-1);
+        insert_task(f.db, 1, 1, "08:00:00");
+        f.ed().load_task_list();
+        f.ed().set_list_selection(0, {0});
+        QVERIFY(f.ed().delete_tasks());
         QCOMPARE(qs(day_header(f.db, 1).at("AllSteps")), qs("0x00,"));
+        QCOMPARE(qlist(f.messages.texts()), QStringList({"Are you sure you want to remove the items?"}));
+    }
+
+    // A row that cannot be read ends the list: the rows before it stay, and the load says so.
+    void listKeepsRowsBeforeAnUnreadableRow_data() {
+        QTest::addColumn<QString>("column");
+        QTest::newRow("remark") << "remark";
+        QTest::newRow("PlayTime") << "PlayTime";
+        QTest::newRow("Music") << "Music";
+    }
+    void listKeepsRowsBeforeAnUnreadableRow() {
+        QFETCH(QString, column);
+        Fixture f;
+        for (int h = 8; h <= 10; ++h)
+            QVERIFY(f.add(h, 0, 0, "t" + std::to_string(h)));
+        QVERIFY(f.ed().load_task_list());
+        loosen_table(f.db, "SendMessageTable");
+        exec_sql(f.db, "UPDATE SendMessageTable SET " + column.toStdString() + " = NULL WHERE remark = 't9'");
+        QVERIFY(!f.ed().load_task_list());
+        QCOMPARE(f.column(5), QStringList({"t8"}));
+        QCOMPARE(f.s().task_list.keys.size(), std::size_t{1});
+        QVERIFY(f.messages.entries().empty());
+    }
+
+    // A click shows the fields read before the first one that cannot be read (track, mode, time,
+    // media, zone, remark, roombits in that order); the remark, the source and the zones only when
+    // the whole task reads.
+    void clickOnADamagedTask_data() {
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<bool>("trackAndTimeShown");
+        QTest::newRow("Music NULL") << "Music" << false;
+        QTest::newRow("media NULL") << "media" << true;
+        QTest::newRow("roombits NULL") << "roombits" << true;
+    }
+    void clickOnADamagedTask() {
+        QFETCH(QString, column);
+        QFETCH(bool, trackAndTimeShown);
+        Fixture f;
+        f.choose_media("MP3");
+        f.choose_track("7");
+        f.ed().toggle_zone(2);
+        QVERIFY(f.add(8, 15, 0, "stored"));
+        loosen_table(f.db, "SendMessageTable");
+        f.ed().load_task_list();
+        exec_sql(f.db, "UPDATE SendMessageTable SET " + column.toStdString() + " = NULL");
+        f.ed().toggle_zone(2);
+        f.choose_track("9");
+        f.ed().set_task_time({1, 2, 3});
+        f.ed().set_remark("typed");
+        f.click_row(0);
+        QCOMPARE(f.s().task_time == (TimeValue{8, 15, 0}), trackAndTimeShown);
+        QCOMPARE(qs(f.s().track_list.text()), qs(trackAndTimeShown ? "7" : ""));
+        QCOMPARE(qs(f.s().remark), qs("typed"));
+        QVERIFY(!f.s().zone_drawn_open[1]);
+        QVERIFY(f.messages.entries().empty());
+    }
+
+    // The power pickers show a header only when all of it reads.
+    void dayHeaderShownWhole() {
+        Fixture f;
+        f.ed().set_power_on_time({1, 2, 0});
+        exec_sql(f.db, "UPDATE PreSendTable SET H_PowerOn = '0x07,', M_PowerOn = '0x10,' WHERE week = '0x01,'");
+        QVERIFY(f.ed().show_day_header());
+        QVERIFY(f.s().power_on_time == (TimeValue{7, 16, 0}));
+        f.ed().set_power_on_time({1, 2, 0});
+        loosen_table(f.db, "PreSendTable");
+        exec_sql(f.db, "UPDATE PreSendTable SET M_PowerOff = NULL WHERE week = '0x01,'");
+        QVERIFY(!f.ed().show_day_header());
+        QVERIFY(f.s().power_on_time == (TimeValue{1, 2, 0}));
+        exec_sql(f.db, "DELETE FROM PreSendTable WHERE week = '0x01,'");
+        QVERIFY(!f.ed().show_day_header());
         QVERIFY(f.messages.entries().empty());
     }
 
