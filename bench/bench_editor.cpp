@@ -1,10 +1,10 @@
 // The operator's edits on a nearly full day, timed from the button press to the repainted main
 // window: ADD to a day of 98 tasks, MODIFY of its first task to the latest time, DELETE of one task.
 
-#include "ui/ControlIds.h"
 #include "Fakes.h"
-#include "protocol/HexText.h"
 #include "TestDb.h"
+#include "protocol/HexText.h"
+#include "ui/ControlIds.h"
 #include "ui/VESTOMARKDlg.h"
 
 #include <QApplication>

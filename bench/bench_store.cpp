@@ -1,10 +1,10 @@
 // Store costs that bound every edit: renumbering a full day and loading it.
 
+#include "TestDb.h"
 #include "protocol/HexText.h"
 #include "store/ScheduleDatabase.h"
 #include "store/ScheduleStore.h"
 #include "store/Statements.h"
-#include "TestDb.h"
 
 #include <benchmark/benchmark.h>
 
@@ -87,7 +87,8 @@ void BM_ReadFullDayRecords(benchmark::State& state) {
         const LookupTables tables = store.lookup_tables();
         std::size_t chars = 0;
         for (const TaskRecord& task : tasks)
-            chars += tables.media_name(task[TaskColumn::Media]).size() + tables.mode_name(task[TaskColumn::Mode]).size();
+            chars +=
+                tables.media_name(task[TaskColumn::Media]).size() + tables.mode_name(task[TaskColumn::Mode]).size();
         benchmark::DoNotOptimize(chars);
     }
 }

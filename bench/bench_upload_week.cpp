@@ -6,14 +6,14 @@
 //   bench_upload_week            (runs offscreen unless QT_QPA_PLATFORM says otherwise)
 
 #include "Fakes.h"
-#include "protocol/HexText.h"
 #include "LinkTestSupport.h"
-#include "store/ScheduleDatabase.h"
+#include "TestDb.h"
+#include "link/UploadSession.h"
+#include "protocol/HexText.h"
 #include "settings/SettingsFiles.h"
 #include "settings/SystemServices.h"
-#include "TestDb.h"
+#include "store/ScheduleDatabase.h"
 #include "ui/UpLoadDialog.h"
-#include "link/UploadSession.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -12,7 +12,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     if (const auto day = parse_day(text); day && (*day < 1 || *day > 7))
         std::abort();
-    if (const auto t = parse_task_time(text); t && (t->hour < 0 || t->hour > 23 || t->minute < 0 || t->minute > 59 || t->second < 0 || t->second > 59))
+    if (const auto t = parse_task_time(text);
+        t && (t->hour < 0 || t->hour > 23 || t->minute < 0 || t->minute > 59 || t->second < 0 || t->second > 59))
         std::abort();
     if (const auto t = parse_power_time(text)) {
         if (t->hour < 0 || t->hour > 23 || t->minute < 0 || t->minute > 59)

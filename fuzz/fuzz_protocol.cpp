@@ -34,7 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const Bytes b = text_to_bytes(text, 10);
     const DayHeaderBytes header{b[0], b[1], b[2], b[3], b[4]};
     const TaskBytes task{b[0], b[1], b[2], b[3], b[4], b[5], b[6], {b[7], b[8], b[9]}};
-    for (const Bytes& frame : {day_header_frame(size > 0 ? data[0] : 1, header), task_frame(size > 0 ? data[0] : 1, task)}) {
+    for (const Bytes& frame :
+         {day_header_frame(size > 0 ? data[0] : 1, header), task_frame(size > 0 ? data[0] : 1, task)}) {
         if (frame.size() < 4 || frame[0] != 0xFE || frame[1] + 3u != frame.size())
             std::abort();
         const Bytes body(frame.begin(), frame.end() - 1);

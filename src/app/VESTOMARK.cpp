@@ -3,11 +3,11 @@
 
 #include "settings/AppSettings.h"
 #include "settings/CoreDumps.h"
+#include "settings/SettingsFiles.h"
+#include "settings/SystemServices.h"
 #include "ui/MessageBoxService.h"
 #include "ui/QtFileChooser.h"
-#include "settings/SettingsFiles.h"
 #include "ui/Skin.h"
-#include "settings/SystemServices.h"
 #include "ui/VESTOMARKDlg.h"
 
 #include <QApplication>

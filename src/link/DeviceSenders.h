@@ -4,8 +4,8 @@
 // Threading: one sender object per link; calls from several threads are fine as long as the
 // writer and the message service allow it (the serial link's writes do).
 
-#include "protocol/DeviceCommands.h"
 #include "link/LinkWriter.h"
+#include "protocol/DeviceCommands.h"
 #include "services/Services.h"
 
 #include <string_view>

@@ -7,10 +7,10 @@
 // thread that constructed the link); write_frame(), fill_and_read(), first_byte() and the flags
 // are safe from any thread.
 
-#include "settings/AppSettings.h"
 #include "link/LinkWriter.h"
 #include "link/SerialPort.h"
 #include "services/Services.h"
+#include "settings/AppSettings.h"
 
 #include <array>
 #include <atomic>

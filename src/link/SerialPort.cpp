@@ -1,17 +1,17 @@
 #include "link/SerialPort.h"
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
-#include <thread>
 #include <fcntl.h>
-#include <poll.h>
-#include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <linux/serial.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <termios.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {

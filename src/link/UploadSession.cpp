@@ -1,9 +1,9 @@
 #include "link/UploadSession.h"
 
-#include "protocol/Weekdays.h"
+#include "link/SerialLink.h"
 #include "protocol/DeviceCommands.h"
 #include "protocol/HexText.h"
-#include "link/SerialLink.h"
+#include "protocol/Weekdays.h"
 #include "store/DatabaseError.h"
 #include "store/FrameRecords.h"
 #include "store/ScheduleStore.h"

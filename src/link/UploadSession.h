@@ -10,8 +10,8 @@
 
 #include "link/DeviceSenders.h"
 #include "link/LinkWriter.h"
-#include "store/ScheduleDatabase.h"
 #include "services/Services.h"
+#include "store/ScheduleDatabase.h"
 
 #include <atomic>
 #include <condition_variable>

@@ -1,9 +1,17 @@
 #include "protocol/DeviceCommands.h"
 
-Bytes idle_frame() { return build_frame(cmd::kIdle, {0x10, 0x24}); }
-Bytes busy_query_frame() { return build_frame(cmd::kIdle, {0x01, 0x24}); }
-Bytes end_of_day_frame() { return build_frame(cmd::kEndOfDay, {}); }
-Bytes disconnect_frame() { return build_frame(cmd::kDisconnect, {}); }
+Bytes idle_frame() {
+    return build_frame(cmd::kIdle, {0x10, 0x24});
+}
+Bytes busy_query_frame() {
+    return build_frame(cmd::kIdle, {0x01, 0x24});
+}
+Bytes end_of_day_frame() {
+    return build_frame(cmd::kEndOfDay, {});
+}
+Bytes disconnect_frame() {
+    return build_frame(cmd::kDisconnect, {});
+}
 
 Bytes day_header_frame(std::uint8_t day_code, const DayHeaderBytes& h) {
     return build_frame(cmd::kDayHeader, {day_code, h.step_count, h.power_on_hour, h.power_on_minute, h.power_off_hour,

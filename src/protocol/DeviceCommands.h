@@ -19,10 +19,10 @@ inline constexpr std::uint8_t kReadyByte = 0xFD;
 inline constexpr std::uint8_t kLineFaultByte = 0x00;
 inline constexpr std::uint8_t kFillByte = 0x05;
 
-Bytes idle_frame();        // FE 03 09 10 24 3E
-Bytes busy_query_frame();  // FE 03 09 01 24 2F
-Bytes end_of_day_frame();  // FE 01 0B 0A
-Bytes disconnect_frame();  // FE 01 0C 0B
+Bytes idle_frame();       // FE 03 09 10 24 3E
+Bytes busy_query_frame(); // FE 03 09 01 24 2F
+Bytes end_of_day_frame(); // FE 01 0B 0A
+Bytes disconnect_frame(); // FE 01 0C 0B
 
 // What a day header frame carries after its day code.
 struct DayHeaderBytes {

@@ -12,7 +12,6 @@
 #include <string>
 #include <string_view>
 
-
 // How a stored media code is shown, and which choices are filled when a task with it is shown.
 struct MediaEntry {
     std::string_view code_text;

@@ -223,8 +223,8 @@ void ScheduleEditor::toggle_zone(int zone) {
     if (!valid_zone(zone))
         return;
     ChangeScope scope(*this);
-    switch_zone(zone, m_s.zone_values[static_cast<std::size_t>(zone - 1)] == kNoCode ? ZoneTarget::Open
-                                                                                     : ZoneTarget::Close);
+    switch_zone(zone,
+                m_s.zone_values[static_cast<std::size_t>(zone - 1)] == kNoCode ? ZoneTarget::Open : ZoneTarget::Close);
 }
 
 std::string ScheduleEditor::switch_zone(int zone, ZoneTarget target) {
@@ -282,8 +282,8 @@ bool ScheduleEditor::show_day_header() {
         return false;
     }
     using C = HeaderColumn;
-    if (!header || header->first_null({C::AllSteps, C::PowerOnHour, C::PowerOffHour, C::PowerOnMinute,
-                                       C::PowerOffMinute}))
+    if (!header ||
+        header->first_null({C::AllSteps, C::PowerOnHour, C::PowerOffHour, C::PowerOnMinute, C::PowerOffMinute}))
         return false;
     // A picker cannot show a time that does not exist: unreadable items keep the shown times.
     if (const auto t = header->power_on())

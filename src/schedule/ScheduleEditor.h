@@ -39,8 +39,8 @@ using TaskRow = std::array<std::string, 6>;
 struct TaskList {
     std::vector<TaskRow> rows;
     std::vector<long long> keys; // the row key of each row's task, as it was loaded
-    int mark = -1;          // the row last clicked or moved to; -1: none
-    std::set<int> selected; // every selected row (several may be)
+    int mark = -1;               // the row last clicked or moved to; -1: none
+    std::set<int> selected;      // every selected row (several may be)
 };
 
 // A lookup row whose code could not be read (NULL, or the query failed) when its entry was looked
@@ -184,7 +184,8 @@ private:
     void fill_track_list(std::string_view flag);
     void lookup_media_code();
     void lookup_choice_code(const ChoiceList& list, std::string& code, std::optional<UnreadableCode>& unreadable,
-                            const char* table, const char* column, CodeLookup (ScheduleStore::*lookup)(std::string_view));
+                            const char* table, const char* column,
+                            CodeLookup (ScheduleStore::*lookup)(std::string_view));
     void lookup_mode_code();
     void lookup_track_code();
     void settle_lookup_codes();

@@ -36,9 +36,9 @@ ShownFields shown_fields(const std::optional<TaskRecord>& task) {
     if (!task)
         return f;
     using C = TaskColumn;
-    const std::pair<C, std::string*> order[] = {{C::Music, &f.music},   {C::Mode, &f.mode},     {C::PlayTime, &f.play_time},
-                                                {C::Media, &f.media},   {C::Zone, nullptr},     {C::Remark, &f.remark},
-                                                {C::RoomBits, &f.roombits}};
+    const std::pair<C, std::string*> order[] = {
+        {C::Music, &f.music}, {C::Mode, &f.mode},     {C::PlayTime, &f.play_time}, {C::Media, &f.media},
+        {C::Zone, nullptr},   {C::Remark, &f.remark}, {C::RoomBits, &f.roombits}};
     for (const auto& [column, field] : order) {
         const StoredText& text = (*task)[column];
         if (!text)
@@ -187,7 +187,8 @@ bool ScheduleEditor::show_row(int row) {
     if (text.empty())
         return false;
     show_day_header();
-    return show_task(step_number(text) ? std::optional<RowKey>(list.keys[static_cast<std::size_t>(row)]) : std::nullopt);
+    return show_task(step_number(text) ? std::optional<RowKey>(list.keys[static_cast<std::size_t>(row)])
+                                       : std::nullopt);
 }
 
 bool ScheduleEditor::show_task(std::optional<RowKey> key) {

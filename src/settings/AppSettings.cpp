@@ -7,7 +7,7 @@
 namespace {
 // The shipped password of the schedule database: the value the controller vendor's databases use.
 const char* const kShippedPassword = "736";
-}
+} // namespace
 
 AppSettings AppSettings::defaults() {
     AppSettings s;

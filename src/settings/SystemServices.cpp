@@ -3,4 +3,6 @@
 #include <chrono>
 #include <thread>
 
-void SleepPacer::pause_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+void SleepPacer::pause_ms(int ms) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}

@@ -45,8 +45,8 @@ std::optional<DayHeaderBytes> header_frame_bytes(const HeaderRecord& h) {
 
 std::optional<TaskBytes> task_frame_bytes(const TaskRecord& t) {
     std::array<std::uint8_t, 7> single{};
-    constexpr std::array<TaskColumn, 7> kSingle{TaskColumn::Step,    TaskColumn::Hours, TaskColumn::Minutes,
-                                                TaskColumn::Second,  TaskColumn::Media, TaskColumn::Mode,
+    constexpr std::array<TaskColumn, 7> kSingle{TaskColumn::Step,   TaskColumn::Hours, TaskColumn::Minutes,
+                                                TaskColumn::Second, TaskColumn::Media, TaskColumn::Mode,
                                                 TaskColumn::Music};
     for (std::size_t i = 0; i < kSingle.size(); ++i) {
         const auto byte = item_byte(t[kSingle[i]]);

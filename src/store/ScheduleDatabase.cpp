@@ -27,8 +27,8 @@ public:
     Statement(sqlite3* db, std::string_view text, StatementCache& cache) : m_db(db), m_cache(&cache) {
         m_text = std::string(text);
         m_stmt = cache.take(m_text);
-        if (!m_stmt && sqlite3_prepare_v2(db, text.data(), static_cast<int>(text.size()),
-                                          &m_stmt, nullptr) != SQLITE_OK)
+        if (!m_stmt &&
+            sqlite3_prepare_v2(db, text.data(), static_cast<int>(text.size()), &m_stmt, nullptr) != SQLITE_OK)
             throw DatabaseError(std::string("statement rejected: ") + sqlite3_errmsg(db));
     }
     ~Statement() {
@@ -138,11 +138,15 @@ void StatementCache::clear() {
     m_statements.clear();
 }
 
-StatementCache::~StatementCache() { clear(); }
+StatementCache::~StatementCache() {
+    clear();
+}
 
 // ---- ResultSet ----
 
-bool ResultSet::at_end() const { return !m_open || m_pos >= m_rows.size(); }
+bool ResultSet::at_end() const {
+    return !m_open || m_pos >= m_rows.size();
+}
 
 void ResultSet::move_next() {
     if (at_end())
@@ -152,8 +156,7 @@ void ResultSet::move_next() {
 
 int ResultSet::column_index(std::string_view field) const {
     for (std::size_t i = 0; i < m_columns.size(); ++i)
-        if (m_columns[i].size() == field.size() &&
-            strncasecmp(m_columns[i].data(), field.data(), field.size()) == 0)
+        if (m_columns[i].size() == field.size() && strncasecmp(m_columns[i].data(), field.data(), field.size()) == 0)
             return static_cast<int>(i);
     throw DatabaseError("no field " + std::string(field) + " in " + m_table);
 }
@@ -268,7 +271,9 @@ ScheduleDatabase::ScheduleDatabase(std::string password)
     m_result.m_db = this;
 }
 
-ScheduleDatabase::~ScheduleDatabase() { disconnect(); }
+ScheduleDatabase::~ScheduleDatabase() {
+    disconnect();
+}
 
 void ScheduleDatabase::raise(const char* what) const {
     throw DatabaseError(std::string(what) + ": " + (m_db ? sqlite3_errmsg(m_db) : "not connected"));

@@ -69,8 +69,23 @@ using StoredText = std::optional<std::string>;
 std::optional<long long> item_number(const StoredText& column);
 
 enum class TaskColumn : std::size_t {
-    Address, Len, Control, Week, WeekTitle, Step, StepTitle, Hours, Minutes, Second,
-    Media, Music, Mode, Zone, PlayTime, Remark, RoomBits,
+    Address,
+    Len,
+    Control,
+    Week,
+    WeekTitle,
+    Step,
+    StepTitle,
+    Hours,
+    Minutes,
+    Second,
+    Media,
+    Music,
+    Mode,
+    Zone,
+    PlayTime,
+    Remark,
+    RoomBits,
 };
 // Every column of a stored task by its stored name, in TaskColumn order.
 inline constexpr std::array<std::string_view, 17> kTaskColumns{
@@ -106,8 +121,16 @@ struct TaskRecord {
     std::vector<ZoneFlag> zone_flags() const;
 };
 
-enum class HeaderColumn : std::size_t { Address, Len, Control, AllSteps, PowerOnHour, PowerOnMinute, PowerOffHour,
-                                        PowerOffMinute };
+enum class HeaderColumn : std::size_t {
+    Address,
+    Len,
+    Control,
+    AllSteps,
+    PowerOnHour,
+    PowerOnMinute,
+    PowerOffHour,
+    PowerOffMinute
+};
 inline constexpr std::array<std::string_view, 8> kHeaderColumns{
     "Address", "Len", "Control", "AllSteps", "H_PowerOn", "M_PowerOn", "H_PowerOff", "M_PowerOff",
 };

@@ -1,15 +1,15 @@
 #include "store/Schema.h"
 
-#include "store/DatabaseError.h"
 #include "protocol/HexText.h"
+#include "store/DatabaseError.h"
 #include "store/ScheduleDatabase.h"
 #include "store/Statements.h"
 
 #include <cerrno>
 #include <cstring>
 #include <string>
-#include <tuple>
 #include <sys/stat.h>
+#include <tuple>
 #include <unistd.h>
 #include <vector>
 
@@ -36,8 +36,8 @@ void fill_defaults(ScheduleDatabase& db) {
     for (const auto& [name, code] : media)
         db.execute(sql::kNewMedia, {std::string(name), format_item(code)});
     const std::vector<std::tuple<const char*, int, const char*>> modes = {
-        {"ONE", 0x00, "MP3"}, {"REPEAT", 0x01, "MP3"}, {"ALL", 0x02, "MP3"},
-        {"REPEAT ALL", 0x03, "MP3"}, {"AM", 0x05, "Tune"}, {"FM", 0x06, "Tune"}};
+        {"ONE", 0x00, "MP3"},        {"REPEAT", 0x01, "MP3"}, {"ALL", 0x02, "MP3"},
+        {"REPEAT ALL", 0x03, "MP3"}, {"AM", 0x05, "Tune"},    {"FM", 0x06, "Tune"}};
     for (const auto& [name, code, remark] : modes)
         db.execute(sql::kNewMode, {std::string(name), format_item(code), std::string(remark)});
     for (int t = 1; t <= 255; ++t)

@@ -18,8 +18,7 @@ inline constexpr std::string_view kDayTasksByStep =
 inline constexpr std::string_view kDayTasksByTime =
     "SELECT rowid, * FROM SendMessageTable WHERE week = ?1 ORDER BY PlayTime ASC, rowid";
 // One task by its row key: ?1 = row key, ?2 = day code text (a key of another day finds nothing).
-inline constexpr std::string_view kTaskByKey =
-    "SELECT rowid, * FROM SendMessageTable WHERE rowid = ?1 AND week = ?2";
+inline constexpr std::string_view kTaskByKey = "SELECT rowid, * FROM SendMessageTable WHERE rowid = ?1 AND week = ?2";
 // Used only to add a row: selects nothing, so opening it costs nothing on a full table.
 inline constexpr std::string_view kAllTasks = "SELECT rowid, * FROM SendMessageTable WHERE 0";
 // One task by its row key: ?1 = row key, ?2 = day code text (a key of another day deletes nothing).
@@ -27,8 +26,7 @@ inline constexpr std::string_view kDeleteTask = "DELETE FROM SendMessageTable WH
 // Every task of a day, whatever its step number: ?1 = day code text.
 inline constexpr std::string_view kDeleteDayTasks = "DELETE FROM SendMessageTable WHERE week = ?1";
 inline constexpr std::string_view kOneZone = "SELECT rowid, * FROM ZoneStateTable WHERE ZoneName = ?1 ORDER BY rowid";
-inline constexpr std::string_view kOfferedMedia =
-    "SELECT rowid, * FROM MediaTable WHERE IsUse = 'true' ORDER BY rowid";
+inline constexpr std::string_view kOfferedMedia = "SELECT rowid, * FROM MediaTable WHERE IsUse = 'true' ORDER BY rowid";
 inline constexpr std::string_view kOneMedia = "SELECT rowid, * FROM MediaTable WHERE Media = ?1 ORDER BY rowid";
 inline constexpr std::string_view kModesForMedia = "SELECT rowid, * FROM modeTable WHERE remark = ?1 ORDER BY rowid";
 inline constexpr std::string_view kOneMode = "SELECT rowid, * FROM modeTable WHERE mode = ?1 ORDER BY rowid";
@@ -107,7 +105,8 @@ CREATE TABLE MusicTable (
 inline constexpr std::string_view kNewDayHeader =
     "INSERT INTO PreSendTable (week, Address, Len, Control, AllSteps, H_PowerOn, M_PowerOn, H_PowerOff, M_PowerOff) "
     "VALUES (?1, '0xfe,', '0x07,', '0x0a,', '0x00,', '0x00,', '0x00,', '0x00,', '0x00,')";
-inline constexpr std::string_view kNewZone = "INSERT INTO ZoneStateTable (ZoneName, Close, Open) VALUES (?1, '0x00,', ?2)";
+inline constexpr std::string_view kNewZone =
+    "INSERT INTO ZoneStateTable (ZoneName, Close, Open) VALUES (?1, '0x00,', ?2)";
 inline constexpr std::string_view kNewMedia = "INSERT INTO MediaTable (Media, MediaHex, IsUse) VALUES (?1, ?2, 'true')";
 inline constexpr std::string_view kNewMode = "INSERT INTO modeTable (mode, modeHex, remark) VALUES (?1, ?2, ?3)";
 inline constexpr std::string_view kNewTrack =

@@ -36,8 +36,8 @@ CodeLookup read_code(ScheduleDatabase& db, std::string_view statement, std::stri
 
 // Rows whose code or name is NULL name nothing and are passed over. False when the table could
 // not be read; the rows read before stay.
-bool read_named_codes(ScheduleDatabase& db, std::string_view statement, const char* code_field,
-                      const char* name_field, std::vector<std::pair<std::string, std::string>>& out) {
+bool read_named_codes(ScheduleDatabase& db, std::string_view statement, const char* code_field, const char* name_field,
+                      std::vector<std::pair<std::string, std::string>>& out) {
     try {
         ResultSet& r = db.query(statement);
         ReleaseOnExit release(r);

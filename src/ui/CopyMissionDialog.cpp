@@ -2,9 +2,10 @@
 
 #include "schedule/DayCopy.h"
 #include "schedule/DayModel.h"
-#include "ui/DialogUnits.h"
 #include "settings/SettingsFiles.h"
 #include "store/DatabaseFiles.h"
+#include "ui/DialogKeys.h"
+#include "ui/DialogUnits.h"
 
 #include <QComboBox>
 #include <QFontMetrics>
@@ -95,8 +96,9 @@ int CCopyMissionDialog::exec() {
 bool CCopyMissionDialog::OnInitDialog() {
     m_initialised = true;
     try {
-        m_db = connect_copy_dialog_database(read_database_settings(SettingsReader::CopyDialog, m_services.program_directory),
-                                            m_services.settings.database_password());
+        m_db = connect_copy_dialog_database(
+            read_database_settings(SettingsReader::CopyDialog, m_services.program_directory),
+            m_services.settings.database_password());
     } catch (const ConfigurationError& error) {
         m_services.messages.show_message(error.text());
         m_exit_code = error.exit_code();
@@ -178,9 +180,7 @@ void CCopyMissionDialog::reject() {
 }
 
 void CCopyMissionDialog::keyPressEvent(QKeyEvent* event) {
-    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-    const auto mods = event->modifiers() & ~Qt::KeypadModifier;
-    if (enter && mods == Qt::NoModifier) {
+    if (is_plain_enter(event)) {
         // The hidden default button: the dialog ends at once, without the close question.
         OnOK();
         return;

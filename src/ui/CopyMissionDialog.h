@@ -4,10 +4,10 @@
 // connection of its own, released with the dialog.
 // Threading: all member functions are to be called from the interface thread.
 
-#include "settings/AppSettings.h"
-#include "ui/ControlMap.h"
-#include "store/ScheduleDatabase.h"
 #include "services/Services.h"
+#include "settings/AppSettings.h"
+#include "store/ScheduleDatabase.h"
+#include "ui/ControlMap.h"
 
 #include <QDialog>
 
@@ -55,7 +55,10 @@ public:
 
     // The control with that id (see copy_ctl), or nullptr.
     QWidget* control(int id) const { return find_control(m_controls, id); }
-    template <class T> T* control_as(int id) const { return qobject_cast<T*>(control(id)); }
+    template <class T>
+    T* control_as(int id) const {
+        return qobject_cast<T*>(control(id));
+    }
     // The dialog's own connection; null before OnInitDialog.
     ScheduleDatabase* database() const { return m_db.get(); }
 

@@ -37,8 +37,8 @@ struct MainWindowControls {
     QPushButton* remove = nullptr; // DELETE
     QPushButton* modify = nullptr;
     QPushButton* disconnect = nullptr;
-    QPushButton* ok = nullptr;     // the default command, hidden
-    QPushButton* cancel = nullptr; // hidden
+    QPushButton* ok = nullptr;              // the default command, hidden
+    QPushButton* cancel = nullptr;          // hidden
     QLineEdit* program_directory = nullptr; // hidden; holds the program directory
 
     bool created() const { return upload != nullptr; }

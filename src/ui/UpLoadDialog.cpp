@@ -1,11 +1,12 @@
 #include "ui/UpLoadDialog.h"
 
-#include "schedule/DayModel.h"
-#include "ui/DialogUnits.h"
 #include "link/SerialLink.h"
+#include "link/UploadSession.h"
+#include "schedule/DayModel.h"
 #include "settings/SettingsFiles.h"
 #include "store/DatabaseFiles.h"
-#include "link/UploadSession.h"
+#include "ui/DialogKeys.h"
+#include "ui/DialogUnits.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -68,7 +69,8 @@ public:
     }
 
 private:
-    template <class F> void on_interface_thread(F f) {
+    template <class F>
+    void on_interface_thread(F f) {
         QObject* context = m_dialog.m_view_context;
         if (QThread::currentThread() == context->thread())
             f();
@@ -303,9 +305,7 @@ void CUpLoadDialog::done(int result) {
 }
 
 void CUpLoadDialog::keyPressEvent(QKeyEvent* event) {
-    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-    const auto mods = event->modifiers() & ~Qt::KeypadModifier;
-    if (enter && mods == Qt::NoModifier) {
+    if (is_plain_enter(event)) {
         // The hidden default button: the dialog ends at once, without the close question.
         OnOK();
         return;

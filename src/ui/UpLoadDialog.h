@@ -8,10 +8,10 @@
 // are ignored until the worker has finished, so the line and the database stay with the session.
 // Threading: all member functions are to be called from the interface thread.
 
-#include "settings/AppSettings.h"
-#include "ui/ControlMap.h"
-#include "store/ScheduleDatabase.h"
 #include "services/Services.h"
+#include "settings/AppSettings.h"
+#include "store/ScheduleDatabase.h"
+#include "ui/ControlMap.h"
 
 #include <QDialog>
 
@@ -94,7 +94,10 @@ public:
 
     // The control with that id (see upload_ctl), or nullptr.
     QWidget* control(int id) const { return find_control(m_controls, id); }
-    template <class T> T* control_as(int id) const { return qobject_cast<T*>(control(id)); }
+    template <class T>
+    T* control_as(int id) const {
+        return qobject_cast<T*>(control(id));
+    }
 
     // The present opening's parts; null while the dialog is closed.
     ScheduleDatabase* database() const { return m_db.get(); }

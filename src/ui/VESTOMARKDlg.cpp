@@ -7,6 +7,7 @@
 #include "ui/ControlIds.h"
 #include "ui/ControlValues.h"
 #include "ui/CopyMissionDialog.h"
+#include "ui/DialogKeys.h"
 #include "ui/MessageBoxService.h"
 #include "ui/StateButton.h"
 
@@ -59,10 +60,10 @@ CVESTOMARKDlg::CVESTOMARKDlg(MainWindowServices services, QWidget* parent)
         if (m_controls.created())
             m_controls.upload->setEnabled(enabled);
     });
-    m_upload_dialog = std::make_unique<CUpLoadDialog>(
-        UploadDialogServices{m_services.messages, m_services.pacer, m_upload_flags, m_services.settings,
-                             m_services.program_directory},
-        this);
+    m_upload_dialog =
+        std::make_unique<CUpLoadDialog>(UploadDialogServices{m_services.messages, m_services.pacer, m_upload_flags,
+                                                             m_services.settings, m_services.program_directory},
+                                        this);
     // One refresh of the controls after every editor operation, however the operation came about.
     m_editor.set_change_callback([this] { mirror_editor(); });
     setWindowTitle(QStringLiteral("VESTOMARK"));
@@ -300,9 +301,9 @@ void CVESTOMARKDlg::connect_editor_controls() {
 
     // Only the operator's selections reach the editor: the window's own changes happen with the
     // lists' signals blocked.
-    const std::pair<QComboBox*, void (ScheduleEditor::*)(int)> choices[] = {
-        {c.media, &ScheduleEditor::choose_media}, {c.mode, &ScheduleEditor::choose_mode},
-        {c.music, &ScheduleEditor::choose_track}};
+    const std::pair<QComboBox*, void (ScheduleEditor::*)(int)> choices[] = {{c.media, &ScheduleEditor::choose_media},
+                                                                            {c.mode, &ScheduleEditor::choose_mode},
+                                                                            {c.music, &ScheduleEditor::choose_track}};
     for (const auto& [box, choose] : choices)
         connect(box, &QComboBox::currentIndexChanged, this, [this, choose](int index) {
             if (!m_mirroring)
@@ -505,8 +506,8 @@ std::optional<int> CVESTOMARKDlg::run_upload_dialog(const std::string& port_name
 
 std::optional<int> CVESTOMARKDlg::run_copy_dialog() {
     note_step("run_copy_dialog");
-    CCopyMissionDialog dialog(CopyDialogServices{m_services.messages, m_services.settings, m_services.program_directory},
-                              this);
+    CCopyMissionDialog dialog(
+        CopyDialogServices{m_services.messages, m_services.settings, m_services.program_directory}, this);
     const MessageOwnerScope owner(m_services.messages, &dialog);
     dialog.exec();
     return dialog.exit_code();
@@ -533,9 +534,7 @@ void CVESTOMARKDlg::done(int result) {
 }
 
 void CVESTOMARKDlg::keyPressEvent(QKeyEvent* event) {
-    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-    const auto mods = event->modifiers() & ~Qt::KeypadModifier;
-    if (enter && mods == Qt::NoModifier) {
+    if (is_plain_enter(event)) {
         // The default command: the window ends at once, without the quit question.
         accept();
         return;

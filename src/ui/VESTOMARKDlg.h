@@ -58,7 +58,10 @@ public:
 
     // The control with that id (see ControlIds.h), or nullptr; for callers that name controls by id.
     QWidget* control(int id) const { return find_control(m_ids, id); }
-    template <class T> T* control_as(int id) const { return qobject_cast<T*>(control(id)); }
+    template <class T>
+    T* control_as(int id) const {
+        return qobject_cast<T*>(control(id));
+    }
 
     ScheduleDatabase& database() { return m_db; }
     // The main link: the port list's choice, the controller's supervision and UPLOAD's state.

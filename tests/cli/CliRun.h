@@ -59,4 +59,3 @@ private:
 
 // The task list's rows of `tasks DAY` without the heading line.
 QStringList task_lines(const Schedule& s, const QString& day);
-

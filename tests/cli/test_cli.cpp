@@ -4,9 +4,9 @@
 #include "CliRun.h"
 #include "Fakes.h"
 #include "LinkTestSupport.h"
-#include "store/ScheduleDatabase.h"
-#include "schedule/ScheduleEditor.h"
 #include "TestDb.h"
+#include "schedule/ScheduleEditor.h"
+#include "store/ScheduleDatabase.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -41,7 +41,6 @@ void add_worked_example(const Schedule& s) {
     QCOMPARE(step, QString("4\n"));
 }
 
-
 } // namespace
 
 class TestCli : public QObject {
@@ -52,10 +51,10 @@ class TestCli : public QObject {
     QString base_schedule_json() {
         if (m_base_json.isEmpty()) {
             const Schedule source;
-            source.ok({"add", "MON", "--time", "05:00:00", "--media", "MP3", "--power-on", "06:30", "--power-off",
-                       "22:00"});
-            source.ok({"add", "WED", "--time", "14:30:05", "--media", "CD", "--mode", "ALL", "--track", "12",
-                       "--zones", "3,9,17"});
+            source.ok(
+                {"add", "MON", "--time", "05:00:00", "--media", "MP3", "--power-on", "06:30", "--power-off", "22:00"});
+            source.ok({"add", "WED", "--time", "14:30:05", "--media", "CD", "--mode", "ALL", "--track", "12", "--zones",
+                       "3,9,17"});
             source.ok({"add", "SUN", "--time", "08:00:00", "--media", "AUX", "--zones", "5"});
             m_base_json = source.ok({"export", "-"});
         }
@@ -68,15 +67,16 @@ private Q_SLOTS:
         QTest::addColumn<int>("code");
         QTest::addColumn<QString>("text"); // in standard output for 0, in standard error otherwise
         QTest::newRow("overview") << QStringList{"--help"} << 0 << "Usage: vestomark-cli [--db PATH] COMMAND";
-        for (const char* c : {"days", "tasks", "add", "modify", "delete", "copy", "frames", "upload", "export", "import"})
+        for (const char* c :
+             {"days", "tasks", "add", "modify", "delete", "copy", "frames", "upload", "export", "import"})
             QTest::newRow(c) << QStringList{c, "--help"} << 0 << QString("Usage: vestomark-cli [--db PATH] ") + c;
         QTest::newRow("no command") << QStringList{} << 2 << "Commands:";
         QTest::newRow("unknown command") << QStringList{"remove"} << 2 << "unknown command 'remove'";
         QTest::newRow("no day") << QStringList{"tasks"} << 2 << "tasks takes one DAY";
         QTest::newRow("not a day") << QStringList{"tasks", "FUNDAY"} << 2 << "'FUNDAY' is not a day";
         QTest::newRow("days and --all") << QStringList{"frames", "MON", "--all"} << 2 << "not both";
-        QTest::newRow("add without media") << QStringList{"add", "MON", "--time", "10:00:00"} << 2
-                                           << "add needs --time and --media";
+        QTest::newRow("add without media")
+            << QStringList{"add", "MON", "--time", "10:00:00"} << 2 << "add needs --time and --media";
         QTest::newRow("step 0") << QStringList{"delete", "MON", "0"} << 2 << "'0' is not a step number";
     }
     void help_and_usage() {
@@ -98,8 +98,9 @@ private Q_SLOTS:
         QCOMPARE(l[1], QString("MONDAY\t0\t06:30\t22:00"));
         QCOMPARE(l[3], QString("WEDNESDAY\t4\t06:30\t22:00"));
         QCOMPARE(l[7], QString("SUNDAY\t0\t06:30\t22:00"));
-        QVERIFY(s.ok({"days", "--json"}).contains("{\"day\": \"WEDNESDAY\", \"steps\": 4, \"power_on\": \"06:30\", "
-                                                  "\"power_off\": \"22:00\"}"));
+        QVERIFY(s.ok({"days", "--json"})
+                    .contains("{\"day\": \"WEDNESDAY\", \"steps\": 4, \"power_on\": \"06:30\", "
+                              "\"power_off\": \"22:00\"}"));
     }
 
     void frames_of_the_worked_example() {
@@ -147,15 +148,34 @@ private Q_SLOTS:
         QTest::addColumn<QString>("track"); // empty: not given
         QTest::addColumn<QList<int>>("zones");
         QTest::addColumn<QString>("remark");
-        QTest::newRow("CD with mode, track, zones") << "14:30:05" << "CD" << "ALL" << "12" << QList<int>{3, 9, 17}
-                                                    << "assembly";
-        QTest::newRow("first choices of the media") << "12:00:00" << "MP3" << "" << "" << QList<int>{} << "";
-        QTest::newRow("AUX has no mode or track") << "12:00:00" << "AUX" << "" << "" << QList<int>{1, 8, 20} << "";
-        QTest::newRow("tuner band") << "18:00:00" << "Tune" << "FM" << "88" << QList<int>{} << "news";
-        QTest::newRow("before the others") << "07:00:00" << "close" << "" << "" << QList<int>{} << "";
-        QTest::newRow("remark over lines") << "12:00:00" << "MP3" << "REPEAT ALL" << "3" << QList<int>{}
-                                           << QString::fromUtf8("a\tb\nc \\ é");
-        QTest::newRow("names in any case") << "12:00:00" << "cd" << "repeat" << "7" << QList<int>{} << "";
+        QTest::newRow("CD with mode, track, zones") << "14:30:05"
+                                                    << "CD"
+                                                    << "ALL"
+                                                    << "12" << QList<int>{3, 9, 17} << "assembly";
+        QTest::newRow("first choices of the media") << "12:00:00"
+                                                    << "MP3"
+                                                    << ""
+                                                    << "" << QList<int>{} << "";
+        QTest::newRow("AUX has no mode or track") << "12:00:00"
+                                                  << "AUX"
+                                                  << ""
+                                                  << "" << QList<int>{1, 8, 20} << "";
+        QTest::newRow("tuner band") << "18:00:00"
+                                    << "Tune"
+                                    << "FM"
+                                    << "88" << QList<int>{} << "news";
+        QTest::newRow("before the others") << "07:00:00"
+                                           << "close"
+                                           << ""
+                                           << "" << QList<int>{} << "";
+        QTest::newRow("remark over lines") << "12:00:00"
+                                           << "MP3"
+                                           << "REPEAT ALL"
+                                           << "3" << QList<int>{} << QString::fromUtf8("a\tb\nc \\ é");
+        QTest::newRow("names in any case") << "12:00:00"
+                                           << "cd"
+                                           << "repeat"
+                                           << "7" << QList<int>{} << "";
     }
     void add_shows_what_the_window_shows() {
         QFETCH(QString, time);
@@ -249,8 +269,8 @@ private Q_SLOTS:
 
     void modify_keeps_what_is_not_given() {
         const Schedule s;
-        s.ok({"add", "SAT", "--time", "10:00:00", "--media", "CD", "--mode", "REPEAT", "--track", "5", "--zones",
-              "2,4", "--remark", "keep", "--power-on", "06:00", "--power-off", "20:00"});
+        s.ok({"add", "SAT", "--time", "10:00:00", "--media", "CD", "--mode", "REPEAT", "--track", "5", "--zones", "2,4",
+              "--remark", "keep", "--power-on", "06:00", "--power-off", "20:00"});
         s.ok({"add", "SAT", "--time", "12:00:00", "--media", "MP3"});
 
         // A new time moves the task behind the other; everything else stays.
@@ -260,8 +280,7 @@ private Q_SLOTS:
         QVERIFY(s.ok({"days"}).contains("SATURDAY\t2\t06:00\t20:00"));
 
         // Tune offers no REPEAT: the mode becomes Tune's first; track 5 is offered and stays.
-        QCOMPARE(s.ok({"modify", "SAT", "2", "--media", "Tune", "--zones", "", "--power-on", "07:15"}),
-                 QString("2\n"));
+        QCOMPARE(s.ok({"modify", "SAT", "2", "--media", "Tune", "--zones", "", "--power-on", "07:15"}), QString("2\n"));
         QCOMPARE(task_lines(s, "SAT")[1], QString("2\t13:00:00\tTune\tAM\t5\tkeep\t"));
         QVERIFY(s.ok({"days"}).contains("MONDAY\t0\t07:15\t20:00"));
     }
@@ -272,9 +291,9 @@ private Q_SLOTS:
         for (const QString& t : times)
             s.ok({"add", "MON", "--time", t, "--media", "MP3", "--remark", t});
         QVERIFY(s.ok({"delete", "MON", "4", "2"}).isEmpty());
-        QCOMPARE(task_lines(s, "MON"), (QStringList{"1\t08:00:00\tMP3\tONE\t1\t08:00:00\t",
-                                                    "2\t10:00:00\tMP3\tONE\t1\t10:00:00\t",
-                                                    "3\t12:00:00\tMP3\tONE\t1\t12:00:00\t"}));
+        QCOMPARE(task_lines(s, "MON"),
+                 (QStringList{"1\t08:00:00\tMP3\tONE\t1\t08:00:00\t", "2\t10:00:00\tMP3\tONE\t1\t10:00:00\t",
+                              "3\t12:00:00\tMP3\tONE\t1\t12:00:00\t"}));
 
         s.ok({"add", "FRI", "--time", "06:00:00", "--media", "AUX"});
         const Run r = s.cli({"copy", "MON", "FRI", "wed"});
@@ -325,8 +344,10 @@ private Q_SLOTS:
         QCOMPARE(b.ok({"export", "-"}).toUtf8(), bytes);
         // The imported rows make the very frames the originals make.
         QCOMPARE(b.ok({"frames", "--all"}), a.ok({"frames", "--all"}));
-        QVERIFY(bytes.contains("{\"time\": \"14:30:05\", \"media\": \"CD\", \"mode\": \"ALL\", \"track\": 12, \"zones\": [3, 9, 17], \"remark\": \"\"}"));
-        QVERIFY(bytes.contains("{\"time\": \"07:00:00\", \"media\": \"close\", \"mode\": null, \"track\": null, \"zones\": [], \"remark\": \"\"}"));
+        QVERIFY(bytes.contains("{\"time\": \"14:30:05\", \"media\": \"CD\", \"mode\": \"ALL\", \"track\": 12, "
+                               "\"zones\": [3, 9, 17], \"remark\": \"\"}"));
+        QVERIFY(bytes.contains("{\"time\": \"07:00:00\", \"media\": \"close\", \"mode\": null, \"track\": null, "
+                               "\"zones\": [], \"remark\": \"\"}"));
     }
 
     void import_keeps_each_days_power_times() {
@@ -335,7 +356,8 @@ private Q_SLOTS:
         const char* names[] = {"SUNDAY", "MONDAY", "TUESDAY", "WEDNESDAY", "THURSDAY", "FRIDAY", "SATURDAY"};
         for (int i = 0; i < 7; ++i) {
             json += QByteArray(i ? "," : "") + "{\"day\": \"" + names[i] + "\", \"power_on\": \"0" +
-                    QByteArray::number(i) + ":10\", \"power_off\": \"2" + QByteArray::number(i % 4) + ":00\", \"tasks\": [";
+                    QByteArray::number(i) + ":10\", \"power_off\": \"2" + QByteArray::number(i % 4) +
+                    ":00\", \"tasks\": [";
             // Tasks out of time order come back in time order.
             if (i == 2)
                 json += "{\"time\": \"12:00:00\", \"media\": \"MP3\", \"mode\": \"ALL\", \"track\": \"9\"},"
@@ -357,8 +379,10 @@ private Q_SLOTS:
     void delete_writes_back_the_days_power_times_data() {
         QTest::addColumn<QString>("hour"); // Tuesday's stored power-on hour
         QTest::addColumn<QString>("line"); // Tuesday in the days listing after the deletion
-        QTest::newRow("its own") << "0x07," << "TUESDAY\t1\t07:30\t21:00";
-        QTest::newRow("unreadable: Monday's") << "seven," << "TUESDAY\t1\t06:30\t21:00";
+        QTest::newRow("its own") << "0x07,"
+                                 << "TUESDAY\t1\t07:30\t21:00";
+        QTest::newRow("unreadable: Monday's") << "seven,"
+                                              << "TUESDAY\t1\t06:30\t21:00";
     }
     void delete_writes_back_the_days_power_times() {
         QFETCH(QString, hour);
@@ -399,32 +423,50 @@ private Q_SLOTS:
         QTest::addColumn<QString>("to");
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("fault"); // SQL that damages the target database first
-        QTest::newRow("unknown media") << "\"media\": \"CD\"" << "\"media\": \"Vinyl\""
+        QTest::newRow("unknown media") << "\"media\": \"CD\""
+                                       << "\"media\": \"Vinyl\""
                                        << "WEDNESDAY task 1: media 'Vinyl' is not offered" << QString();
-        QTest::newRow("no mode where one is offered") << "\"mode\": \"ALL\"" << "\"mode\": null"
+        QTest::newRow("no mode where one is offered") << "\"mode\": \"ALL\""
+                                                      << "\"mode\": null"
                                                       << "WEDNESDAY task 1: media 'CD' needs a mode" << QString();
-        QTest::newRow("mode of another media") << "\"mode\": \"ALL\"" << "\"mode\": \"AM\""
-                                               << "WEDNESDAY task 1: mode 'AM' is not offered for media 'CD'" << QString();
-        QTest::newRow("track for AUX") << "\"track\": null, \"zones\": [5]" << "\"track\": 3, \"zones\": [5]"
+        QTest::newRow("mode of another media")
+            << "\"mode\": \"ALL\""
+            << "\"mode\": \"AM\""
+            << "WEDNESDAY task 1: mode 'AM' is not offered for media 'CD'" << QString();
+        QTest::newRow("track for AUX") << "\"track\": null, \"zones\": [5]"
+                                       << "\"track\": 3, \"zones\": [5]"
                                        << "SUNDAY task 1: media 'AUX' offers no track" << QString();
-        QTest::newRow("zone 21") << "[3, 9, 17]" << "[3, 9, 21]"
+        QTest::newRow("zone 21") << "[3, 9, 17]"
+                                 << "[3, 9, 21]"
                                  << "WEDNESDAY task 1: zone 21 must be a zone number from 1 to 20" << QString();
-        QTest::newRow("bad time") << "\"time\": \"14:30:05\"" << "\"time\": \"14:30\""
+        QTest::newRow("bad time") << "\"time\": \"14:30:05\""
+                                  << "\"time\": \"14:30\""
                                   << "WEDNESDAY task 1: \"time\" '14:30' is not a time of day HH:MM:SS" << QString();
-        QTest::newRow("bad power time") << "\"power_on\": \"06:30\"" << "\"power_on\": \"6.30\""
+        QTest::newRow("bad power time") << "\"power_on\": \"06:30\""
+                                        << "\"power_on\": \"6.30\""
                                         << "MONDAY: \"power_on\" '6.30' is not a time of day HH:MM" << QString();
-        QTest::newRow("first wrong entry is named") << "\"remark\": \"\"" << "\"remark\": \"\", \"colour\": \"red\""
+        QTest::newRow("first wrong entry is named") << "\"remark\": \"\""
+                                                    << "\"remark\": \"\", \"colour\": \"red\""
                                                     << "MONDAY task 1: unknown key \"colour\"" << QString();
-        QTest::newRow("day twice") << "\"day\": \"SUNDAY\"" << "\"day\": \"MON\"" << "MONDAY: the day is listed twice" << QString();
+        QTest::newRow("day twice") << "\"day\": \"SUNDAY\""
+                                   << "\"day\": \"MON\""
+                                   << "MONDAY: the day is listed twice" << QString();
         QTest::newRow("day missing") << "    {\n      \"day\": \"TUESDAY\",\n      \"power_on\": \"06:30\",\n"
                                         "      \"power_off\": \"22:00\",\n      \"tasks\": []\n    },\n"
-                                     << "" << "TUESDAY is missing" << QString();
-        QTest::newRow("another format") << "vestomark-schedule" << "schedule" << "\"format\" must be" << QString();
-        QTest::newRow("not JSON") << "\n  ]\n}" << "" << "not JSON" << QString();
-        QTest::newRow("zone without its lookup row") << "vestomark-schedule" << "vestomark-schedule"
+                                     << ""
+                                     << "TUESDAY is missing" << QString();
+        QTest::newRow("another format") << "vestomark-schedule"
+                                        << "schedule"
+                                        << "\"format\" must be" << QString();
+        QTest::newRow("not JSON") << "\n  ]\n}"
+                                  << ""
+                                  << "not JSON" << QString();
+        QTest::newRow("zone without its lookup row") << "vestomark-schedule"
+                                                     << "vestomark-schedule"
                                                      << "zone 9 could not be opened; nothing was changed"
                                                      << "DELETE FROM ZoneStateTable WHERE ZoneName = '9'";
-        QTest::newRow("database refuses a row") << "vestomark-schedule" << "vestomark-schedule"
+        QTest::newRow("database refuses a row") << "vestomark-schedule"
+                                                << "vestomark-schedule"
                                                 << "Nothing was imported."
                                                 << "CREATE TRIGGER no_sunday BEFORE INSERT ON SendMessageTable "
                                                    "WHEN new.week = '0x07,' BEGIN SELECT RAISE(ABORT, 'refused'); END";
@@ -464,7 +506,8 @@ private Q_SLOTS:
         const Run r = program.cli(s, {"upload", "--port", "com1", "WED", "SUNDAY"});
         QCOMPARE(r.code, 0);
         QCOMPARE(r.out, QString("Upload Completed!\n"));
-        QVERIFY2(r.err.contains("Wednesday's task is to download...") && r.err.contains("Sunday's task is to download..."),
+        QVERIFY2(r.err.contains("Wednesday's task is to download...") &&
+                     r.err.contains("Sunday's task is to download..."),
                  qPrintable(r.err));
 
         // From its first busy query on, the controller received exactly what frames lists.

@@ -2,8 +2,8 @@
 // message and an exit code, and leaves the file's bytes as they were.
 
 #include "CliRun.h"
-#include "store/ScheduleDatabase.h"
 #include "SqlProbe.h"
+#include "store/ScheduleDatabase.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -53,23 +53,23 @@ private Q_SLOTS:
                                                << "mode 'FM' is not offered for media 'CD'; the choices are 'ONE', "
                                                   "'REPEAT', 'ALL', 'REPEAT ALL'"
                                                << QString();
-        QTest::newRow("track out of the list") << (add + QStringList{"--media", "MP3", "--track", "256"}) << 2
-                                               << "track '256' is not offered for media 'MP3'; the choices are 1-255"
-                                               << QString();
+        QTest::newRow("track out of the list")
+            << (add + QStringList{"--media", "MP3", "--track", "256"}) << 2
+            << "track '256' is not offered for media 'MP3'; the choices are 1-255" << QString();
         QTest::newRow("track for AUX") << (add + QStringList{"--media", "AUX", "--track", "1"}) << 2
                                        << "media 'AUX' offers no track" << QString();
         QTest::newRow("bad power time") << (add + QStringList{"--media", "CD", "--power-off", "7"}) << 2
                                         << "--power-off '7' is not a time of day HH:MM" << QString();
-        QTest::newRow("modify to zone 21") << QStringList{"modify", "WED", "1", "--zones", "21"} << 2
-                                           << "zone 21 is not offered" << QString();
+        QTest::newRow("modify to zone 21")
+            << QStringList{"modify", "WED", "1", "--zones", "21"} << 2 << "zone 21 is not offered" << QString();
         QTest::newRow("modify to a wrong media") << QStringList{"modify", "WED", "1", "--media", "Radio"} << 2
                                                  << "media 'Radio' is not offered" << QString();
-        QTest::newRow("modify a missing task") << QStringList{"modify", "WED", "9", "--remark", "x"} << 1
-                                               << "WEDNESDAY has no task 9" << QString();
-        QTest::newRow("delete with a missing task") << QStringList{"delete", "WED", "1", "9"} << 1
-                                                    << "WEDNESDAY has no task 9" << QString();
-        QTest::newRow("copy onto itself") << QStringList{"copy", "WED", "MON", "WED"} << 2
-                                          << "WEDNESDAY cannot be copied onto itself" << QString();
+        QTest::newRow("modify a missing task")
+            << QStringList{"modify", "WED", "9", "--remark", "x"} << 1 << "WEDNESDAY has no task 9" << QString();
+        QTest::newRow("delete with a missing task")
+            << QStringList{"delete", "WED", "1", "9"} << 1 << "WEDNESDAY has no task 9" << QString();
+        QTest::newRow("copy onto itself")
+            << QStringList{"copy", "WED", "MON", "WED"} << 2 << "WEDNESDAY cannot be copied onto itself" << QString();
         // The database refuses one row part-way: what was done before it is undone too.
         QTest::newRow("delete failing at one task")
             << QStringList{"delete", "WED", "1", "2"} << 1
@@ -133,22 +133,21 @@ private Q_SLOTS:
             << QStringList{"tasks", "THU"} << "UPDATE SendMessageTable SET steptitle = NULL" + thursday + "2"
             << "THURSDAY step 2: column steptitle is empty (NULL)";
         QTest::newRow("tasks with a NULL step number and step item")
-            << QStringList{"tasks", "THU"}
-            << "UPDATE SendMessageTable SET steptitle = NULL, step = ''" + thursday + "2"
+            << QStringList{"tasks", "THU"} << "UPDATE SendMessageTable SET steptitle = NULL, step = ''" + thursday + "2"
             << "THURSDAY task 1 in step order: column steptitle is empty (NULL)";
         QTest::newRow("tasks with a step number in words")
             << QStringList{"tasks", "THU", "--json"} << "UPDATE SendMessageTable SET steptitle = 'two'" + thursday + "2"
             << "THURSDAY step 2: column steptitle 'two' is not a step number";
-        QTest::newRow("tasks with a NULL remark") << QStringList{"tasks", "THU"}
-                                                 << loose + "UPDATE SendMessageTable SET remark = NULL" + thursday + "3"
-                                                 << "THURSDAY step 3: column remark is empty (NULL)";
+        QTest::newRow("tasks with a NULL remark")
+            << QStringList{"tasks", "THU"} << loose + "UPDATE SendMessageTable SET remark = NULL" + thursday + "3"
+            << "THURSDAY step 3: column remark is empty (NULL)";
         QTest::newRow("delete with a NULL time")
-            << QStringList{"delete", "THU", "1"} << loose + "UPDATE SendMessageTable SET PlayTime = NULL" + thursday + "2"
+            << QStringList{"delete", "THU", "1"}
+            << loose + "UPDATE SendMessageTable SET PlayTime = NULL" + thursday + "2"
             << "THURSDAY step 2: column PlayTime is empty (NULL)";
-        QTest::newRow("add beside NULL zones")
-            << QStringList{"add", "THU", "--time", "11:00:00", "--media", "MP3"}
-            << loose + "UPDATE SendMessageTable SET roombits = NULL" + thursday + "1"
-            << "THURSDAY step 1: column roombits is empty (NULL)";
+        QTest::newRow("add beside NULL zones") << QStringList{"add", "THU", "--time", "11:00:00", "--media", "MP3"}
+                                               << loose + "UPDATE SendMessageTable SET roombits = NULL" + thursday + "1"
+                                               << "THURSDAY step 1: column roombits is empty (NULL)";
         QTest::newRow("copy of a NULL zone byte")
             << QStringList{"copy", "THU", "MON"} << loose + "UPDATE SendMessageTable SET zone = NULL" + thursday + "2"
             << "THURSDAY step 2: column zone is empty (NULL)";
@@ -286,21 +285,28 @@ private Q_SLOTS:
         QTest::addColumn<QString>("quoted");   // the text quoted, when more than the value
         QTest::newRow("time") << QStringList{"add", "MON", "--time", "VALUE", "--media", "MP3"} << "--time "
                               << "VALUE";
-        QTest::newRow("power time") << QStringList{"add", "MON", "--time", "10:00:00", "--media", "MP3",
-                                                   "--power-on", "VALUE"}
-                                    << "--power-on " << "VALUE";
-        QTest::newRow("day") << QStringList{"tasks", "VALUE"} << "" << "VALUE";
-        QTest::newRow("step") << QStringList{"delete", "MON", "VALUE"} << "" << "VALUE";
-        QTest::newRow("zones") << QStringList{"add", "MON", "--time", "10:00:00", "--media", "MP3", "--zones",
-                                              "VALUE"}
-                               << "--zones: " << "VALUE";
+        QTest::newRow("power time") << QStringList{"add",     "MON", "--time",     "10:00:00",
+                                                   "--media", "MP3", "--power-on", "VALUE"}
+                                    << "--power-on "
+                                    << "VALUE";
+        QTest::newRow("day") << QStringList{"tasks", "VALUE"} << ""
+                             << "VALUE";
+        QTest::newRow("step") << QStringList{"delete", "MON", "VALUE"} << ""
+                              << "VALUE";
+        QTest::newRow("zones") << QStringList{"add", "MON", "--time", "10:00:00", "--media", "MP3", "--zones", "VALUE"}
+                               << "--zones: "
+                               << "VALUE";
         QTest::newRow("media") << QStringList{"add", "MON", "--time", "10:00:00", "--media", "VALUE"} << "media "
                                << "VALUE";
         QTest::newRow("mode") << QStringList{"add", "MON", "--time", "10:00:00", "--media", "CD", "--mode", "VALUE"}
-                              << "mode " << "VALUE";
-        QTest::newRow("command") << QStringList{"VALUE"} << "unknown command " << "VALUE";
-        QTest::newRow("option") << QStringList{"tasks", "MON", "--VALUE"} << "unknown option " << "--VALUE";
-        QTest::newRow("port") << QStringList{"upload", "--port", "VALUE", "--all"} << "--port " << "VALUE";
+                              << "mode "
+                              << "VALUE";
+        QTest::newRow("command") << QStringList{"VALUE"} << "unknown command "
+                                 << "VALUE";
+        QTest::newRow("option") << QStringList{"tasks", "MON", "--VALUE"} << "unknown option "
+                                << "--VALUE";
+        QTest::newRow("port") << QStringList{"upload", "--port", "VALUE", "--all"} << "--port "
+                              << "VALUE";
     }
     void long_values_are_short_in_messages() {
         QFETCH(QStringList, args);
@@ -359,8 +365,8 @@ private Q_SLOTS:
         QTest::addColumn<int>("remark_bytes");
         QTest::addColumn<QString>("message");
         QTest::newRow("larger than 4 MiB") << 6 * 1024 * 1024 << "larger than 4 MiB, which no schedule file is";
-        QTest::newRow("a remark of megabytes") << 3 * 1024 * 1024
-                                               << "MONDAY task 1: the remark is longer than 100 characters";
+        QTest::newRow("a remark of megabytes")
+            << 3 * 1024 * 1024 << "MONDAY task 1: the remark is longer than 100 characters";
     }
     void outsized_import_is_refused_early() {
         QFETCH(int, remark_bytes);
@@ -390,11 +396,16 @@ private Q_SLOTS:
     void imported_text_is_valid_data() {
         QTest::addColumn<QString>("escape");
         QTest::addColumn<QString>("message"); // empty: imported
-        QTest::newRow("high half alone") << "\\ud800" << "holds an unpaired surrogate (such as \\ud800 alone)";
-        QTest::newRow("low half alone") << "\\udfb5x" << "holds an unpaired surrogate";
-        QTest::newRow("halves swapped") << "\\udfb5\\ud83c" << "holds an unpaired surrogate";
-        QTest::newRow("NUL") << "\\u0000" << "the remark holds a NUL character";
-        QTest::newRow("whole pair") << "\\ud83c\\udfb5" << "";
+        QTest::newRow("high half alone") << "\\ud800"
+                                         << "holds an unpaired surrogate (such as \\ud800 alone)";
+        QTest::newRow("low half alone") << "\\udfb5x"
+                                        << "holds an unpaired surrogate";
+        QTest::newRow("halves swapped") << "\\udfb5\\ud83c"
+                                        << "holds an unpaired surrogate";
+        QTest::newRow("NUL") << "\\u0000"
+                             << "the remark holds a NUL character";
+        QTest::newRow("whole pair") << "\\ud83c\\udfb5"
+                                    << "";
     }
     void imported_text_is_valid() {
         QFETCH(QString, escape);
@@ -407,7 +418,8 @@ private Q_SLOTS:
         const Run r = s.cli({"import", "-"}, json.toUtf8());
         if (message.isEmpty()) {
             QCOMPARE(r.code, 0);
-            QCOMPARE(task_lines(s, "MON"), QStringList{QString::fromUtf8("1\t08:00:00\tMP3\tONE\t1\tma\xF0\x9F\x8E\xB5rker\t")});
+            QCOMPARE(task_lines(s, "MON"),
+                     QStringList{QString::fromUtf8("1\t08:00:00\tMP3\tONE\t1\tma\xF0\x9F\x8E\xB5rker\t")});
             return;
         }
         QCOMPARE(r.code, 1);

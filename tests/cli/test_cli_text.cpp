@@ -39,7 +39,7 @@ private Q_SLOTS:
 
     void times_data() {
         QTest::addColumn<QString>("text");
-        QTest::addColumn<bool>("power"); // HH:MM instead of HH:MM:SS
+        QTest::addColumn<bool>("power");       // HH:MM instead of HH:MM:SS
         QTest::addColumn<QString>("expected"); // HH:MM:SS, or empty when refused
         QTest::newRow("task time") << "14:30:05" << false << "14:30:05";
         QTest::newRow("one-digit hour") << "9:05:07" << false << "09:05:07";
@@ -66,18 +66,30 @@ private Q_SLOTS:
     void zone_lists_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("canonical"); // the set written back; "!" + part of the reason when refused
-        QTest::newRow("list and range") << "1,3,9-12" << "1,3,9-12";
-        QTest::newRow("unordered, overlapping") << "12,9-11,3,1,10" << "1,3,9-12";
-        QTest::newRow("empty: no zone") << "" << "";
-        QTest::newRow("all shown zones") << "1-20" << "1-20";
-        QTest::newRow("one-zone range") << "5-5" << "5";
-        QTest::newRow("zone 21") << "1,21" << "!zone 21 is not offered";
-        QTest::newRow("range to 21") << "18-21" << "!zone 21 is not offered";
-        QTest::newRow("zone 0") << "0" << "!zone 0 is not offered";
-        QTest::newRow("backwards") << "12-9" << "!runs backwards";
-        QTest::newRow("empty piece") << "1,,2" << "!'' is not a zone number";
-        QTest::newRow("word") << "all" << "!'all' is not a zone number";
-        QTest::newRow("negative") << "-3" << "!is not a zone number";
+        QTest::newRow("list and range") << "1,3,9-12"
+                                        << "1,3,9-12";
+        QTest::newRow("unordered, overlapping") << "12,9-11,3,1,10"
+                                                << "1,3,9-12";
+        QTest::newRow("empty: no zone") << ""
+                                        << "";
+        QTest::newRow("all shown zones") << "1-20"
+                                         << "1-20";
+        QTest::newRow("one-zone range") << "5-5"
+                                        << "5";
+        QTest::newRow("zone 21") << "1,21"
+                                 << "!zone 21 is not offered";
+        QTest::newRow("range to 21") << "18-21"
+                                     << "!zone 21 is not offered";
+        QTest::newRow("zone 0") << "0"
+                                << "!zone 0 is not offered";
+        QTest::newRow("backwards") << "12-9"
+                                   << "!runs backwards";
+        QTest::newRow("empty piece") << "1,,2"
+                                     << "!'' is not a zone number";
+        QTest::newRow("word") << "all"
+                              << "!'all' is not a zone number";
+        QTest::newRow("negative") << "-3"
+                                  << "!is not a zone number";
     }
     void zone_lists() {
         QFETCH(QString, text);
@@ -110,10 +122,10 @@ private Q_SLOTS:
         QCOMPARE(qs(tsv_cell(std::string("a\0b", 3))), QString("a\\0b"));
         QCOMPARE(qs(json_string("say \"hi\"\\\n\t\x01 é")), QString::fromUtf8("\"say \\\"hi\\\"\\\\\\n\\t\\u0001 é\""));
         QVERIFY(is_valid_utf8("plain, é, 中文, \xF0\x9F\x8E\xB5"));
-        QVERIFY(!is_valid_utf8("\xE9t\xE9"));         // Latin-1
-        QVERIFY(!is_valid_utf8("\xC3"));              // cut short
-        QVERIFY(!is_valid_utf8("\xC0\xAF"));          // overlong
-        QVERIFY(!is_valid_utf8("\xED\xA0\x80"));      // surrogate
+        QVERIFY(!is_valid_utf8("\xE9t\xE9"));    // Latin-1
+        QVERIFY(!is_valid_utf8("\xC3"));         // cut short
+        QVERIFY(!is_valid_utf8("\xC0\xAF"));     // overlong
+        QVERIFY(!is_valid_utf8("\xED\xA0\x80")); // surrogate
     }
 
     // 40 characters are quoted whole; from 41 on the first 40 and "…". A character is counted
@@ -125,10 +137,11 @@ private Q_SLOTS:
         const QByteArray dots = "\xE2\x80\xA6";
         QTest::newRow("40 characters") << e.repeated(40) << e.repeated(40);
         QTest::newRow("41 characters") << e.repeated(41) << e.repeated(40) + dots;
-        QTest::newRow("four-byte characters") << QByteArray("\xF0\x9F\x8E\xB5").repeated(50)
-                                              << QByteArray("\xF0\x9F\x8E\xB5").repeated(40) + dots;
+        QTest::newRow("four-byte characters")
+            << QByteArray("\xF0\x9F\x8E\xB5").repeated(50) << QByteArray("\xF0\x9F\x8E\xB5").repeated(40) + dots;
         QTest::newRow("bytes of no character") << QByteArray(45, '\xFF') << QByteArray(40, '\xFF') + dots;
-        QTest::newRow("character cut short at the end") << QByteArray(39, 'x') + "\xE2\x80" << QByteArray(39, 'x') + "\xE2" + dots;
+        QTest::newRow("character cut short at the end")
+            << QByteArray(39, 'x') + "\xE2\x80" << QByteArray(39, 'x') + "\xE2" + dots;
     }
     void shortened_values() {
         QFETCH(QByteArray, text);
@@ -156,12 +169,15 @@ private Q_SLOTS:
     void arguments_data() {
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<QString>("error"); // empty: accepted
-        QTest::newRow("options anywhere") << QStringList{"--db", "x.mdb", "add", "--time=10:00:00", "MON", "--media", "CD"} << "";
+        QTest::newRow("options anywhere")
+            << QStringList{"--db", "x.mdb", "add", "--time=10:00:00", "MON", "--media", "CD"} << "";
         QTest::newRow("value starting with a dash") << QStringList{"add", "MON", "--remark", "-quiet-"} << "";
         QTest::newRow("after --") << QStringList{"delete", "MON", "--", "--7"} << "";
         QTest::newRow("unknown command") << QStringList{"remove", "MON"} << "unknown command 'remove'";
-        QTest::newRow("option of another command") << QStringList{"tasks", "MON", "--all"} << "unknown option '--all' for tasks";
-        QTest::newRow("given twice") << QStringList{"add", "MON", "--time", "1:00:00", "--time", "2:00:00"} << "--time is given twice";
+        QTest::newRow("option of another command")
+            << QStringList{"tasks", "MON", "--all"} << "unknown option '--all' for tasks";
+        QTest::newRow("given twice") << QStringList{"add", "MON", "--time", "1:00:00", "--time", "2:00:00"}
+                                     << "--time is given twice";
         QTest::newRow("missing value") << QStringList{"add", "MON", "--media"} << "--media needs a value";
         QTest::newRow("flag with value") << QStringList{"frames", "--all=yes"} << "--all takes no value";
     }

@@ -15,8 +15,8 @@
 namespace {
 
 struct Difference {
-    double mean = 0;        // mean absolute difference per channel, 0..255
-    double off_share = 0;   // share of pixels where some channel differs by more than a quarter
+    double mean = 0;      // mean absolute difference per channel, 0..255
+    double off_share = 0; // share of pixels where some channel differs by more than a quarter
 };
 
 Difference compare(const QImage& a, const QImage& b) {

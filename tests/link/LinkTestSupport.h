@@ -3,10 +3,10 @@
 // child process, a settings directory that points the port names at devices, and a recording
 // link writer whose frames, messages and pauses land in one ordered log.
 
-#include "settings/AppSettings.h"
 #include "Fakes.h"
-#include "protocol/HexText.h"
 #include "link/LinkWriter.h"
+#include "protocol/HexText.h"
+#include "settings/AppSettings.h"
 
 #include <QProcess>
 #include <QString>

@@ -1,9 +1,9 @@
 // The controller simulator that the link's tests rely on: how it splits a byte stream into
 // frames, and what it answers in each scenario.
 
-#include "protocol/DeviceCommands.h"
 #include "LinkTestSupport.h"
 #include "link/SerialPort.h"
+#include "protocol/DeviceCommands.h"
 
 #include <QtTest>
 

@@ -1,8 +1,8 @@
 // The controller's commands as they reach the link: their bytes, their write pattern (waits,
 // pauses) and what the operator is told, for every outcome of the write.
 
-#include "link/DeviceSenders.h"
 #include "LinkTestSupport.h"
+#include "link/DeviceSenders.h"
 
 #include <QtTest>
 
@@ -36,7 +36,9 @@ const WriteOutcome kNot = WriteOutcome::NotCompleted;
 const Send kSendIdle = [](DeviceSenders& s) { s.send_idle(); };
 const Send kSendBusy = [](DeviceSenders& s) { s.send_busy_query(); };
 const Send kSendHeader = [](DeviceSenders& s) { s.send_day_header(0x03, {0x03, 0x06, 0x1e, 0x16, 0x00}); };
-const Send kSendTask = [](DeviceSenders& s) { s.send_task(0x01, {0x01, 0x08, 0x01, 0x01, 0x05, 0x02, 0x05, {0x03, 0x00, 0x00}}); };
+const Send kSendTask = [](DeviceSenders& s) {
+    s.send_task(0x01, {0x01, 0x08, 0x01, 0x01, 0x05, 0x02, 0x05, {0x03, 0x00, 0x00}});
+};
 const Send kSendEnd = [](DeviceSenders& s) { s.send_end_of_day(); };
 const Send kSendDisconnect = [](DeviceSenders& s) { s.send_disconnect(); };
 

@@ -3,18 +3,18 @@
 // bounds, the hand-off to the interface thread, set-up failures, and stopping and closing
 // without deadlock.
 
-#include "protocol/DeviceCommands.h"
 #include "LinkTestSupport.h"
 #include "link/SerialLink.h"
 #include "link/SerialPort.h"
+#include "protocol/DeviceCommands.h"
 
 #include <QtTest>
 
 #include <atomic>
 #include <chrono>
+#include <fcntl.h>
 #include <memory>
 #include <optional>
-#include <fcntl.h>
 #include <termios.h>
 #include <thread>
 

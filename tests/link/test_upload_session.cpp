@@ -1,11 +1,11 @@
 // The upload session against a recording line: the exact order of frames, pauses, window changes
 // and messages for each way a session can go, and the link monitor's judgement of each poll.
 
-#include "protocol/DeviceCommands.h"
 #include "LinkTestSupport.h"
-#include "store/ScheduleDatabase.h"
 #include "TestDb.h"
 #include "link/UploadSession.h"
+#include "protocol/DeviceCommands.h"
+#include "store/ScheduleDatabase.h"
 
 #include <QtTest>
 
@@ -341,8 +341,7 @@ void UploadSessionTest::day_needs_an_answer_from_the_controller_data() {
     // because nothing arriving counts as a live line and four polls take longer than the day.
     QTest::newRow("silent controller") << false << Events{"check 05"} << concat({kReset, kFailureEnd});
     // Its answer to the busy query still waits in the driver when the day's frames are out.
-    QTest::newRow("answer read at the end") << false << Events{"check FD", kEndOfDay}
-                                            << concat({kReset, kSuccessEnd});
+    QTest::newRow("answer read at the end") << false << Events{"check FD", kEndOfDay} << concat({kReset, kSuccessEnd});
     QTest::newRow("answered busy query") << true << Events{kEndOfDay} << concat({kReset, kSuccessEnd});
 }
 

@@ -82,12 +82,24 @@ private Q_SLOTS:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("item");
         QTest::addColumn<QString>("rest");
-        QTest::newRow("empty") << "" << "" << "";
-        QTest::newRow("one item") << "0x07," << "0x07" << "";
-        QTest::newRow("two items") << "0x01,0x02," << "0x01" << "0x02,";
-        QTest::newRow("last lacks comma") << "0x01,0x02" << "0x01" << "0x02";
-        QTest::newRow("no comma at all") << "0x02" << "" << "0x02";
-        QTest::newRow("leading comma") << ",0x03," << "" << "0x03,";
+        QTest::newRow("empty") << ""
+                               << ""
+                               << "";
+        QTest::newRow("one item") << "0x07,"
+                                  << "0x07"
+                                  << "";
+        QTest::newRow("two items") << "0x01,0x02,"
+                                   << "0x01"
+                                   << "0x02,";
+        QTest::newRow("last lacks comma") << "0x01,0x02"
+                                          << "0x01"
+                                          << "0x02";
+        QTest::newRow("no comma at all") << "0x02"
+                                         << ""
+                                         << "0x02";
+        QTest::newRow("leading comma") << ",0x03,"
+                                       << ""
+                                       << "0x03,";
     }
     void takeItem() {
         QFETCH(QString, text);

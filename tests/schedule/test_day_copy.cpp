@@ -1,9 +1,9 @@
+#include "Fakes.h"
+#include "TestDb.h"
+#include "protocol/HexText.h"
 #include "schedule/DayCopy.h"
 #include "schedule/DayModel.h"
-#include "Fakes.h"
-#include "protocol/HexText.h"
 #include "store/ScheduleDatabase.h"
-#include "TestDb.h"
 
 #include <QStringList>
 #include <QtTest>

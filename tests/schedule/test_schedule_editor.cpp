@@ -1,12 +1,12 @@
-#include "protocol/DeviceCommands.h"
 #include "Fakes.h"
+#include "SqlProbe.h"
+#include "TestDb.h"
+#include "protocol/DeviceCommands.h"
 #include "protocol/HexText.h"
+#include "schedule/ScheduleEditor.h"
 #include "store/FrameRecords.h"
 #include "store/ScheduleDatabase.h"
 #include "store/ScheduleStore.h"
-#include "schedule/ScheduleEditor.h"
-#include "SqlProbe.h"
-#include "TestDb.h"
 
 #include <QStringList>
 #include <QtTest>
@@ -27,10 +27,10 @@ QStringList qlist(const std::vector<std::string>& v) {
     return out;
 }
 
-
 // A task row written straight into the table, for days prepared in bulk.
 void insert_task(ScheduleDatabase& db, int day, int step, const std::string& time) {
-    exec_sql(db, "INSERT INTO SendMessageTable (Address, Len, Control, week, weektitle, step, steptitle, Hours, Minutes, "
+    exec_sql(db,
+             "INSERT INTO SendMessageTable (Address, Len, Control, week, weektitle, step, steptitle, Hours, Minutes, "
              "Second, media, Music, mode, zone, PlayTime, remark, roombits) VALUES ('0xfe,', '0x0c,', '0x01,', '" +
                  format_item(day) + "', 'X', '" + format_item(step) + "', " + std::to_string(step) +
                  ", '0x00,', '0x00,', '0x00,', '0x05,', '0x01,', '0x00,', '0x00,0x00,0x00,', '" + time +
@@ -96,7 +96,7 @@ private Q_SLOTS:
     void startUpState() {
         Fixture f(false);
         exec_sql(f.db, "UPDATE PreSendTable SET H_PowerOn='0x06,', M_PowerOn='0x1e,', H_PowerOff='0x16,', "
-                   "M_PowerOff='0x00,' WHERE week='0x01,'");
+                       "M_PowerOff='0x00,' WHERE week='0x01,'");
         f.start();
         const EditorState& s = f.s();
         QCOMPARE(qlist(s.media_list.entries), QStringList({"close", "CD", "Tune", "MP3", "AUX"}));
@@ -302,8 +302,7 @@ private Q_SLOTS:
         QTest::addColumn<QList<int>>("selected");
         QTest::addColumn<QStringList>("remaining");
         QTest::newRow("step order differs from time order")
-            << QStringList{"1@10:00:00", "2@08:00:00", "3@12:00:00"} << QList<int>{0, 2}
-            << QStringList{"08:00:00"};
+            << QStringList{"1@10:00:00", "2@08:00:00", "3@12:00:00"} << QList<int>{0, 2} << QStringList{"08:00:00"};
         QTest::newRow("the step just below a later task")
             << QStringList{"1@09:00:00", "2@11:00:00", "3@10:00:00", "4@12:00:00"} << QList<int>{1, 3}
             << QStringList{"09:00:00", "10:00:00"};
@@ -406,10 +405,14 @@ private Q_SLOTS:
         QTest::addColumn<int>("tasks");
         QTest::addColumn<QString>("operation");
         QTest::addColumn<QString>("after");
-        QTest::newRow("hex all ones, ADD") << "0xffffffff," << 0 << "add" << "0x01,";
-        QTest::newRow("hex all ones, DELETE") << "0xffffffff," << 1 << "delete" << "0x00,";
-        QTest::newRow("decimal -1, ADD") << "-1," << 0 << "add" << "0x01,";
-        QTest::newRow("hex beyond 32 bits wraps") << "0x100000002," << 2 << "add" << "0x03,";
+        QTest::newRow("hex all ones, ADD") << "0xffffffff," << 0 << "add"
+                                           << "0x01,";
+        QTest::newRow("hex all ones, DELETE") << "0xffffffff," << 1 << "delete"
+                                              << "0x00,";
+        QTest::newRow("decimal -1, ADD") << "-1," << 0 << "add"
+                                         << "0x01,";
+        QTest::newRow("hex beyond 32 bits wraps") << "0x100000002," << 2 << "add"
+                                                  << "0x03,";
     }
     void damagedStepCountIsMended() {
         QFETCH(QString, count);
@@ -717,13 +720,16 @@ private Q_SLOTS:
             const std::string op = operation;
             QTest::newRow((op + ": media").c_str()) << operation << "MediaTable"
                                                     << "UPDATE MediaTable SET MediaHex = NULL WHERE Media = 'MP3'"
-                                                    << "MediaHex" << "MP3";
+                                                    << "MediaHex"
+                                                    << "MP3";
             QTest::newRow((op + ": mode").c_str()) << operation << "modeTable"
                                                    << "UPDATE modeTable SET modeHex = NULL WHERE mode = 'ALL'"
-                                                   << "modeHex" << "ALL";
+                                                   << "modeHex"
+                                                   << "ALL";
             QTest::newRow((op + ": track").c_str()) << operation << "MusicTable"
                                                     << "UPDATE MusicTable SET MusicHex = NULL WHERE MusicID = '9'"
-                                                    << "MusicHex" << "9";
+                                                    << "MusicHex"
+                                                    << "9";
         }
     }
     void unreadableCodeIsNeverStored() {
@@ -796,7 +802,7 @@ private Q_SLOTS:
         for (int h = 1; h <= 5; ++h)
             QVERIFY(f.add(h, 0, 0, "t" + std::to_string(h)));
         exec_sql(f.db, "CREATE TRIGGER fail BEFORE DELETE ON SendMessageTable WHEN OLD.steptitle = 4 "
-                   "BEGIN SELECT RAISE(ABORT, 'x'); END");
+                       "BEGIN SELECT RAISE(ABORT, 'x'); END");
         f.ed().set_list_selection(1, {1, 3});
         QVERIFY(!f.ed().delete_tasks());
         QCOMPARE(qlist(f.messages.texts()).mid(1), QStringList({kNotDeleted}));
@@ -906,8 +912,8 @@ private Q_SLOTS:
         Fixture f;
         insert_task(f.db, 1, 1, "08:00:00");
         exec_sql(f.db, "INSERT INTO SendMessageTable (week, step, steptitle, media, Music, mode, PlayTime, remark) "
-                   "VALUES ('0x01,', '0x02,', 2, '0x07,', '0x1f,', '0x09,', '09:00:00', 'r'), "
-                   "('0x01,', '0x03,', 3, '0x01,', '0x1f,', '0x02,', '10:00:00', '')");
+                       "VALUES ('0x01,', '0x02,', 2, '0x07,', '0x1f,', '0x09,', '09:00:00', 'r'), "
+                       "('0x01,', '0x03,', 3, '0x01,', '0x1f,', '0x02,', '10:00:00', '')");
         f.ed().load_task_list();
         QCOMPARE(f.column(2), QStringList({"MP3", "0x07,", "close"}));
         QCOMPARE(f.column(3), QStringList({"ONE", "0x09,", ""}));

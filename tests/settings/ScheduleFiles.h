@@ -2,9 +2,9 @@
 // Small helpers for tests that look at schedule database files from outside: raw bytes, a marked
 // task, and the remarks of every task.
 
+#include "TestDb.h"
 #include "store/ScheduleDatabase.h"
 #include "store/Statements.h"
-#include "TestDb.h"
 
 #include <QByteArray>
 #include <QFile>

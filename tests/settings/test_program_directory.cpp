@@ -71,16 +71,38 @@ private Q_SLOTS:
         QTest::addColumn<QString>("xdg_data_home");
         QTest::addColumn<QString>("home");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("home only") << "" << "" << "/home/op" << "/home/op/.local/share/vestomark";
-        QTest::newRow("home with a trailing slash") << "" << "" << "/home/op/" << "/home/op/.local/share/vestomark";
-        QTest::newRow("XDG_DATA_HOME") << "" << "/data" << "/home/op" << "/data/vestomark";
-        QTest::newRow("XDG_DATA_HOME with a trailing slash") << "" << "/data/" << "/home/op" << "/data/vestomark";
-        QTest::newRow("relative XDG_DATA_HOME is ignored") << "" << "data" << "/home/op"
+        QTest::newRow("home only") << ""
+                                   << ""
+                                   << "/home/op"
+                                   << "/home/op/.local/share/vestomark";
+        QTest::newRow("home with a trailing slash") << ""
+                                                    << ""
+                                                    << "/home/op/"
+                                                    << "/home/op/.local/share/vestomark";
+        QTest::newRow("XDG_DATA_HOME") << ""
+                                       << "/data"
+                                       << "/home/op"
+                                       << "/data/vestomark";
+        QTest::newRow("XDG_DATA_HOME with a trailing slash") << ""
+                                                             << "/data/"
+                                                             << "/home/op"
+                                                             << "/data/vestomark";
+        QTest::newRow("relative XDG_DATA_HOME is ignored") << ""
+                                                           << "data"
+                                                           << "/home/op"
                                                            << "/home/op/.local/share/vestomark";
-        QTest::newRow("VESTOMARK_HOME first") << "/srv/pa" << "/data" << "/home/op" << "/srv/pa";
-        QTest::newRow("VESTOMARK_HOME with a trailing slash") << "/srv/pa/" << "" << "/home/op" << "/srv/pa";
+        QTest::newRow("VESTOMARK_HOME first") << "/srv/pa"
+                                              << "/data"
+                                              << "/home/op"
+                                              << "/srv/pa";
+        QTest::newRow("VESTOMARK_HOME with a trailing slash") << "/srv/pa/"
+                                                              << ""
+                                                              << "/home/op"
+                                                              << "/srv/pa";
         QTest::newRow("relative VESTOMARK_HOME is taken from the working directory")
-            << "pa" << "/data" << "/home/op" << QDir::currentPath() + "/pa";
+            << "pa"
+            << "/data"
+            << "/home/op" << QDir::currentPath() + "/pa";
     }
     void userDirectory() {
         QFETCH(QString, vestomark_home);

@@ -112,8 +112,10 @@ private Q_SLOTS:
                                                 << "Exceptions of opening the database settings file ";
         QTest::newRow("upload: no settings file") << true << "missing"
                                                   << "Can not Open the database settings file successfully";
-        QTest::newRow("copy: line end added by hand") << false << "line end" << "";
-        QTest::newRow("upload: empty") << true << "empty" << "";
+        QTest::newRow("copy: line end added by hand") << false << "line end"
+                                                      << "";
+        QTest::newRow("upload: empty") << true << "empty"
+                                       << "";
     }
     void dialogSettingsReaders() {
         QFETCH(bool, upload);

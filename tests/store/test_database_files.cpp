@@ -89,7 +89,6 @@ private Q_SLOTS:
         }
     }
 
-
     void sameFile_data() {
         QTest::addColumn<QString>("other"); // how the second path names (or not) the first file
         QTest::addColumn<bool>("same");
@@ -240,7 +239,7 @@ private Q_SLOTS:
         db.connect(current.path());
         std::optional<OpenOutcome> outcome;
         QCOMPARE(exit_code_of(m_messages,
-                     [&] { outcome = replace_database(db, path, current.path(), kTestPassword, m_messages); }),
+                              [&] { outcome = replace_database(db, path, current.path(), kTestPassword, m_messages); }),
                  std::nullopt);
         QCOMPARE(outcome, OpenOutcome::NotADatabase);
         verify_one_message(m_messages, "can not open the file");
@@ -258,8 +257,7 @@ private Q_SLOTS:
 
         ScheduleDatabase db(kTestPassword);
         db.connect(current.path());
-        QCOMPARE(replace_database(db, chosen.path(), current.path(), kTestPassword, m_messages),
-                 OpenOutcome::Copied);
+        QCOMPARE(replace_database(db, chosen.path(), current.path(), kTestPassword, m_messages), OpenOutcome::Copied);
         QVERIFY(m_messages.entries().empty());
         QVERIFY(!db.connected());
         QCOMPARE(task_remarks(current.path()), std::vector<std::string>{"chosen"});
@@ -291,10 +289,11 @@ private Q_SLOTS:
 
         ScheduleDatabase db(kTestPassword);
         db.connect(current.path());
-        QCOMPARE(exit_code_of(m_messages, [&] { replace_database(db, chosen, current.path(), kTestPassword, m_messages); }),
-                 -1);
+        QCOMPARE(
+            exit_code_of(m_messages, [&] { replace_database(db, chosen, current.path(), kTestPassword, m_messages); }),
+            -1);
         verify_one_message(m_messages, "Open operation failed! Reasons for your choice of database file path is "
-                                          "invalid, please choose other paths of the database file!");
+                                       "invalid, please choose other paths of the database file!");
         QCOMPARE(file_bytes(current.path()), before);
     }
 
@@ -304,8 +303,7 @@ private Q_SLOTS:
         // The target's folder is gone: nothing can be written there.
         const std::string target = str(program) + "/gone/VureVevuDAR.mdb";
         ScheduleDatabase db(kTestPassword);
-        QCOMPARE(replace_database(db, chosen.path(), target, kTestPassword, m_messages),
-                 OpenOutcome::CopyFailed);
+        QCOMPARE(replace_database(db, chosen.path(), target, kTestPassword, m_messages), OpenOutcome::CopyFailed);
         verify_one_message(m_messages, "Can not open the file!");
         QVERIFY(!QFile::exists(QString::fromStdString(target)));
     }

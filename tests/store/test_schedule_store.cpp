@@ -57,11 +57,21 @@ private Q_SLOTS:
         }
         f.store.add_task(3, task_at(8, 0, 0), kPower);
         const RowKey key = f.store.add_task(3, t, kPower);
-        const Row expected = {{"Address", "0xfe,"},   {"Len", "0x0c,"},       {"Control", "0x01,"},
-                              {"week", "0x03,"},      {"weektitle", "WEDNESDAY"}, {"step", "0x02,"},
-                              {"steptitle", "2"},     {"Hours", "0x0e,"},     {"Minutes", "0x1e,"},
-                              {"Second", "0x05,"},    {"media", "0x02,"},     {"Music", "0x0c,"},
-                              {"mode", "0x02,"},      {"zone", "0x04,0x01,0x01,"}, {"PlayTime", "14:30:05"},
+        const Row expected = {{"Address", "0xfe,"},
+                              {"Len", "0x0c,"},
+                              {"Control", "0x01,"},
+                              {"week", "0x03,"},
+                              {"weektitle", "WEDNESDAY"},
+                              {"step", "0x02,"},
+                              {"steptitle", "2"},
+                              {"Hours", "0x0e,"},
+                              {"Minutes", "0x1e,"},
+                              {"Second", "0x05,"},
+                              {"media", "0x02,"},
+                              {"Music", "0x0c,"},
+                              {"mode", "0x02,"},
+                              {"zone", "0x04,0x01,0x01,"},
+                              {"PlayTime", "14:30:05"},
                               {"remark", "News"},
                               {"roombits", "0,0,1,0,0,0,0,0,1,0,0,0,0,0,0,0,1,0,0,0,0,0,0,0,"}};
         const Row stored = day_tasks(f.db, 3).at(1);
@@ -112,12 +122,18 @@ private Q_SLOTS:
         QTest::addColumn<QString>("nullColumn");
         QTest::addColumn<int>("step");
         QTest::addColumn<bool>("timeReads");
-        QTest::newRow("whole row") << "" << "" << 1 << true;
-        QTest::newRow("remark NULL") << "remark = NULL" << "remark" << 1 << true;
-        QTest::newRow("steptitle NULL") << "steptitle = NULL" << "steptitle" << -1 << true;
-        QTest::newRow("steptitle a fraction") << "steptitle = 1.5" << "" << -1 << true;
-        QTest::newRow("time not a time") << "PlayTime = '25:00:00'" << "" << 1 << false;
-        QTest::newRow("roombits NULL") << "roombits = NULL" << "roombits" << 1 << true;
+        QTest::newRow("whole row") << ""
+                                   << "" << 1 << true;
+        QTest::newRow("remark NULL") << "remark = NULL"
+                                     << "remark" << 1 << true;
+        QTest::newRow("steptitle NULL") << "steptitle = NULL"
+                                        << "steptitle" << -1 << true;
+        QTest::newRow("steptitle a fraction") << "steptitle = 1.5"
+                                              << "" << -1 << true;
+        QTest::newRow("time not a time") << "PlayTime = '25:00:00'"
+                                         << "" << 1 << false;
+        QTest::newRow("roombits NULL") << "roombits = NULL"
+                                       << "roombits" << 1 << true;
     }
     void damagedRowsReadAsTheyAre() {
         QFETCH(QString, fault);
@@ -131,8 +147,8 @@ private Q_SLOTS:
             exec_sql(f.db, "UPDATE SendMessageTable SET " + fault.toStdString());
         const auto tasks = f.store.read_day_tasks(4);
         QCOMPARE(tasks.size(), std::size_t{1});
-        const auto null = tasks[0].first_null({TaskColumn::StepTitle, TaskColumn::PlayTime, TaskColumn::Remark,
-                                               TaskColumn::RoomBits});
+        const auto null = tasks[0].first_null(
+            {TaskColumn::StepTitle, TaskColumn::PlayTime, TaskColumn::Remark, TaskColumn::RoomBits});
         QCOMPARE(null ? qs(column_name(*null)) : QString(), nullColumn);
         QCOMPARE(tasks[0].step().value_or(-1), step);
         QCOMPARE(tasks[0].time().has_value(), timeReads);
@@ -143,10 +159,14 @@ private Q_SLOTS:
         QTest::addColumn<QString>("onHour");
         QTest::addColumn<qlonglong>("steps"); // -2: none
         QTest::addColumn<bool>("powerOnReads");
-        QTest::newRow("as written") << "0x03," << "0x06," << 3LL << true;
-        QTest::newRow("all ones is -1") << "0xffffffff," << "0x06," << -1LL << true;
-        QTest::newRow("decimal without comma") << "12" << "0x06," << 12LL << true;
-        QTest::newRow("not an item") << "many," << "0x18," << -2LL << false;
+        QTest::newRow("as written") << "0x03,"
+                                    << "0x06," << 3LL << true;
+        QTest::newRow("all ones is -1") << "0xffffffff,"
+                                        << "0x06," << -1LL << true;
+        QTest::newRow("decimal without comma") << "12"
+                                               << "0x06," << 12LL << true;
+        QTest::newRow("not an item") << "many,"
+                                     << "0x18," << -2LL << false;
     }
     void headerCountsAndTimes() {
         QFETCH(QString, count);
@@ -169,9 +189,12 @@ private Q_SLOTS:
     void roombitsPieces_data() {
         QTest::addColumn<QString>("roombits");
         QTest::addColumn<QString>("flags"); // o open, c closed, - other
-        QTest::newRow("open and closed") << "1,0,1," << "oco";
-        QTest::newRow("last piece without comma") << "1,0,1" << "oc";
-        QTest::newRow("other pieces") << "1,x,,0," << "o--c";
+        QTest::newRow("open and closed") << "1,0,1,"
+                                         << "oco";
+        QTest::newRow("last piece without comma") << "1,0,1"
+                                                  << "oc";
+        QTest::newRow("other pieces") << "1,x,,0,"
+                                      << "o--c";
         QTest::newRow("more than 24 pieces") << QString("1,").repeated(30) << QString("o").repeated(24);
     }
     void roombitsPieces() {
@@ -191,8 +214,8 @@ private Q_SLOTS:
         QTest::newRow("deletion refused") << "CREATE TRIGGER t BEFORE DELETE ON SendMessageTable "
                                              "BEGIN SELECT RAISE(ABORT, 'x'); END"
                                           << static_cast<int>(CopyFailure::Clear);
-        QTest::newRow("target header missing") << "DELETE FROM PreSendTable WHERE week = '0x05,'"
-                                               << static_cast<int>(CopyFailure::ZeroCount);
+        QTest::newRow("target header missing")
+            << "DELETE FROM PreSendTable WHERE week = '0x05,'" << static_cast<int>(CopyFailure::ZeroCount);
         QTest::newRow("insert refused") << "CREATE TRIGGER t BEFORE INSERT ON SendMessageTable "
                                            "BEGIN SELECT RAISE(ABORT, 'x'); END"
                                         << static_cast<int>(CopyFailure::Tasks);
@@ -280,12 +303,24 @@ private Q_SLOTS:
         QTest::addColumn<QString>("media");
         QTest::addColumn<QString>("modes");
         QTest::addColumn<QString>("tracks");
-        QTest::newRow("CD") << "CD" << "MP3" << "true";
-        QTest::newRow("MP3") << "MP3" << "MP3" << "true";
-        QTest::newRow("Tune") << "Tune" << "Tune" << "true";
-        QTest::newRow("AUX") << "AUX" << "AUX" << "false";
-        QTest::newRow("close") << "close" << "close" << "false";
-        QTest::newRow("another source") << "LINE" << "LINE" << "false";
+        QTest::newRow("CD") << "CD"
+                            << "MP3"
+                            << "true";
+        QTest::newRow("MP3") << "MP3"
+                             << "MP3"
+                             << "true";
+        QTest::newRow("Tune") << "Tune"
+                              << "Tune"
+                              << "true";
+        QTest::newRow("AUX") << "AUX"
+                             << "AUX"
+                             << "false";
+        QTest::newRow("close") << "close"
+                               << "close"
+                               << "false";
+        QTest::newRow("another source") << "LINE"
+                                        << "LINE"
+                                        << "false";
     }
     void whatAMediaOffers() {
         QFETCH(QString, media);

@@ -1,7 +1,7 @@
+#include "TestDb.h"
 #include "store/ScheduleDatabase.h"
 #include "store/Schema.h"
 #include "store/Statements.h"
-#include "TestDb.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -128,8 +128,7 @@ private Q_SLOTS:
         QCOMPARE(column(db, sql::kDayTasksByStep, {std::string("0x01,")}, "steptitle"),
                  (std::vector<std::string>{"1", "2", "9", "10"}));
         // A step number bound as a number finds the row stored from text.
-        QCOMPARE(column(db, sql::kOneTask, {std::string("0x01,"), 10LL}, "steptitle"),
-                 std::vector<std::string>{"10"});
+        QCOMPARE(column(db, sql::kOneTask, {std::string("0x01,"), 10LL}, "steptitle"), std::vector<std::string>{"10"});
         // Unordered queries keep the stored order, and so do ties.
         for (const char* r : {"b", "a", "c"})
             add_task(db, "0x02,", "1", "07:00:00", r);
@@ -170,8 +169,7 @@ private Q_SLOTS:
         add_task(db, "0x01,", "1", "08:00:00", "it's");
         QVERIFY(db.query(sql::kDayRow, {std::string("x' OR '1'='1")}).at_end());
         QCOMPARE(db.execute(sql::kDeleteTask, {1LL, std::string("0x01,' OR '1'='1")}), 0);
-        QCOMPARE(column(db, sql::kDayTasksByStep, {std::string("0x01,")}, "remark"),
-                 std::vector<std::string>{"it's"});
+        QCOMPARE(column(db, sql::kDayTasksByStep, {std::string("0x01,")}, "remark"), std::vector<std::string>{"it's"});
         QCOMPARE(db.execute(sql::kDeleteTask, {1LL, std::string("0x01,")}), 1);
     }
 
@@ -181,8 +179,7 @@ private Q_SLOTS:
         a.connect(t.path());
         b.connect(t.path());
         add_task(a, "0x05,", "1", "09:00:00", "from a");
-        QCOMPARE(column(b, sql::kDayTasksByStep, {std::string("0x05,")}, "remark"),
-                 std::vector<std::string>{"from a"});
+        QCOMPARE(column(b, sql::kDayTasksByStep, {std::string("0x05,")}, "remark"), std::vector<std::string>{"from a"});
         auto& rs = b.query(sql::kOneTask, {std::string("0x05,"), 1LL});
         rs.put("remark", "from b");
         rs.save_row();
@@ -209,8 +206,7 @@ private Q_SLOTS:
             }
             tx.commit();
         }
-        QCOMPARE(column(db, sql::kDayTasksByStep, {std::string("0x06,")}, "steptitle"),
-                 std::vector<std::string>{"1"});
+        QCOMPARE(column(db, sql::kDayTasksByStep, {std::string("0x06,")}, "steptitle"), std::vector<std::string>{"1"});
     }
 
     // A transaction that is not committed leaves the file's bytes as they were, whatever its

@@ -53,7 +53,8 @@ private:
 
 // Runs f; the exit code when it raised a configuration problem, nothing when it returned. The
 // problem's message is shown on `shown` as the window shows it, beside whatever f showed itself.
-template <class F> std::optional<int> exit_code_of(FakeMessages& shown, F&& f) {
+template <class F>
+std::optional<int> exit_code_of(FakeMessages& shown, F&& f) {
     try {
         f();
     } catch (const ConfigurationError& e) {

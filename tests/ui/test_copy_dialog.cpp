@@ -1,9 +1,9 @@
-#include "ui/CopyMissionDialog.h"
 #include "Fakes.h"
-#include "protocol/HexText.h"
-#include "store/ScheduleDatabase.h"
-#include "settings/SettingsFiles.h"
 #include "TestDb.h"
+#include "protocol/HexText.h"
+#include "settings/SettingsFiles.h"
+#include "store/ScheduleDatabase.h"
+#include "ui/CopyMissionDialog.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -73,8 +73,8 @@ struct Fixture {
     explicit Fixture(bool init = true) {
         write_file(settings_file_path(file.dir()), QByteArray::fromStdString(file.path()));
         main_db.connect(file.path());
-        dialog = std::make_unique<CCopyMissionDialog>(
-            CopyDialogServices{messages, AppSettings::defaults(), file.dir()});
+        dialog =
+            std::make_unique<CCopyMissionDialog>(CopyDialogServices{messages, AppSettings::defaults(), file.dir()});
         if (init)
             dialog->OnInitDialog();
     }

@@ -1,13 +1,13 @@
 // The schedule editor as the operator meets it in the main window: pickers, choice lists, zone
 // buttons, the task list and the ADD, MODIFY, DELETE, COPY and OPEN buttons, on a real database.
 
-#include "ui/ControlIds.h"
-#include "ui/CopyMissionDialog.h"
 #include "Fakes.h"
-#include "protocol/HexText.h"
-#include "ui/StateButton.h"
 #include "SqlProbe.h"
 #include "TestDb.h"
+#include "protocol/HexText.h"
+#include "ui/ControlIds.h"
+#include "ui/CopyMissionDialog.h"
+#include "ui/StateButton.h"
 #include "ui/VESTOMARKDlg.h"
 
 #include <QApplication>
@@ -45,7 +45,6 @@ public:
     }
     std::deque<std::string> answers;
 };
-
 
 // A CD task written straight into a day, with zone 1 open, for days prepared before start-up.
 void insert_task(ScheduleDatabase& db, int day, int step, const std::string& time, const std::string& remark) {
@@ -99,7 +98,10 @@ struct Window {
 
     ScheduleDatabase& database() { return window->database(); }
     const EditorState& state() const { return window->editor().state(); }
-    template <class T = QWidget> T* control(int id) { return window->control_as<T>(id); }
+    template <class T = QWidget>
+    T* control(int id) {
+        return window->control_as<T>(id);
+    }
     QTableWidget* list() { return control<QTableWidget>(ctl::kTaskList); }
     CStateButton* zone(int n) { return control<CStateButton>(ctl::kFirstZone + n - 1); }
 

@@ -1,11 +1,11 @@
+#include "Fakes.h"
+#include "ScheduleFiles.h"
+#include "TestDb.h"
+#include "settings/SettingsFiles.h"
+#include "store/Schema.h"
 #include "ui/AboutDlg.h"
 #include "ui/ControlIds.h"
 #include "ui/DialogUnits.h"
-#include "Fakes.h"
-#include "ScheduleFiles.h"
-#include "store/Schema.h"
-#include "settings/SettingsFiles.h"
-#include "TestDb.h"
 #include "ui/VESTOMARKDlg.h"
 
 #include <QAbstractButton>
@@ -88,7 +88,10 @@ struct Shell {
     }
     // The steps run since the last call.
     Steps take_steps() { return std::exchange(steps, {}); }
-    template <class T = QWidget> T* control(int id) { return window->control_as<T>(id); }
+    template <class T = QWidget>
+    T* control(int id) {
+        return window->control_as<T>(id);
+    }
 };
 
 // The main link's reader reports its port (mapped to nowhere in these tests) in its own time; the
@@ -246,8 +249,9 @@ private Q_SLOTS:
         // Connecting says nothing; the loads that follow report their own failures.
         const auto texts = window_texts(s.messages);
         QVERIFY(!texts.empty());
-        QCOMPARE(texts.front(),
-                 std::string("The value of an error initializing the room found, please check the database permissions"));
+        QCOMPARE(
+            texts.front(),
+            std::string("The value of an error initializing the room found, please check the database permissions"));
         QVERIFY(!s.window->database().connected());
     }
 

@@ -1,17 +1,17 @@
 // The upload dialog end to end: the real window, its real serial link and real pauses, over a
 // pseudo-terminal to the controller simulator, whose log shows what reached the line and when.
 
-#include "ui/DialogUnits.h"
 #include "Fakes.h"
-#include "protocol/HexText.h"
 #include "LinkTestSupport.h"
-#include "store/ScheduleDatabase.h"
+#include "TestDb.h"
 #include "link/SerialLink.h"
+#include "link/UploadSession.h"
+#include "protocol/HexText.h"
 #include "settings/SettingsFiles.h"
 #include "settings/SystemServices.h"
-#include "TestDb.h"
+#include "store/ScheduleDatabase.h"
+#include "ui/DialogUnits.h"
 #include "ui/UpLoadDialog.h"
-#include "link/UploadSession.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -139,7 +139,8 @@ void UploadDialogTest::flags_belong_to_their_owner() {
     Rig rig;
     QVERIFY(rig.ctl->started());
     UploadFlags other_flags;
-    CUpLoadDialog other(UploadDialogServices{rig.messages, rig.pacer, other_flags, rig.ports.settings(), rig.file.dir()});
+    CUpLoadDialog other(
+        UploadDialogServices{rig.messages, rig.pacer, other_flags, rig.ports.settings(), rig.file.dir()});
     other.set_port_name("COM3");
     other.OnInitDialog();
     rig.open();

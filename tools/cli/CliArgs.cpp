@@ -110,7 +110,6 @@ the message names the first one. A file larger than 4 MiB is refused unread.
 )"});
 }
 
-
 std::vector<CommandSpec> make_specs() {
     std::vector<CommandSpec> specs;
     add_edit_specs(specs);

@@ -1,5 +1,5 @@
-#include "schedule/DayModel.h"
 #include "CliText.h"
+#include "schedule/DayModel.h"
 
 #include <algorithm>
 #include <cctype>

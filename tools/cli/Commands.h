@@ -4,9 +4,9 @@
 // CommandFailed (or DatabaseError), both turned into messages and exit codes by the caller.
 // Threading: the thread that runs main (the upload's worker threads are its own).
 
-#include "settings/AppSettings.h"
 #include "CliArgs.h"
 #include "StderrMessages.h"
+#include "settings/AppSettings.h"
 
 #include <cstdint>
 #include <memory>

@@ -61,8 +61,8 @@ const OfferedEntry* named_entry(const std::string& where, const OfferedMedia& me
     }
     const OfferedEntry* e = by_code(list, code);
     if (!e)
-        throw CommandFailed(where + ": the " + what + " code " + quote(code) + " is none of the " + what +
-                            "s media " + quote(media.media.name) + " offers");
+        throw CommandFailed(where + ": the " + what + " code " + quote(code) + " is none of the " + what + "s media " +
+                            quote(media.media.name) + " offers");
     return e;
 }
 

@@ -41,9 +41,9 @@ void check_task(const TaskRecord& t, const std::string& where) {
         throw CommandFailed(where + ": column steptitle " +
                             (title ? quote(*title) + " is not a step number" : std::string("is empty (NULL)")));
     }
-    if (const auto column = t.first_null({C::Address, C::Len, C::Control, C::Week, C::WeekTitle, C::Step,
-                                          C::StepTitle, C::Hours, C::Minutes, C::Second, C::Media, C::Music,
-                                          C::Mode, C::Zone, C::PlayTime, C::Remark, C::RoomBits}))
+    if (const auto column = t.first_null({C::Address, C::Len, C::Control, C::Week, C::WeekTitle, C::Step, C::StepTitle,
+                                          C::Hours, C::Minutes, C::Second, C::Media, C::Music, C::Mode, C::Zone,
+                                          C::PlayTime, C::Remark, C::RoomBits}))
         fail_null(where, column_name(*column));
 }
 

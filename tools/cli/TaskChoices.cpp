@@ -63,8 +63,8 @@ std::string refused_choice(std::string_view what, std::string_view name, const s
                            std::string_view media) {
     if (names.empty())
         return "media " + quote(media) + " offers no " + std::string(what) + "; give none";
-    return std::string(what) + " " + quote(name) + " is not offered for media " + quote(media) +
-           "; the choices are " + describe_choices(names);
+    return std::string(what) + " " + quote(name) + " is not offered for media " + quote(media) + "; the choices are " +
+           describe_choices(names);
 }
 
 std::string missing_choice(std::string_view what, const std::vector<std::string>& names, std::string_view media) {

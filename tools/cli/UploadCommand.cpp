@@ -4,10 +4,10 @@
 
 #include "CliText.h"
 #include "Commands.h"
-#include "schedule/DayModel.h"
-#include "store/ScheduleDatabase.h"
 #include "link/SerialLink.h"
 #include "link/UploadSession.h"
+#include "schedule/DayModel.h"
+#include "store/ScheduleDatabase.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>

@@ -1,8 +1,8 @@
 #include "UploadFrames.h"
 
-#include "schedule/DayModel.h"
-#include "protocol/DeviceCommands.h"
 #include "link/UploadSession.h"
+#include "protocol/DeviceCommands.h"
+#include "schedule/DayModel.h"
 
 #include <algorithm>
 #include <mutex>

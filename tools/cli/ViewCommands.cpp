@@ -2,12 +2,12 @@
 
 #include "CliText.h"
 #include "Commands.h"
+#include "StoredRows.h"
+#include "UploadFrames.h"
 #include "protocol/DeviceCommands.h"
 #include "schedule/ScheduleEditor.h"
 #include "store/ScheduleDatabase.h"
 #include "store/ScheduleStore.h"
-#include "StoredRows.h"
-#include "UploadFrames.h"
 
 #include <cstdio>
 #include <set>
@@ -46,8 +46,8 @@ int run_days(const CliContext& ctx, const ParsedArgs& args) {
         // Every day has its header: the schedule check has made sure of that.
         const HeaderRecord h = read_day_header(store, day.code);
         const auto n = h.step_count();
-        Line line{std::string(day.name), n ? std::to_string(*n) : *h[HeaderColumn::AllSteps],
-                  shown_time(h.power_on()), shown_time(h.power_off()), n.has_value()};
+        Line line{std::string(day.name), n ? std::to_string(*n) : *h[HeaderColumn::AllSteps], shown_time(h.power_on()),
+                  shown_time(h.power_off()), n.has_value()};
         lines.push_back(std::move(line));
     }
     if (json) {

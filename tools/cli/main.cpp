@@ -3,11 +3,11 @@
 
 #include "CliArgs.h"
 #include "Commands.h"
-#include "settings/CoreDumps.h"
-#include "store/DatabaseError.h"
-#include "settings/SettingsFiles.h"
 #include "StderrMessages.h"
+#include "settings/CoreDumps.h"
+#include "settings/SettingsFiles.h"
 #include "settings/SystemServices.h"
+#include "store/DatabaseError.h"
 
 #include <QCoreApplication>
 

@@ -2,8 +2,8 @@
 // the CPU time the process used, to check that polling the controller stays cheap.
 // Usage: vestomark-link-cpu DEVICE [SECONDS]
 
-#include "settings/AppSettings.h"
 #include "link/MainLinkSupervisor.h"
+#include "settings/AppSettings.h"
 #include "settings/SystemServices.h"
 
 #include <QCoreApplication>

@@ -3,9 +3,9 @@
 
 #include "settings/AppSettings.h"
 #include "settings/CoreDumps.h"
+#include "settings/SettingsFiles.h"
 #include "store/DatabaseError.h"
 #include "store/Schema.h"
-#include "settings/SettingsFiles.h"
 
 #include <QCoreApplication>
 #include <cstdio>
