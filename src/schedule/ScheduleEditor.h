@@ -151,6 +151,9 @@ public:
     // Returns whether every selected row was deleted (false when refused or cancelled too).
     bool delete_tasks();
     int on_list_click();
+    // Marks and selects the list row of the task with that row key and shows the task as a click
+    // on its row does. False when the list shows no such task.
+    bool select_task(RowKey key);
     void select_first_row();
 
     // Start-up's loading from the database: zone values, MONDAY and the choices, the initial

@@ -6,6 +6,8 @@
 #include "services/Services.h"
 #include "store/DatabaseError.h"
 
+#include <algorithm>
+
 namespace {
 constexpr const char* kTooManyTasks = "The task list items can not be more than 99!";
 constexpr const char* kNotSaved = "The task could not be saved, please try again!";
@@ -176,6 +178,18 @@ int ScheduleEditor::on_list_click() {
     // Again, now that the mode and track choices are those of the task's media.
     show_row(m_s.task_list.mark);
     return 0;
+}
+
+bool ScheduleEditor::select_task(RowKey key) {
+    const auto& keys = m_s.task_list.keys;
+    const auto it = std::find(keys.begin(), keys.end(), key);
+    if (it == keys.end())
+        return false;
+    ChangeScope scope(*this);
+    const int row = static_cast<int>(it - keys.begin());
+    set_list_selection(row, {row});
+    on_list_click();
+    return true;
 }
 
 bool ScheduleEditor::show_row(int row) {

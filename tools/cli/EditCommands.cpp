@@ -78,13 +78,6 @@ int step_of(ScheduleStore& store, std::uint8_t day, RowKey key, const char* what
     throw CommandFailed(std::string("the ") + what + " task is not in the database");
 }
 
-// The editor's task list row of the task; -1 when the list does not show it.
-int row_of_key(const EditorState& s, RowKey key) {
-    const auto& keys = s.task_list.keys;
-    const auto it = std::find(keys.begin(), keys.end(), key);
-    return it == keys.end() ? -1 : static_cast<int>(it - keys.begin());
-}
-
 // Refuses a MODIFY that would store other codes than the task holds: what the task holds must be
 // what the choice lists show once its row is shown.
 void check_shown_choices(const EditorState& s, int row, int step, const TaskChoices& choices) {
@@ -155,14 +148,10 @@ int run_modify(const CliContext& ctx, const ParsedArgs& args) {
     editor.load_at_start();
     editor.select_day(day);
     const EditorState& s = editor.state();
-    const int row = row_of_key(s, key);
-    if (row < 0)
+    // Shown as the window shows a task, with the day's power times; MODIFY changes the task shown.
+    if (!editor.select_task(key))
         throw CommandFailed(day_label(day) + " has no task " + std::to_string(step));
-    // The editor shows a task and modifies the task it shows only through a click on its row: shown
-    // so, with the day's power times.
-    editor.set_list_selection(row, {row});
-    editor.on_list_click();
-    check_shown_choices(s, row, step, choices);
+    check_shown_choices(s, s.task_list.mark, step, choices);
 
     if (const std::string why = apply_task_choices(editor, choices, MissingChoice::KeepOrFirst); !why.empty())
         throw UsageError(why);
