@@ -7,12 +7,7 @@
 #include <cctype>
 
 namespace {
-constexpr const char* kZoneLoadError =
-    "The value of an error initializing the room found, please check the database permissions";
-constexpr const char* kMediaError = "Error initializing sound source items";
-constexpr const char* kModeError = "Initialization mode selection key error!";
-constexpr const char* kAllTracksError = "Error initializing track list!";
-constexpr const char* kTrackError = "Exception of Reading Music Table";
+using namespace editor_text;
 constexpr const char* kZoneSwitchError = "Exception!";
 
 constexpr std::string_view kOpenFlag = "1,";
@@ -107,16 +102,11 @@ bool ScheduleEditor::load_zone_values() {
     // A reload (OPEN) must not leave a value from before it: a zone opened then would go on adding
     // its bit to the zone bytes while its button and flag say closed. A zone whose row cannot be
     // read therefore has no value, as at start-up, and adds nothing.
-    m_s.zone_values.fill(std::string());
-    for (int n = 1; n <= kZoneCount; ++n) {
-        try {
-            m_s.zone_values[static_cast<std::size_t>(n - 1)] = m_store.zone_value(n, false);
-        } catch (const DatabaseError&) {
-            m_messages.show_message(kZoneLoadError);
-            return false;
-        }
-    }
-    return true;
+    const ClosedZoneValues closed = m_store.closed_zone_values();
+    m_s.zone_values = closed.values;
+    if (!closed.complete)
+        m_messages.show_message(kZoneLoadError);
+    return closed.complete;
 }
 
 // Refills one choice list; the entries read before a failure stay, with none selected.

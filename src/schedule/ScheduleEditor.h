@@ -20,6 +20,17 @@
 
 class MessageService;
 
+// What the editor says when a lookup table or the zones cannot be read whole; the command line
+// says the same.
+namespace editor_text {
+inline constexpr const char* kZoneLoadError =
+    "The value of an error initializing the room found, please check the database permissions";
+inline constexpr const char* kMediaError = "Error initializing sound source items";
+inline constexpr const char* kModeError = "Initialization mode selection key error!";
+inline constexpr const char* kAllTracksError = "Error initializing track list!";
+inline constexpr const char* kTrackError = "Exception of Reading Music Table";
+} // namespace editor_text
+
 // A drop-down list as data: entries in the order they were added.
 struct ChoiceList {
     std::vector<std::string> entries;

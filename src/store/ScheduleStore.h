@@ -66,6 +66,7 @@ public:
     // The zone's value when closed or open (its ZoneStateTable row). Throws DatabaseError when the
     // zone has no row or the value is NULL.
     std::string zone_value(int zone, bool open);
+    ClosedZoneValues closed_zone_values();
     // MediaTable's and modeTable's codes and names, to show stored codes by name.
     LookupTables lookup_tables();
 

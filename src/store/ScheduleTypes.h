@@ -160,6 +160,13 @@ struct NameList {
     bool complete = true;
 };
 
+// Every zone's value while closed, zone 1 first. complete is false when a zone's row could not be
+// read: from that zone on the values are empty (such a zone adds nothing to its zone byte).
+struct ClosedZoneValues {
+    std::array<std::string, kZoneCount> values;
+    bool complete = true;
+};
+
 // The code a lookup table gives a chosen name.
 struct CodeLookup {
     enum class Status { Found, NoRow, Unreadable };

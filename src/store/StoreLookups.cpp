@@ -85,6 +85,19 @@ std::string ScheduleStore::zone_value(int zone, bool open) {
     return r.get(open ? "Open" : "Close");
 }
 
+ClosedZoneValues ScheduleStore::closed_zone_values() {
+    ClosedZoneValues closed;
+    for (int zone = 1; zone <= kZoneCount; ++zone) {
+        try {
+            closed.values[static_cast<std::size_t>(zone - 1)] = zone_value(zone, false);
+        } catch (const DatabaseError&) {
+            closed.complete = false;
+            break;
+        }
+    }
+    return closed;
+}
+
 LookupTables ScheduleStore::lookup_tables() {
     LookupTables t;
     const bool media = read_named_codes(m_db, sql::kAllMedia, "MediaHex", "Media", t.media);

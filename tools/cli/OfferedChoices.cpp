@@ -7,12 +7,7 @@
 #include "store/ScheduleStore.h"
 
 namespace {
-// The messages the window's choice lists show when their table cannot be read whole.
-constexpr const char* kMediaError = "Error initializing sound source items";
-constexpr const char* kModeError = "Initialization mode selection key error!";
-constexpr const char* kTrackError = "Exception of Reading Music Table";
-constexpr const char* kZoneLoadError =
-    "The value of an error initializing the room found, please check the database permissions";
+using namespace editor_text;
 
 std::vector<std::string> names_read(const NameList& list, MessageService& messages, const char* error) {
     if (!list.complete)
@@ -117,15 +112,13 @@ void put_codes(const ChosenEntries& chosen, TaskValues& task) {
 }
 
 ZoneValues::ZoneValues(ScheduleStore& store, MessageService& messages) : m_store(store) {
-    for (int zone = 1; zone <= kZoneCount && m_loaded; ++zone) {
-        try {
-            m_closed[static_cast<std::size_t>(zone - 1)] = m_store.zone_value(zone, false);
-        } catch (const DatabaseError&) {
-            // The zones from here on add nothing while closed, as in the window after this message.
-            m_loaded = false;
-            messages.show_message(kZoneLoadError);
-        }
-    }
+    // The zones from the first unreadable one on add nothing while closed, as in the window after
+    // this message.
+    const ClosedZoneValues closed = m_store.closed_zone_values();
+    m_closed = closed.values;
+    m_loaded = closed.complete;
+    if (!m_loaded)
+        messages.show_message(kZoneLoadError);
 }
 
 ZoneSet ZoneValues::zones(const std::set<int>& open) {
