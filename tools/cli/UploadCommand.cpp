@@ -5,6 +5,7 @@
 #include "CliText.h"
 #include "Commands.h"
 #include "link/SerialLink.h"
+#include "link/UploadRecord.h"
 #include "link/UploadSession.h"
 #include "schedule/DayModel.h"
 #include "store/ScheduleDatabase.h"
@@ -119,12 +120,16 @@ int run_upload(const CliContext& ctx, const ParsedArgs& args) {
         day_names.emplace_back(find_weekday(d)->name);
 
     auto db = open_schedule(ctx);
+    check_before_upload(*db, days, args.flags.count("--force") > 0);
     StderrUploadView view(ctx.messages);
     // This process's one upload: its own flags, not ready until the controller answers.
     UploadFlags flags;
     SerialLink link(ctx.settings, view, ctx.pacer, LinkTexts::upload_link());
     SerialUploadLine line(link);
+    UploadRecorder recorder(upload_record_path(ctx.program_dir), port_name, ctx.settings.device_for_port(port_name),
+                            view);
     UploadSession session(flags, line, *db, view);
+    session.set_recorder(&recorder);
     link.set_port_name(port_name);
     link.set_poll_handler([&session] { session.on_upload_poll(); });
 
