@@ -57,7 +57,7 @@ bool write_all(int fd, const std::string& text) {
 }
 
 // Whether the file's last byte ends a line: a write that broke off must not glue the next entry
-// to its torn line.
+// to its torn line. The descriptor must be open for reading too.
 bool ends_with_line_feed(int fd) {
     struct stat st {};
     if (::fstat(fd, &st) != 0 || st.st_size == 0)
@@ -173,7 +173,7 @@ RecordContents read_upload_record(const std::string& path) {
 }
 
 std::string append_upload_entry(const std::string& path, const UploadEntry& entry) {
-    const Fd fd(::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644));
+    const Fd fd(::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0644));
     if (fd.get() < 0)
         return errno_text(path, "cannot open");
     if (::flock(fd.get(), LOCK_EX) != 0)
