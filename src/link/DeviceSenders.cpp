@@ -19,18 +19,24 @@ void DeviceSenders::send_busy_query() {
     send_reporting_failure(busy_query_frame(), kBusyQueryNotSent);
 }
 
-void DeviceSenders::send_day_header(std::uint8_t day_code, const DayHeaderBytes& header) {
-    send_reporting_failure(day_header_frame(day_code, header), kInstructionNotSent);
+Bytes DeviceSenders::send_day_header(std::uint8_t day_code, const DayHeaderBytes& header) {
+    Bytes frame = day_header_frame(day_code, header);
+    send_reporting_failure(frame, kInstructionNotSent);
+    return frame;
 }
 
-void DeviceSenders::send_task(std::uint8_t day_code, const TaskBytes& task) {
-    send_reporting_failure(task_frame(day_code, task), kInstructionNotSent);
+Bytes DeviceSenders::send_task(std::uint8_t day_code, const TaskBytes& task) {
+    Bytes frame = task_frame(day_code, task);
+    send_reporting_failure(frame, kInstructionNotSent);
     // The controller needs time to store each task: always a further pause.
     m_writer.pacer().pause_ms(kWritePauseMs);
+    return frame;
 }
 
-void DeviceSenders::send_end_of_day() {
-    send_reporting_failure(end_of_day_frame(), kInstructionNotSent);
+Bytes DeviceSenders::send_end_of_day() {
+    Bytes frame = end_of_day_frame();
+    send_reporting_failure(frame, kInstructionNotSent);
+    return frame;
 }
 
 void DeviceSenders::send_disconnect() {

@@ -26,10 +26,10 @@ public:
     // Two identical idle frames, each with its own write pattern.
     void send_idle();
     void send_busy_query();
-    // day_code: 0x01 (Monday) to 0x07 (Sunday).
-    void send_day_header(std::uint8_t day_code, const DayHeaderBytes& header);
-    void send_task(std::uint8_t day_code, const TaskBytes& task);
-    void send_end_of_day();
+    // day_code: 0x01 (Monday) to 0x07 (Sunday). The frames of a day return the bytes written.
+    Bytes send_day_header(std::uint8_t day_code, const DayHeaderBytes& header);
+    Bytes send_task(std::uint8_t day_code, const TaskBytes& task);
+    Bytes send_end_of_day();
     void send_disconnect();
 
 private:

@@ -1,6 +1,7 @@
 #include "link/UploadSession.h"
 
 #include "link/SerialLink.h"
+#include "link/UploadRecord.h"
 #include "protocol/DeviceCommands.h"
 #include "protocol/HexText.h"
 #include "protocol/Weekdays.h"
@@ -149,8 +150,18 @@ std::string UploadSession::outcome() const {
 }
 
 void UploadSession::set_outcome(const char* text) {
-    std::lock_guard lock(m_outcome_mutex);
-    m_outcome = text;
+    {
+        std::lock_guard lock(m_outcome_mutex);
+        m_outcome = text;
+    }
+    // Every way a session ends sets its outcome once: the moment its entry is complete.
+    if (m_recorder)
+        m_recorder->session_ended(text);
+}
+
+void UploadSession::record_frame(const Bytes& frame) {
+    if (m_recorder)
+        m_recorder->frame_sent(frame);
 }
 
 // ---- the session ----
@@ -168,6 +179,8 @@ std::string UploadSession::status_text(const Weekday& day) {
 }
 
 void UploadSession::run_session(const std::vector<std::string>& checked_day_names) {
+    if (m_recorder)
+        m_recorder->session_started();
     if (m_flags.busy.load()) {
         set_outcome(kMachineBusy);
         m_view.show_message(kMachineBusy);
@@ -222,14 +235,16 @@ void UploadSession::transfer_day(const Weekday& day) {
         m_flags.failed.store(true);
         return;
     }
-    m_senders.send_day_header(day.code, schedule->header);
+    if (m_recorder)
+        m_recorder->day_started(day.code);
+    record_frame(m_senders.send_day_header(day.code, schedule->header));
     pacer().pause_ms(kAfterDayHeaderMs);
     send_tasks(day.code, *schedule);
     pacer().pause_ms(kBeforeEndOfDayMs);
     if (!m_flags.failed.load() && !controller_answered_since(ready_before))
         m_flags.failed.store(true);
     if (!m_flags.failed.load())
-        m_senders.send_end_of_day();
+        record_frame(m_senders.send_end_of_day());
 }
 
 void UploadSession::send_tasks(std::uint8_t day_code, const DaySchedule& schedule) {
@@ -253,7 +268,7 @@ void UploadSession::send_tasks(std::uint8_t day_code, const DaySchedule& schedul
             m_flags.failed.store(true);
             return;
         }
-        m_senders.send_task(day_code, *task);
+        record_frame(m_senders.send_task(day_code, *task));
         step_progress();
         show_progress();
     }
@@ -281,8 +296,8 @@ std::optional<TaskBytes> DaySchedule::task(int step) const {
     return std::nullopt;
 }
 
-std::optional<DaySchedule> UploadSession::read_day(std::uint8_t day_code) {
-    ScheduleStore store(m_db);
+std::optional<DaySchedule> read_day_schedule(ScheduleDatabase& db, std::uint8_t day_code) {
+    ScheduleStore store(db);
     std::optional<HeaderRecord> header;
     try {
         header = store.read_day_header(day_code);

@@ -26,6 +26,7 @@
 #include <vector>
 
 class SerialLink;
+class UploadRecorder;
 struct Weekday;
 
 // What one day sends: its header frame's bytes, the number of task frames the header announces,
@@ -39,6 +40,10 @@ struct DaySchedule {
     // cannot be read.
     std::optional<TaskBytes> task(int step) const;
 };
+
+// The day's header and tasks as frame bytes; nullopt when the header cannot be read (the query
+// fails, finds no row, or a value is NULL or holds no item).
+std::optional<DaySchedule> read_day_schedule(ScheduleDatabase& db, std::uint8_t day_code);
 
 // The controller's readiness and the state of the running upload, for one port. Its owner hands
 // the same set to every session on that port, so that what one opening of the upload dialog
@@ -181,9 +186,12 @@ public:
     // "Current progress of your upload:%4.0f%%" for that position and range.
     static std::string progress_text(int pos, int lower, int upper);
 
-    // The day's header and tasks as frame bytes; nullopt when the header cannot be read (the
-    // query fails, finds no row, or a value is NULL or holds no item).
-    std::optional<DaySchedule> read_day(std::uint8_t day_code);
+    // read_day_schedule on the session's connection.
+    std::optional<DaySchedule> read_day(std::uint8_t day_code) { return read_day_schedule(m_db, day_code); }
+
+    // Every session from now on is recorded there (nullptr: none is); the recorder must outlive
+    // the sessions. Set it while no worker runs.
+    void set_recorder(UploadRecorder* recorder) { m_recorder = recorder; }
 
 private:
     void send_tasks(std::uint8_t day_code, const DaySchedule& schedule);
@@ -193,6 +201,7 @@ private:
     // silent (cable pulled, device hung) must not count as having taken the day.
     bool controller_answered_since(std::uint64_t ready_reads_before);
     void set_outcome(const char* text);
+    void record_frame(const Bytes& frame);
     Pacer& pacer() { return m_line.writer().pacer(); }
 
     UploadFlags& m_flags;
@@ -201,6 +210,7 @@ private:
     UploadView& m_view;
     DeviceSenders m_senders;
     UploadProgress m_progress;
+    UploadRecorder* m_recorder = nullptr;
 
     mutable std::mutex m_outcome_mutex;
     std::string m_outcome;

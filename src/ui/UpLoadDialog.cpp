@@ -1,10 +1,15 @@
 #include "ui/UpLoadDialog.h"
 
+#include "link/DayChanges.h"
 #include "link/SerialLink.h"
+#include "link/UploadRecord.h"
 #include "link/UploadSession.h"
 #include "schedule/DayModel.h"
+#include "schedule/ScheduleCheck.h"
 #include "settings/SettingsFiles.h"
 #include "store/DatabaseFiles.h"
+#include "store/ScheduleStore.h"
+#include "ui/DayChangeMarks.h"
 #include "ui/DialogKeys.h"
 #include "ui/DialogUnits.h"
 
@@ -18,6 +23,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QThread>
+#include <QTimer>
 
 namespace {
 QString qs(std::string_view s) {
@@ -136,6 +142,9 @@ void CUpLoadDialog::create_controls() {
         register_control(m_controls, upload_ctl::kMonday + static_cast<int>(i), box);
         m_days[i] = box;
     }
+    m_markers = make_day_markers(day_buttons(), m_body);
+    for (std::size_t i = 0; i < m_markers.size(); ++i)
+        register_control(m_controls, upload_ctl::kMondayMarker + static_cast<int>(i), m_markers[i]);
 
     m_progress = new QProgressBar(m_body);
     m_progress->setGeometry(du.rect(40, 54, 389, 10));
@@ -157,6 +166,7 @@ void CUpLoadDialog::create_controls() {
     m_progress_text = label(upload_ctl::kProgressText, "", du.rect(251, 40, 176, 12));
     auto* disconnect = push(upload_ctl::kDisconnect, "DISCONNECT", du.rect(382, 82, 54, 24));
     m_start = push(upload_ctl::kStartUpload, "START UPLOAD", du.rect(206, 83, 62, 22));
+    auto* select_changed = push(upload_ctl::kSelectChanged, "SELECT CHANGED", du.rect(30, 109, 150, 12));
 
     connect(ok, &QPushButton::clicked, this, &CUpLoadDialog::OnOK);
     connect(hidden_cancel, &QPushButton::clicked, this, &CUpLoadDialog::OnCancel);
@@ -165,6 +175,7 @@ void CUpLoadDialog::create_controls() {
     connect(cancel, &QPushButton::clicked, this, &CUpLoadDialog::on_cancel_button);
     connect(disconnect, &QPushButton::clicked, this, &CUpLoadDialog::on_disconnect);
     connect(m_start, &QPushButton::clicked, this, &CUpLoadDialog::on_start_upload);
+    connect(select_changed, &QPushButton::clicked, this, &CUpLoadDialog::on_select_changed);
 }
 
 int CUpLoadDialog::run(const std::string& port_name) {
@@ -201,6 +212,7 @@ bool CUpLoadDialog::OnInitDialog() {
     }
     start_link_monitor();
     m_session->reset_progress();
+    refresh_day_marks();
     return true;
 }
 
@@ -209,6 +221,13 @@ void CUpLoadDialog::start_link_monitor() {
                                           LinkTexts::upload_link());
     m_line = std::make_unique<SerialUploadLine>(*m_link);
     m_session = std::make_unique<UploadSession>(m_services.flags, *m_line, *m_db, *m_view);
+    m_recorder = std::make_unique<UploadRecorder>(upload_record_path(m_services.program_directory), m_port_name,
+                                                  m_services.settings.device_for_port(m_port_name), *m_view);
+    m_recorder->set_after_append([this] {
+        QMetaObject::invokeMethod(
+            m_view_context, [this] { refresh_day_marks(); }, Qt::QueuedConnection);
+    });
+    m_session->set_recorder(m_recorder.get());
     m_link->set_port_name(m_port_name);
     m_link->set_poll_handler([this] { m_session->on_upload_poll(); });
     m_link->restart();
@@ -233,6 +252,7 @@ void CUpLoadDialog::end_opening() {
     if (m_link)
         m_link->close_port();
     m_session.reset();
+    m_recorder.reset();
     m_line.reset();
     m_link.reset();
     m_db.reset();
@@ -261,8 +281,43 @@ void CUpLoadDialog::on_uncheck_all() {
 }
 
 void CUpLoadDialog::on_start_upload() {
-    if (m_session)
-        m_session->start_upload(checked_day_names());
+    // A running session ignores START UPLOAD, and its worker owns the database meanwhile.
+    if (!m_session || m_services.flags.uploading.load())
+        return;
+    const std::vector<std::string> names = checked_day_names();
+    std::vector<std::uint8_t> days;
+    for (const Weekday* day : UploadSession::checked_days(names))
+        days.push_back(day->code);
+    ScheduleStore store(*m_db);
+    const std::vector<CheckFinding> findings = check_days(store, days);
+    if (!findings.empty() &&
+        !m_services.messages.ask(findings_question(findings), kConfirmCaption, MessageService::Icon::Warning))
+        return;
+    m_session->start_upload(names);
+}
+
+void CUpLoadDialog::on_select_changed() {
+    for (std::size_t i = 0; i < m_days.size() && i < m_changes.size(); ++i)
+        m_days[i]->setChecked(m_changes[i].state == DayState::Changed);
+}
+
+void CUpLoadDialog::refresh_day_marks() {
+    if (!m_db)
+        return;
+    if (uploading()) {
+        QTimer::singleShot(100, m_view_context, [this] { refresh_day_marks(); });
+        return;
+    }
+    const RecordedChanges changes = record_day_changes(*m_db, upload_record_path(m_services.program_directory),
+                                                       m_services.settings.device_for_port(m_port_name));
+    m_changes = changes.days;
+    show_day_changes(day_buttons(), changes, &m_markers);
+}
+
+std::array<QAbstractButton*, 7> CUpLoadDialog::day_buttons() const {
+    std::array<QAbstractButton*, 7> boxes{};
+    std::copy(m_days.begin(), m_days.end(), boxes.begin());
+    return boxes;
 }
 
 void CUpLoadDialog::on_disconnect() {

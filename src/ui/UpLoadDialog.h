@@ -22,13 +22,16 @@
 #include <string>
 #include <vector>
 
+class QAbstractButton;
 class QCheckBox;
 class QLabel;
 class QProgressBar;
 class QPushButton;
 class SerialLink;
 class UploadLine;
+class UploadRecorder;
 class UploadSession;
+struct DayChange;
 struct UploadFlags;
 
 // The upload dialog's control ids.
@@ -46,6 +49,8 @@ inline constexpr int kUncheckAll = 1002;
 inline constexpr int kCancelButton = 1004; // "CANCEL"
 inline constexpr int kDisconnect = 1005;
 inline constexpr int kStartUpload = 1006;
+inline constexpr int kSelectChanged = 1007; // checks exactly the days marked as changed
+inline constexpr int kMondayMarker = 1080;  // the markers under MONDAY..SUNDAY are 1080..1086
 } // namespace upload_ctl
 
 // What the dialog is given: the real services in the program, scripted ones in tests.
@@ -112,7 +117,15 @@ public:
     // Handlers, as the buttons and keys run them.
     void on_select_all();
     void on_uncheck_all();
+    // Checks the checked days first: with findings, START UPLOAD asks whether to upload anyway
+    // (Cancel sends nothing); without, it starts the session at once.
     void on_start_upload();
+    // Checks exactly the days changed since their last completed upload to the port's device (a
+    // day never uploaded there is marked, but left as it is).
+    void on_select_changed();
+    // Reads the upload record and marks each day box (marker and tooltip) for the port's device.
+    // While a worker runs it tries again a moment later: the worker owns the database.
+    void refresh_day_marks();
     void on_disconnect();
     // CANCEL (1004): asks with "Confirm Operation"; OK closes the link and ends with OK.
     void on_cancel_button();
@@ -138,6 +151,7 @@ private:
     class View;
 
     void create_controls();
+    std::array<QAbstractButton*, 7> day_buttons() const;
     void end_opening();
 
     UploadDialogServices m_services;
@@ -146,6 +160,7 @@ private:
     ControlMap m_controls;
     QWidget* m_body = nullptr;
     std::array<QCheckBox*, 7> m_days{};
+    std::array<QLabel*, 7> m_markers{}; // under the day boxes: changed since the last upload?
     QProgressBar* m_progress = nullptr;
     QLabel* m_progress_text = nullptr;
     QLabel* m_status = nullptr;
@@ -158,5 +173,7 @@ private:
     std::unique_ptr<ScheduleDatabase> m_db;
     std::unique_ptr<SerialLink> m_link;
     std::unique_ptr<UploadLine> m_line;
+    std::unique_ptr<UploadRecorder> m_recorder;
     std::unique_ptr<UploadSession> m_session;
+    std::vector<DayChange> m_changes;
 };

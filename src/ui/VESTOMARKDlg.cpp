@@ -1,5 +1,6 @@
 #include "ui/VESTOMARKDlg.h"
 
+#include "link/UploadRecord.h"
 #include "settings/SettingsFiles.h"
 #include "store/DatabaseFiles.h"
 #include "ui/AboutDlg.h"
@@ -7,6 +8,7 @@
 #include "ui/ControlIds.h"
 #include "ui/ControlValues.h"
 #include "ui/CopyMissionDialog.h"
+#include "ui/DayChangeMarks.h"
 #include "ui/DialogKeys.h"
 #include "ui/MessageBoxService.h"
 #include "ui/StateButton.h"
@@ -159,6 +161,17 @@ void CVESTOMARKDlg::create_controls() {
     if (m_controls.created())
         return;
     m_controls = MainWindowControls::create(*this, m_ids);
+    // The weekday buttons tell, when hovered, whether each day differs from what the device of
+    // the chosen port last received.
+    std::array<QAbstractButton*, 7> days{};
+    std::copy(m_controls.days.begin(), m_controls.days.end(), days.begin());
+    new DayChangeTooltips(
+        days,
+        [this] {
+            return record_day_changes(m_db, upload_record_path(m_services.program_directory),
+                                      m_services.settings.device_for_port(m_main_link->current_port_name()));
+        },
+        this);
     connect_commands();
     connect_editor_controls();
     connect_link_controls();

@@ -67,8 +67,8 @@ private Q_SLOTS:
         QTest::addColumn<int>("code");
         QTest::addColumn<QString>("text"); // in standard output for 0, in standard error otherwise
         QTest::newRow("overview") << QStringList{"--help"} << 0 << "Usage: vestomark-cli [--db PATH] COMMAND";
-        for (const char* c :
-             {"days", "tasks", "add", "modify", "delete", "copy", "frames", "upload", "export", "import"})
+        for (const char* c : {"days", "tasks", "add", "modify", "delete", "copy", "frames", "upload", "export",
+                              "import", "check", "status"})
             QTest::newRow(c) << QStringList{c, "--help"} << 0 << QString("Usage: vestomark-cli [--db PATH] ") + c;
         QTest::newRow("probe") << QStringList{"probe", "--help"} << 0 << "Usage: vestomark-cli probe --port PORT";
         QTest::newRow("no command") << QStringList{} << 2 << "Commands:";
@@ -508,7 +508,7 @@ private Q_SLOTS:
         add_worked_example(s);
         s.ok({"add", "SUN", "--time", "07:00:00", "--media", "AUX", "--zones", "1-20"});
 
-        const Run r = program.cli(s, {"upload", "--port", "com1", "WED", "SUNDAY"});
+        const Run r = program.cli(s, {"upload", "--port", "com1", "WED", "SUNDAY", "--force"});
         QCOMPARE(r.code, 0);
         QCOMPARE(r.out, QString("Upload Completed!\n"));
         QVERIFY2(r.err.contains("Wednesday's task is to download...") &&
@@ -548,7 +548,7 @@ private Q_SLOTS:
         const ProgramDir program(sim);
         const Schedule s;
         add_worked_example(s);
-        const Run r = program.cli(s, {"upload", "--port", "COM1", "--all", "--wait", "1.5"});
+        const Run r = program.cli(s, {"upload", "--port", "COM1", "--all", "--wait", "1.5", "--force"});
         QCOMPARE(r.code, code);
         QVERIFY2(r.err.contains(message), qPrintable(r.err));
         QVERIFY(r.out.isEmpty());

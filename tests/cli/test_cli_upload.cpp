@@ -18,7 +18,7 @@ namespace {
 
 void add_tasks(const Schedule& s, const QString& day, int count) {
     for (int i = 0; i < count; ++i)
-        s.ok({"add", day, "--time", QString("08:%1:00").arg(i, 2, 10, QChar('0')), "--media", "MP3"});
+        s.ok({"add", day, "--time", QString("08:%1:00").arg(i, 2, 10, QChar('0')), "--media", "MP3", "--zones", "1"});
 }
 
 // A schedule, and the program directory whose COM1 is the simulator's link, with the program
@@ -112,7 +112,7 @@ private Q_SLOTS:
         // unanswered polls could time the line out.
         Controller controller(rig.link().toStdString(), {"--busy-answers", "1"});
         QVERIFY(controller.started());
-        rig.start({"upload", "--port", "COM1", "MON", "TUE"});
+        rig.start({"upload", "--port", "COM1", "MON", "TUE", "--force"});
         const Run r = rig.finish();
         QCOMPARE(r.out, QString("Download failed, please re-download!\n"));
         QCOMPARE(r.code, 1);
@@ -132,7 +132,7 @@ private Q_SLOTS:
         rig.add_tasks("WED", 30);
         auto controller = std::make_unique<Controller>(rig.link().toStdString(), QStringList{"--answer-all"});
         QVERIFY(controller->started());
-        rig.start({"upload", "--port", "COM1", "WED"});
+        rig.start({"upload", "--port", "COM1", "WED", "--force"});
         QTRY_VERIFY_WITH_TIMEOUT(controller->count("task") >= 3, 30000);
         controller->kill(); // the adapter is unplugged
         const Run r = rig.finish();

@@ -1,6 +1,8 @@
 #include "Fakes.h"
 #include "ScheduleFiles.h"
 #include "TestDb.h"
+#include "link/DayChanges.h"
+#include "link/UploadRecord.h"
 #include "settings/SettingsFiles.h"
 #include "store/Schema.h"
 #include "ui/AboutDlg.h"
@@ -15,6 +17,7 @@
 #include <QDir>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -153,6 +156,34 @@ private Q_SLOTS:
         QCOMPARE(file_bytes(s.db.dir() + "/database_path.ini"), QByteArray::fromStdString(s.db.path()));
         // UPLOAD waits for the controller.
         QVERIFY(!s.control(ctl::kUpload)->isEnabled());
+    }
+
+    // Each weekday button's tooltip tells, when it is about to show, whether the day differs from
+    // what the chosen port's device last received.
+    void weekdayTooltipsTellWhatChanged() {
+        Shell s;
+        QCOMPARE(s.init(), std::nullopt);
+        const auto tip = [&](int day) {
+            auto* button = s.control<QPushButton>(ctl::kMonday + day);
+            QHelpEvent event(QEvent::ToolTip, QPoint(2, 2), button->mapToGlobal(QPoint(2, 2)));
+            QApplication::sendEvent(button, &event);
+            return button->toolTip().toStdString();
+        };
+        QCOMPARE(tip(0), std::string("never uploaded to this device"));
+
+        const std::string device =
+            offline_settings(s.db.dir()).device_for_port(s.window->main_link().current_port_name());
+        const UploadEntry upload{"2026-12-16T14:02:00+00:00",
+                                 "2026-12-16T14:02:09+00:00",
+                                 "COM1",
+                                 device,
+                                 {{1, *day_digest_now(s.window->database(), 1)}, {2, std::string(64, '0')}},
+                                 "Upload Completed!"};
+        QCOMPARE(append_upload_entry(upload_record_path(s.db.dir()), upload), std::string());
+        QCOMPARE(tip(0), std::string("unchanged"));
+        QCOMPARE(s.control(ctl::kMonday + 4)->toolTip(), QString("never uploaded to this device"));
+        QCOMPARE(s.control(ctl::kMonday + 1)->toolTip().toStdString(),
+                 "changed since the upload of " + shown_time(upload.started) + " to " + device);
     }
 
     void titleKeepsItsLineEnd() {

@@ -3,8 +3,11 @@
 
 #include "Fakes.h"
 #include "LinkTestSupport.h"
+#include "SqlProbe.h"
 #include "TestDb.h"
+#include "link/DayChanges.h"
 #include "link/SerialLink.h"
+#include "link/UploadRecord.h"
 #include "link/UploadSession.h"
 #include "protocol/HexText.h"
 #include "settings/SettingsFiles.h"
@@ -131,6 +134,8 @@ private Q_SLOTS:
     void flags_belong_to_their_owner();
     void opening_without_a_database_ends_the_program_data();
     void opening_without_a_database_ends_the_program();
+    void start_upload_checks_first();
+    void day_boxes_show_what_changed();
 };
 
 // What one opening learnt of the controller holds in the next opening of the same dialog; a
@@ -201,7 +206,7 @@ void UploadDialogTest::layout_and_opening() {
             order << w->property("controlId").toInt();
         w = w->nextInFocusChain();
     } while (w != rig.day(0));
-    QCOMPARE(order, (QList<int>{1063, 1064, 1065, 1066, 1067, 1068, 1069, 1001, 1002, 1004, 1005, 1006}));
+    QCOMPARE(order, (QList<int>{1063, 1064, 1065, 1066, 1067, 1068, 1069, 1001, 1002, 1004, 1005, 1006, 1007}));
     QVERIFY(rig.button(upload_ctl::kOk)->isDefault());
     QVERIFY(!rig.button(upload_ctl::kOk)->isVisible());
     QVERIFY(!rig.button(upload_ctl::kCancel)->isVisible());
@@ -383,6 +388,110 @@ void UploadDialogTest::closing_while_the_monitor_runs() {
     // The port is free again: another program can open it.
     SerialPort port;
     QCOMPARE(port.open(rig.ports.path("ctl")), SerialPort::OpenResult::Opened);
+}
+
+// One Wednesday task that plays into no zone.
+void add_unplayable_wednesday(Rig& rig) {
+    const auto connection = rig.db();
+    set_header(*connection, 3, 1, 6, 30, 22, 0);
+    add_task(*connection, 3, 1, 7, 0, 0, 0x05, 0x01, 0x00, "0x00,0x00,0x00,");
+}
+
+void UploadDialogTest::start_upload_checks_first() {
+    Rig rig;
+    QVERIFY(rig.ctl->started());
+    add_unplayable_wednesday(rig);
+    rig.open();
+    QTRY_VERIFY_WITH_TIMEOUT(!rig.flags.busy, 5000);
+    rig.day(2)->setChecked(true);
+
+    // Cancel: back to the dialog, and nothing of the schedule goes out.
+    rig.messages.queue_answers({false});
+    rig.button(upload_ctl::kStartUpload)->click();
+    const auto entries = rig.messages.entries();
+    QCOMPARE(entries.size(), std::size_t(1));
+    QVERIFY(entries[0].question);
+    QCOMPARE(entries[0].text, std::string("These tasks cannot play as meant:\n\n"
+                                          "WEDNESDAY step 1 at 07:00:00: no zone is open\n\nUpload anyway?"));
+    QVERIFY(!rig.dialog->uploading());
+    QTest::qWait(700);
+    QVERIFY(session_frames(*rig.ctl).empty());
+    QVERIFY(rig.dialog->control(upload_ctl::kStartUpload)->isEnabled());
+
+    // OK: the session as it runs without findings, its day recorded as it went out.
+    rig.messages.queue_answers({true});
+    rig.button(upload_ctl::kStartUpload)->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!rig.dialog->uploading(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.messages.contains("Upload Completed!"), 5000);
+    QTRY_VERIFY(session_frames(*rig.ctl).size() >= 5);
+    const Frames frames = session_frames(*rig.ctl);
+    QCOMPARE(names(Frames(frames.begin(), frames.begin() + 5)),
+             (QStringList{"busy query", "day header", "task", "end of day", "idle"}));
+    Bytes sent;
+    for (std::size_t i = 1; i <= 3; ++i) {
+        const Bytes frame = hex_bytes(frames[i].hex);
+        sent.insert(sent.end(), frame.begin(), frame.end());
+    }
+    const auto now = day_frames_now(*rig.db(), 3);
+    QVERIFY(now);
+    Bytes expected;
+    for (const Bytes& frame : *now)
+        expected.insert(expected.end(), frame.begin(), frame.end());
+    QCOMPARE(bytes_to_hex(sent), bytes_to_hex(expected));
+
+    const RecordContents record = read_upload_record(upload_record_path(rig.file.dir()));
+    QCOMPARE(record.entries.size(), std::size_t(1));
+    const UploadEntry& entry = record.entries[0];
+    QCOMPARE(entry.port, std::string("COM1"));
+    QCOMPARE(entry.device, rig.ports.path("ctl"));
+    QCOMPARE(entry.outcome, std::string("Upload Completed!"));
+    QCOMPARE(entry.days, (std::vector<RecordedDay>{{3, sha256_hex(sent)}}));
+}
+
+void UploadDialogTest::day_boxes_show_what_changed() {
+    Rig rig;
+    QVERIFY(rig.ctl->started());
+    add_unplayable_wednesday(rig);
+    const std::string device = rig.ports.path("ctl");
+    {
+        // Earlier sessions on this device: Monday and Wednesday completed, then a failed Tuesday.
+        const auto connection = rig.db();
+        const std::string path = upload_record_path(rig.file.dir());
+        UploadEntry done{"2026-12-16T14:02:00+00:00", "2026-12-16T14:02:07+00:00", "COM1", device, {},
+                         "Upload Completed!"};
+        for (std::uint8_t day : {1, 3})
+            done.days.push_back({day, *day_digest_now(*connection, day)});
+        QCOMPARE(append_upload_entry(path, done), std::string());
+        UploadEntry failed{done.started, done.ended, "COM1", device, {}, "Download failed, please re-download!"};
+        failed.days.push_back({2, *day_digest_now(*connection, 2)});
+        QCOMPARE(append_upload_entry(path, failed), std::string());
+        exec_sql(*connection, "UPDATE SendMessageTable SET zone = '0x00,0x02,0x00,' WHERE week = '0x03,'");
+    }
+    rig.open();
+    const QString never("never uploaded to this device");
+    QCOMPARE(rig.day(0)->toolTip(), QString("unchanged"));
+    QCOMPARE(rig.day(1)->toolTip(), never);
+    QCOMPARE(rig.day(2)->toolTip(), QString::fromStdString("changed since the upload of " +
+                                                           shown_time("2026-12-16T14:02:00+00:00") + " to " + device));
+    // A marker under each day box but an unchanged one's; the captions stay.
+    const auto marked = [&](int day) {
+        return !rig.dialog->control_as<QLabel>(upload_ctl::kMondayMarker + day)->pixmap().isNull();
+    };
+    QVERIFY(!marked(0) && marked(1) && marked(2));
+    QCOMPARE(rig.day(2)->text(), QString("WEDNESDAY"));
+
+    rig.day(0)->setChecked(true);
+    rig.button(upload_ctl::kSelectChanged)->click();
+    QCOMPARE(rig.dialog->checked_day_names(), std::vector<std::string>{"WEDNESDAY"});
+    rig.dialog->OnOK();
+
+    // Another device has received nothing.
+    rig.open("COM3");
+    for (int day = 0; day < 7; ++day)
+        QCOMPARE(rig.day(day)->toolTip(), never);
+    rig.button(upload_ctl::kSelectChanged)->click();
+    QVERIFY(rig.dialog->checked_day_names().empty());
+    rig.dialog->OnOK();
 }
 
 QTEST_MAIN(UploadDialogTest)

@@ -72,6 +72,35 @@ does. Either every TO day gets the copy or nothing changes.
 )") + kDayWords});
 }
 
+// The check before sending and the upload record.
+void add_record_specs(std::vector<CommandSpec>& specs) {
+    specs.push_back({"check", {}, {"--all"}, std::string(R"(Usage: vestomark-cli [--db PATH] check [DAY... | --all]
+
+Checks the days (all seven when none is given) for tasks that cannot play as
+meant: a task with no zone open, a task outside the power-on to power-off window
+(when power-off is later than power-on), two tasks of a day at the same time, a
+day header whose step count differs from the day's number of tasks, a media, mode
+or track the lookup tables do not offer. Prints the findings tab-separated under a
+heading line (DAY, STEP, TIME, WHAT). Exit code 0 when there are none, 1 with
+findings.
+)") + kDayWords});
+    specs.push_back({"status", {}, {}, R"(Usage: vestomark-cli [--db PATH] status
+
+For each device in the upload record and each day: the last completed upload of
+the day to the device (port, time, outcome) and whether the day has changed since
+("unchanged", "changed since the upload of ...", "never uploaded to this device"),
+tab-separated under a heading line. A day has changed when the frames it would
+send now differ from those that upload sent.
+)"});
+    specs.push_back({"history", {}, {"--json"}, R"(Usage: vestomark-cli history [--json]
+
+Prints the upload record, oldest session first: start and end time, port, device,
+the days sent and the outcome, tab-separated under a heading line. With --json,
+the entries as a JSON array, with each day's SHA-256 of the frame bytes sent.
+The record is upload-record.jsonl in the program directory.
+)"});
+}
+
 // The commands that send, write and read the whole week.
 void add_transfer_specs(std::vector<CommandSpec>& specs) {
     specs.push_back({"frames", {}, {"--all"}, std::string(R"(Usage: vestomark-cli [--db PATH] frames (DAY... | --all)
@@ -86,14 +115,17 @@ session depend on its answers and are not listed.
     specs.push_back(
         {"upload",
          {"--port", "--wait"},
-         {"--all"},
-         std::string(R"(Usage: vestomark-cli [--db PATH] upload --port PORT... (DAY... | --all) [--wait SECONDS]
+         {"--all", "--force"},
+         std::string(
+             R"(Usage: vestomark-cli [--db PATH] upload --port PORT... (DAY... | --all) [--wait SECONDS] [--force]
 
-Runs the upload session on PORT: COM1..COM5 (the device behind each name is set
-in vestomark.ini) or a device path beginning with "/". Waits until the controller
-gives a ready reply (at most SECONDS, default 10), sends the days, shows status
-and progress on standard error and prints the outcome ("Upload Completed!" or the
-failure text).
+Checks the days first (see check): with findings it lists them on standard error
+and sends nothing, unless --force is given. Then runs the upload session on PORT:
+COM1..COM5 (the device behind each name is set in vestomark.ini) or a device path
+beginning with "/". Waits until the controller gives a ready reply (at most
+SECONDS, default 10), sends the days, shows status and progress on standard error
+and prints the outcome ("Upload Completed!" or the failure text). Every session is
+added to the upload record (see history).
 Exit code 3 when the controller did not become ready in time.
 
 With --port given more than once, one session a port runs side by side, each on
@@ -114,6 +146,7 @@ read the schedule database.
 Exit code 0 when the controller answered, 3 when it did not within SECONDS, 1 when
 the port cannot be opened (the message says why).
 )"});
+    add_record_specs(specs);
     specs.push_back({"export", {}, {}, R"(Usage: vestomark-cli [--db PATH] export FILE
 
 Writes the whole week (power times and tasks, by media and mode names, track and
@@ -166,10 +199,13 @@ Commands:
   delete DAY STEP...         delete tasks (as DELETE)
   copy FROM TO...            copy a day's tasks to other days
   frames (DAY... | --all)    the frames an upload would send
-  upload --port PORT... (DAY... | --all) [--wait SECONDS]
+  upload --port PORT... (DAY... | --all) [--wait SECONDS] [--force]
                              upload to the controller (to several at once)
   probe --port PORT [--wait SECONDS]
                              whether the controller answers
+  check [DAY... | --all]     tasks that cannot play as meant
+  status                     what each device last received, and what changed since
+  history [--json]           the upload record
   export FILE                the whole week as JSON
   import FILE                replace the whole week from JSON
 

@@ -60,9 +60,10 @@ int run_command(const CliContext& ctx, const ParsedArgs& args) {
     }
     using Runner = int (*)(const CliContext&, const ParsedArgs&);
     static const std::pair<const char*, Runner> kRunners[] = {
-        {"days", run_days},     {"tasks", run_tasks},   {"add", run_add},       {"modify", run_modify},
-        {"delete", run_delete}, {"copy", run_copy},     {"frames", run_frames}, {"upload", run_upload},
-        {"probe", run_probe},   {"export", run_export}, {"import", run_import},
+        {"days", run_days},     {"tasks", run_tasks},     {"add", run_add},       {"modify", run_modify},
+        {"delete", run_delete}, {"copy", run_copy},       {"frames", run_frames}, {"upload", run_upload},
+        {"probe", run_probe},   {"export", run_export},   {"import", run_import}, {"check", run_check},
+        {"status", run_status}, {"history", run_history},
     };
     for (const auto& [name, runner] : kRunners)
         if (args.command == name)

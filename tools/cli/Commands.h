@@ -43,6 +43,13 @@ int run_upload(const CliContext& ctx, const ParsedArgs& args);
 int run_probe(const CliContext& ctx, const ParsedArgs& args);
 int run_export(const CliContext& ctx, const ParsedArgs& args);
 int run_import(const CliContext& ctx, const ParsedArgs& args);
+int run_check(const CliContext& ctx, const ParsedArgs& args);
+int run_status(const CliContext& ctx, const ParsedArgs& args);
+int run_history(const CliContext& ctx, const ParsedArgs& args);
+
+// upload's check of the days: findings are listed on standard error and, unless forced, refuse
+// the upload with CommandFailed.
+void check_before_upload(ScheduleDatabase& db, const std::vector<std::uint8_t>& days, bool force);
 
 // Runs the parsed command. Prints help when asked.
 int run_command(const CliContext& ctx, const ParsedArgs& args);

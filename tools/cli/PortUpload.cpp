@@ -82,6 +82,10 @@ PortUpload::PortUpload(const CliContext& ctx, StderrLines& out, std::string port
       m_session(m_flags, m_line, *m_db, m_view) {
     m_link.set_port_name(m_port);
     m_link.set_poll_handler([this] { m_session.on_upload_poll(); });
+    if (m_days) {
+        m_recorder.emplace(upload_record_path(ctx.program_dir), m_port, ctx.settings.device_for_port(m_port), m_view);
+        m_session.set_recorder(&*m_recorder);
+    }
 }
 
 PortUpload::~PortUpload() {

@@ -9,6 +9,7 @@
 
 #include "Commands.h"
 #include "link/SerialLink.h"
+#include "link/UploadRecord.h"
 #include "link/UploadSession.h"
 #include "store/ScheduleDatabase.h"
 
@@ -114,6 +115,8 @@ private:
     SerialLink m_link;
     SerialUploadLine m_line;
     UploadSession m_session;
+    // Every session on the port appends its entry to the upload record (a probe sends nothing).
+    std::optional<UploadRecorder> m_recorder;
     State m_state = State::Waiting;
     double m_wait_seconds = 0;
     std::chrono::steady_clock::time_point m_deadline;

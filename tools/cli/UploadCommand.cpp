@@ -61,6 +61,8 @@ int run_upload(const CliContext& ctx, const ParsedArgs& args) {
     std::vector<std::string> day_names;
     for (const std::uint8_t d : days)
         day_names.emplace_back(find_weekday(d)->name);
+    // Nothing goes out to any port while a day has findings, unless the operator insists.
+    check_before_upload(*open_schedule(ctx), days, args.flags.count("--force") > 0);
 
     const bool several = port_names.size() > 1;
     StderrLines out;

@@ -1,0 +1,70 @@
+#include "link/DayChanges.h"
+
+#include "link/UploadSession.h"
+#include "protocol/Weekdays.h"
+
+std::optional<std::vector<Bytes>> day_frames_now(ScheduleDatabase& db, std::uint8_t day) {
+    const std::optional<DaySchedule> schedule = read_day_schedule(db, day);
+    if (!schedule)
+        return std::nullopt;
+    std::vector<Bytes> frames{day_header_frame(day, schedule->header)};
+    for (int step = 1; step <= schedule->step_count; ++step) {
+        const std::optional<TaskBytes> task = schedule->task(step);
+        if (!task)
+            return frames;
+        frames.push_back(task_frame(day, *task));
+    }
+    frames.push_back(end_of_day_frame());
+    return frames;
+}
+
+std::optional<std::string> day_digest_now(ScheduleDatabase& db, std::uint8_t day) {
+    const auto frames = day_frames_now(db, day);
+    if (!frames)
+        return std::nullopt;
+    Bytes all;
+    for (const Bytes& frame : *frames)
+        all.insert(all.end(), frame.begin(), frame.end());
+    return sha256_hex(all);
+}
+
+const UploadEntry* last_upload_of(const std::vector<UploadEntry>& entries, const std::string& device,
+                                  std::uint8_t day) {
+    for (auto it = entries.rbegin(); it != entries.rend(); ++it)
+        if (it->device == device && it->completed() && it->digest(day))
+            return &*it;
+    return nullptr;
+}
+
+std::vector<DayChange> day_changes(ScheduleDatabase& db, const std::vector<UploadEntry>& entries,
+                                   const std::string& device) {
+    std::vector<DayChange> changes;
+    for (const Weekday& day : kWeekdays) {
+        DayChange change{day.code, DayState::NeverUploaded, std::nullopt};
+        if (const UploadEntry* last = last_upload_of(entries, device, day.code)) {
+            change.last = *last;
+            // A day that cannot be read now is not known to be what was sent.
+            change.state =
+                day_digest_now(db, day.code) == last->digest(day.code) ? DayState::Unchanged : DayState::Changed;
+        }
+        changes.push_back(std::move(change));
+    }
+    return changes;
+}
+
+std::string change_text(const DayChange& change) {
+    switch (change.state) {
+    case DayState::Unchanged:
+        return "unchanged";
+    case DayState::Changed:
+        return "changed since the upload of " + shown_time(change.last->started) + " to " + change.last->device;
+    case DayState::NeverUploaded:
+        break;
+    }
+    return "never uploaded to this device";
+}
+
+RecordedChanges record_day_changes(ScheduleDatabase& db, const std::string& record_path, const std::string& device) {
+    const RecordContents record = read_upload_record(record_path);
+    return {day_changes(db, record.entries, device), record.error};
+}

@@ -1,0 +1,246 @@
+#include "link/UploadRecord.h"
+
+#include "link/UploadSession.h"
+#include "protocol/Weekdays.h"
+
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+QString qs(const std::string& s) {
+    return QString::fromStdString(s);
+}
+
+std::string errno_text(const std::string& path, const char* what) {
+    return path + ": " + what + ": " + std::strerror(errno);
+}
+
+// Closes the descriptor (and so drops its lock) on every way out.
+class Fd {
+public:
+    explicit Fd(int fd) : m_fd(fd) {}
+    ~Fd() {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int get() const { return m_fd; }
+
+private:
+    int m_fd;
+};
+
+bool write_all(int fd, const std::string& text) {
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// Whether the file's last byte ends a line: a write that broke off must not glue the next entry
+// to its torn line. The descriptor must be open for reading too.
+bool ends_with_line_feed(int fd) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || st.st_size == 0)
+        return true;
+    char last = '\n';
+    return ::pread(fd, &last, 1, st.st_size - 1) != 1 || last == '\n';
+}
+
+} // namespace
+
+std::string upload_record_path(const std::string& program_dir) {
+    return program_dir + "/upload-record.jsonl";
+}
+
+bool UploadEntry::completed() const {
+    return outcome == UploadSession::kUploadCompleted;
+}
+
+std::optional<std::string> UploadEntry::digest(std::uint8_t day) const {
+    for (const RecordedDay& d : days)
+        if (d.day == day)
+            return d.sha256;
+    return std::nullopt;
+}
+
+std::string entry_json(const UploadEntry& e) {
+    QJsonArray days;
+    for (const RecordedDay& d : e.days) {
+        const Weekday* day = find_weekday(d.day);
+        days.append(QJsonObject{{"day", day ? QString::fromUtf8(day->name.data(), day->name.size()) : QString()},
+                                {"sha256", qs(d.sha256)}});
+    }
+    const QJsonObject o{{"started", qs(e.started)}, {"ended", qs(e.ended)}, {"port", qs(e.port)},
+                        {"device", qs(e.device)},   {"days", days},         {"outcome", qs(e.outcome)}};
+    return QJsonDocument(o).toJson(QJsonDocument::Compact).toStdString();
+}
+
+std::optional<UploadEntry> parse_entry(std::string_view line) {
+    QJsonParseError error{};
+    const QJsonDocument doc =
+        QJsonDocument::fromJson(QByteArray(line.data(), static_cast<qsizetype>(line.size())), &error);
+    if (error.error != QJsonParseError::NoError || !doc.isObject())
+        return std::nullopt;
+    const QJsonObject o = doc.object();
+    for (const char* key : {"started", "ended", "port", "device", "outcome"})
+        if (!o.value(key).isString())
+            return std::nullopt;
+    if (!o.value("days").isArray())
+        return std::nullopt;
+    UploadEntry e{o.value("started").toString().toStdString(),
+                  o.value("ended").toString().toStdString(),
+                  o.value("port").toString().toStdString(),
+                  o.value("device").toString().toStdString(),
+                  {},
+                  o.value("outcome").toString().toStdString()};
+    for (const QJsonValue& v : o.value("days").toArray()) {
+        const Weekday* day = nullptr;
+        for (const Weekday& w : kWeekdays)
+            if (v.toObject().value("day").toString().toStdString() == w.name)
+                day = &w;
+        const QString digest = v.toObject().value("sha256").toString();
+        if (!day || digest.size() != 64)
+            return std::nullopt;
+        e.days.push_back({day->code, digest.toStdString()});
+    }
+    return e;
+}
+
+std::string shown_time(const std::string& recorded) {
+    const QDateTime t = QDateTime::fromString(qs(recorded), Qt::ISODate);
+    return t.isValid() ? t.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm")).toStdString() : recorded;
+}
+
+std::string record_time_now() {
+    const QDateTime now = QDateTime::currentDateTime();
+    return now.toOffsetFromUtc(now.offsetFromUtc()).toString(Qt::ISODate).toStdString();
+}
+
+std::string sha256_hex(const Bytes& bytes) {
+    const QByteArray data(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
+    return QCryptographicHash::hash(data, QCryptographicHash::Sha256).toHex().toStdString();
+}
+
+RecordContents read_upload_record(const std::string& path) {
+    RecordContents out;
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) {
+        if (errno != ENOENT)
+            out.error = errno_text(path, "cannot read");
+        return out;
+    }
+    std::string text;
+    char buf[65536];
+    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;)
+        text.append(buf, n);
+    if (std::ferror(f))
+        out.error = errno_text(path, "cannot read");
+    std::fclose(f);
+    for (std::size_t at = 0; at < text.size();) {
+        std::size_t end = text.find('\n', at);
+        if (end == std::string::npos)
+            end = text.size();
+        const std::string_view line(text.data() + at, end - at);
+        if (!line.empty()) {
+            if (auto entry = parse_entry(line))
+                out.entries.push_back(std::move(*entry));
+            else
+                ++out.unreadable_lines;
+        }
+        at = end + 1;
+    }
+    return out;
+}
+
+std::string append_upload_entry(const std::string& path, const UploadEntry& entry) {
+    const Fd fd(::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0644));
+    if (fd.get() < 0)
+        return errno_text(path, "cannot open");
+    if (::flock(fd.get(), LOCK_EX) != 0)
+        return errno_text(path, "cannot lock");
+    const std::string line = (ends_with_line_feed(fd.get()) ? "" : "\n") + entry_json(entry) + "\n";
+    if (!write_all(fd.get(), line))
+        return errno_text(path, "cannot write");
+    return {};
+}
+
+// ---- the recorder ----
+
+UploadRecorder::UploadRecorder(std::string record_path, std::string port, std::string device, MessageService& messages)
+    : m_path(std::move(record_path)), m_port(std::move(port)), m_device(std::move(device)), m_messages(messages) {}
+
+void UploadRecorder::session_started() {
+    std::lock_guard lock(m_mutex);
+    m_entry = UploadEntry{record_time_now(), {}, m_port, m_device, {}, {}};
+    m_day.reset();
+    m_day_bytes.clear();
+}
+
+void UploadRecorder::close_day() {
+    if (m_day)
+        m_entry.days.push_back({*m_day, sha256_hex(m_day_bytes)});
+    m_day.reset();
+    m_day_bytes.clear();
+}
+
+void UploadRecorder::day_started(std::uint8_t day) {
+    std::lock_guard lock(m_mutex);
+    close_day();
+    m_day = day;
+}
+
+void UploadRecorder::frame_sent(const Bytes& frame) {
+    std::lock_guard lock(m_mutex);
+    if (m_day)
+        m_day_bytes.insert(m_day_bytes.end(), frame.begin(), frame.end());
+}
+
+std::string UploadRecorder::not_written_text(const std::string& problem) {
+    return "The upload record could not be written (" + problem + "). The upload itself is not affected by this.";
+}
+
+bool UploadRecorder::session_ended(const std::string& outcome) {
+    std::string report;
+    {
+        std::lock_guard lock(m_mutex);
+        close_day();
+        m_entry.ended = record_time_now();
+        m_entry.outcome = outcome;
+        m_problem = append_upload_entry(m_path, m_entry);
+        if (!m_problem.empty() && !m_reported) {
+            m_reported = true;
+            report = not_written_text(m_problem);
+        }
+    }
+    // Without the lock: the message waits for the operator.
+    if (!report.empty())
+        m_messages.show_message(report, {}, MessageService::Icon::Warning);
+    else if (m_after_append && problem().empty())
+        m_after_append();
+    return problem().empty();
+}
+
+std::string UploadRecorder::problem() const {
+    std::lock_guard lock(m_mutex);
+    return m_problem;
+}

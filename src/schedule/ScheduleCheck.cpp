@@ -1,0 +1,190 @@
+#include "schedule/ScheduleCheck.h"
+
+#include "protocol/HexText.h"
+#include "protocol/Weekdays.h"
+#include "store/DatabaseError.h"
+#include "store/FrameRecords.h"
+#include "store/ScheduleStore.h"
+
+#include <cstdio>
+#include <map>
+#include <set>
+
+namespace {
+
+// The byte a code item puts into a frame; nullopt when it holds no number.
+std::optional<std::uint8_t> code_byte(std::string_view code) {
+    const auto value = first_item_value(code);
+    return value ? std::optional<std::uint8_t>(static_cast<std::uint8_t>(*value & 0xFF)) : std::nullopt;
+}
+
+std::string byte_text(std::uint8_t b) {
+    char buf[8];
+    std::snprintf(buf, sizeof buf, "0x%02X", b);
+    return buf;
+}
+
+// What the lookup tables offer for one media code, as frame bytes.
+struct Offer {
+    std::optional<std::string> media; // the media's name; none when no row has the code
+    std::set<std::uint8_t> modes;
+    std::set<std::uint8_t> tracks;
+};
+
+std::set<std::uint8_t> offered_bytes(ScheduleStore& store, const NameList& names,
+                                     CodeLookup (ScheduleStore::*lookup)(std::string_view)) {
+    std::set<std::uint8_t> bytes;
+    for (const std::string& name : names.names) {
+        const CodeLookup code = (store.*lookup)(name);
+        if (code.status == CodeLookup::Status::Found)
+            if (const auto b = code_byte(code.code))
+                bytes.insert(*b);
+    }
+    return bytes;
+}
+
+// Reads each media's offer once per check.
+class Offers {
+public:
+    explicit Offers(ScheduleStore& store) : m_store(store), m_tables(store.lookup_tables()) {}
+
+    const Offer& of(std::uint8_t media) {
+        const auto found = m_offers.find(media);
+        if (found != m_offers.end())
+            return found->second;
+        Offer offer;
+        for (const auto& [code, name] : m_tables.media)
+            if (code_byte(code) == media) {
+                offer.media = name;
+                break;
+            }
+        if (offer.media) {
+            const MediaOffer wanted = media_offer(*offer.media);
+            offer.modes = offered_bytes(m_store, m_store.modes_for(wanted.mode_filter), &ScheduleStore::mode_code);
+            offer.tracks =
+                offered_bytes(m_store, m_store.tracks_flagged(wanted.track_flag), &ScheduleStore::track_code);
+        }
+        return m_offers.emplace(media, std::move(offer)).first->second;
+    }
+
+private:
+    ScheduleStore& m_store;
+    LookupTables m_tables;
+    std::map<std::uint8_t, Offer> m_offers;
+};
+
+// A media that offers no modes (or no tracks) is sent with the "none" code 0x00.
+bool offers(const std::set<std::uint8_t>& offered, std::uint8_t code) {
+    return offered.empty() ? code == 0 : offered.count(code) > 0;
+}
+
+std::optional<std::string> not_offered(const TaskBytes& task, Offers& offers_of) {
+    const Offer& offer = offers_of.of(task.media);
+    if (!offer.media)
+        return "media " + byte_text(task.media) + " is not in the lookup tables";
+    if (!offers(offer.modes, task.mode))
+        return "mode " + byte_text(task.mode) + " is not offered for media " + *offer.media;
+    if (!offers(offer.tracks, task.track))
+        return "track " + byte_text(task.track) + " is not offered for media " + *offer.media;
+    return std::nullopt;
+}
+
+std::string hh_mm(const TimeValue& t) {
+    return play_time_text(t).substr(0, 5);
+}
+
+class DayCheck {
+public:
+    DayCheck(std::uint8_t day, Offers& offers, std::vector<CheckFinding>& out)
+        : m_day(day), m_offers(offers), m_out(out) {}
+
+    void run(ScheduleStore& store) {
+        const std::optional<HeaderRecord> header = store.read_day_header(m_day);
+        const std::vector<TaskRecord> tasks = store.read_day_tasks(m_day);
+        const std::optional<DayHeaderBytes> head = header ? header_frame_bytes(*header) : std::nullopt;
+        if (head && head->step_count != tasks.size())
+            add({}, {}, FindingKind::StepCountMismatch,
+                "the day header announces " + std::to_string(head->step_count) + " tasks, the day holds " +
+                    std::to_string(tasks.size()));
+        if (head) {
+            m_on = TimeValue{head->power_on_hour, head->power_on_minute, 0};
+            m_off = TimeValue{head->power_off_hour, head->power_off_minute, 0};
+        }
+        for (const TaskRecord& record : tasks)
+            if (const auto bytes = task_frame_bytes(record))
+                check_task(record.step().value_or(bytes->step), *bytes);
+    }
+
+private:
+    static int seconds(const TimeValue& t) { return (t.hour * 60 + t.minute) * 60 + t.second; }
+
+    void check_task(int step, const TaskBytes& task) {
+        const TimeValue time{task.hour, task.minute, task.second};
+        if (task.zones == std::array<std::uint8_t, 3>{})
+            add(step, time, FindingKind::NoZoneOpen, "no zone is open");
+        // A window whose power-off is not after its power-on is left alone: it may span midnight.
+        if (m_on && m_off && seconds(*m_off) > seconds(*m_on) &&
+            (seconds(time) < seconds(*m_on) || seconds(time) > seconds(*m_off)))
+            add(step, time, FindingKind::OutsidePowerWindow,
+                "the time is outside the power-on window " + hh_mm(*m_on) + " to " + hh_mm(*m_off));
+        const auto [earlier, fresh] = m_steps_at.emplace(seconds(time), step);
+        if (!fresh)
+            add(step, time, FindingKind::SameTime, "step " + std::to_string(earlier->second) + " has the same time");
+        if (const auto why = not_offered(task, m_offers))
+            add(step, time, FindingKind::NotOffered, *why);
+    }
+
+    void add(std::optional<int> step, std::optional<TimeValue> time, FindingKind kind, std::string what) {
+        m_out.push_back({m_day, step, time, kind, std::move(what)});
+    }
+
+    std::uint8_t m_day;
+    Offers& m_offers;
+    std::vector<CheckFinding>& m_out;
+    std::optional<TimeValue> m_on;
+    std::optional<TimeValue> m_off;
+    std::map<int, int> m_steps_at; // time in seconds -> first step at it
+};
+
+} // namespace
+
+std::vector<CheckFinding> check_days(ScheduleStore& store, const std::vector<std::uint8_t>& days) {
+    std::vector<CheckFinding> findings;
+    Offers offers(store);
+    for (const std::uint8_t day : days) {
+        const std::size_t before = findings.size();
+        try {
+            DayCheck(day, offers, findings).run(store);
+        } catch (const DatabaseError& e) {
+            findings.resize(before);
+            findings.push_back(
+                {day, {}, {}, FindingKind::DayUnreadable, std::string("the day could not be read: ") + e.what()});
+        }
+    }
+    return findings;
+}
+
+FindingColumns finding_columns(const CheckFinding& f) {
+    const Weekday* day = find_weekday(f.day);
+    return {day ? std::string(day->name) : std::to_string(f.day), f.step ? std::to_string(*f.step) : std::string(),
+            f.time ? play_time_text(*f.time) : std::string(), f.what};
+}
+
+std::string finding_line(const CheckFinding& f) {
+    const FindingColumns c = finding_columns(f);
+    std::string line = c.day;
+    if (!c.step.empty())
+        line += " step " + c.step;
+    if (!c.time.empty())
+        line += " at " + c.time;
+    return line + ": " + c.what;
+}
+
+std::string findings_question(const std::vector<CheckFinding>& findings) {
+    std::string text = "These tasks cannot play as meant:\n\n";
+    for (std::size_t i = 0; i < findings.size() && i < kQuestionLines; ++i)
+        text += finding_line(findings[i]) + "\n";
+    if (findings.size() > kQuestionLines)
+        text += "... and " + std::to_string(findings.size() - kQuestionLines) + " more\n";
+    return text + "\nUpload anyway?";
+}

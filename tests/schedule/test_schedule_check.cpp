@@ -1,0 +1,137 @@
+// The check before sending, on a real schedule database: a clean week, then one fault at a time
+// put into it with SQL, each giving exactly its finding (day, step, time and what).
+
+#include "SqlProbe.h"
+#include "TestDb.h"
+#include "protocol/HexText.h"
+#include "schedule/ScheduleCheck.h"
+#include "store/ScheduleDatabase.h"
+#include "store/ScheduleStore.h"
+
+#include <QStringList>
+#include <QtTest>
+
+namespace {
+
+QString qs(const std::string& s) {
+    return QString::fromStdString(s);
+}
+
+void add_task(ScheduleDatabase& db, int day, int step, int h, int m, int media, int mode, int track,
+              const std::string& zone) {
+    exec_sql(db, "INSERT INTO SendMessageTable (Address, Len, Control, week, weektitle, step, steptitle, Hours, "
+                 "Minutes, Second, media, Music, mode, zone, PlayTime, remark, roombits) VALUES ('0xfe,', '0x0c,', "
+                 "'0x01,', '" +
+                     format_item(day) + "', '', '" + format_item(step) + "', " + std::to_string(step) + ", '" +
+                     format_item(h) + "', '" + format_item(m) + "', '0x00,', '" + format_item(media) + "', '" +
+                     format_item(track) + "', '" + format_item(mode) + "', '" + zone + "', '', '', '')");
+}
+
+void set_header(ScheduleDatabase& db, int day, int steps, int on_h, int off_h) {
+    exec_sql(db, "UPDATE PreSendTable SET AllSteps = '" + format_item(steps) + "', H_PowerOn = '" + format_item(on_h) +
+                     "', M_PowerOn = '0x00,', H_PowerOff = '" + format_item(off_h) +
+                     "', M_PowerOff = '0x00,' WHERE week = '" + format_item(day) + "'");
+}
+
+// Monday: power 06:00 to 22:00; MP3 mode ONE track 1 into zone 1 at 08:00, Tune FM track 7 into
+// zone 9 at 12:00, the speakers closed (media close, no mode, no track) into zone 2 at 21:00.
+// Wednesday: one CD task at 07:00 with the power on all day long (00:00 to 00:00).
+void clean_week(ScheduleDatabase& db) {
+    set_header(db, 1, 3, 6, 22);
+    add_task(db, 1, 1, 8, 0, 0x05, 0x00, 0x01, "0x01,0x00,0x00,");
+    add_task(db, 1, 2, 12, 0, 0x03, 0x06, 0x07, "0x00,0x01,0x00,");
+    add_task(db, 1, 3, 21, 0, 0x01, 0x00, 0x00, "0x02,0x00,0x00,");
+    set_header(db, 3, 1, 0, 0);
+    add_task(db, 3, 1, 7, 0, 0x02, 0x03, 0x20, "0x00,0x00,0x80,");
+}
+
+std::string monday_task(int step, const std::string& set) {
+    return "UPDATE SendMessageTable SET " + set + " WHERE week = '0x01,' AND steptitle = " + std::to_string(step);
+}
+
+} // namespace
+
+class ScheduleCheckTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void one_finding_per_fault_data();
+    void one_finding_per_fault();
+    void only_the_given_days();
+};
+
+void ScheduleCheckTest::one_finding_per_fault_data() {
+    QTest::addColumn<QStringList>("faults");
+    QTest::addColumn<QString>("found");
+    QTest::newRow("clean week") << QStringList{} << "";
+    QTest::newRow("no zone open") << QStringList{qs(monday_task(2, "zone = '0x00,0x00,0x00,'"))}
+                                  << "MONDAY step 2 at 12:00:00: no zone is open";
+    QTest::newRow("before power-on") << QStringList{qs(monday_task(1, "Hours = '0x05,'"))}
+                                     << "MONDAY step 1 at 05:00:00: the time is outside the power-on window "
+                                        "06:00 to 22:00";
+    QTest::newRow("after power-off")
+        << QStringList{qs(monday_task(3, "Hours = '0x16,', Second = '0x01,'"))}
+        << "MONDAY step 3 at 22:00:01: the time is outside the power-on window 06:00 to 22:00";
+    QTest::newRow("at power-off") << QStringList{qs(monday_task(3, "Hours = '0x16,'"))} << "";
+    QTest::newRow("power-off before power-on: no window")
+        << QStringList{"UPDATE PreSendTable SET H_PowerOn = '0x17,', H_PowerOff = '0x05,' WHERE week = '0x01,'"} << "";
+    QTest::newRow("same time") << QStringList{qs(monday_task(2, "Hours = '0x08,'"))}
+                               << "MONDAY step 2 at 08:00:00: step 1 has the same time";
+    QTest::newRow("step count") << QStringList{"UPDATE PreSendTable SET AllSteps = '0x02,' WHERE week = '0x03,'"}
+                                << "WEDNESDAY: the day header announces 2 tasks, the day holds 1";
+    QTest::newRow("mode of another media") << QStringList{qs(monday_task(1, "mode = '0x05,'"))}
+                                           << "MONDAY step 1 at 08:00:00: mode 0x05 is not offered for media MP3";
+    QTest::newRow("mode where none is offered")
+        << QStringList{qs(monday_task(3, "mode = '0x01,'"))}
+        << "MONDAY step 3 at 21:00:00: mode 0x01 is not offered for media close";
+    QTest::newRow("track not offered") << QStringList{qs(monday_task(2, "Music = '0x00,'"))}
+                                       << "MONDAY step 2 at 12:00:00: track 0x00 is not offered for media Tune";
+    QTest::newRow("track flagged for no media")
+        << QStringList{"UPDATE MusicTable SET IsUse = 'no' WHERE MusicID = '32'"}
+        << "WEDNESDAY step 1 at 07:00:00: track 0x20 is not offered for media CD";
+    QTest::newRow("unknown media") << QStringList{qs(monday_task(1, "media = '0x07,'"))}
+                                   << "MONDAY step 1 at 08:00:00: media 0x07 is not in the lookup tables";
+    // No day's tasks can be read any more, and a failed day gives that one finding alone.
+    QStringList unreadable;
+    for (const char* day : {"MONDAY", "TUESDAY", "WEDNESDAY", "THURSDAY", "FRIDAY", "SATURDAY", "SUNDAY"})
+        unreadable << QString("%1: the day could not be read").arg(day);
+    QTest::newRow("unreadable days") << QStringList{"ALTER TABLE SendMessageTable RENAME TO Tasks"}
+                                     << unreadable.join('|');
+}
+
+void ScheduleCheckTest::one_finding_per_fault() {
+    QFETCH(QStringList, faults);
+    QFETCH(QString, found);
+    TestDb file;
+    ScheduleDatabase db(kTestPassword);
+    db.connect(file.path());
+    clean_week(db);
+    for (const QString& fault : faults)
+        exec_sql(db, fault.toStdString());
+    ScheduleStore store(db);
+    QStringList lines;
+    for (const CheckFinding& f : check_days(store, {1, 2, 3, 4, 5, 6, 7})) {
+        // Only the start of an unreadable day's text is the program's; the rest is the database's.
+        const std::string line = finding_line(f);
+        lines << qs(f.kind == FindingKind::DayUnreadable ? line.substr(0, line.find(" read") + 5) : line);
+    }
+    QCOMPARE(lines.join('|'), found);
+}
+
+void ScheduleCheckTest::only_the_given_days() {
+    TestDb file;
+    ScheduleDatabase db(kTestPassword);
+    db.connect(file.path());
+    clean_week(db);
+    exec_sql(db, monday_task(1, "zone = '0x00,0x00,0x00,'"));
+    exec_sql(db, "UPDATE PreSendTable SET AllSteps = '0x05,' WHERE week = '0x03,'");
+    ScheduleStore store(db);
+    const std::vector<CheckFinding> found = check_days(store, {3});
+    QCOMPARE(found.size(), std::size_t(1));
+    QCOMPARE(found[0].day, std::uint8_t(3));
+    QCOMPARE(found[0].kind, FindingKind::StepCountMismatch);
+    QVERIFY(!found[0].step && !found[0].time);
+    QVERIFY(check_days(store, {2, 4}).empty());
+}
+
+QTEST_GUILESS_MAIN(ScheduleCheckTest)
+#include "test_schedule_check.moc"
