@@ -98,8 +98,16 @@ public:
     // Opens an existing empty file (never creates one) and keys it, for a new schedule database's
     // tables to be written into it.
     void connect_new(const std::string& path);
+    // Checkpoints the write-ahead log into the file first (see checkpoint).
     void disconnect();
     bool connected() const { return m_db != nullptr; }
+    // Whether commits go to a write-ahead log beside the file (the mode every connection asks
+    // for), or to a rollback journal (when the file could not be switched).
+    bool write_ahead_log() const { return m_write_ahead_log; }
+    // Copies every committed change from the write-ahead log into the file, without waiting.
+    // Returns whether the file alone now holds everything committed (always so without a log);
+    // false while another connection's reader still needs the log's older pages.
+    bool checkpoint();
     const std::string& path() const { return m_path; }
 
     // A statement that returns no rows; returns the number of rows changed.
@@ -126,6 +134,7 @@ private:
     [[noreturn]] void raise(const char* what) const;
     // Opens and keys the file; proves the key unless the file is to be new.
     void open_keyed(const std::string& path, bool prove);
+    static bool use_write_ahead_log(sqlite3* db);
 
     std::string m_password;
     std::string m_path;
@@ -133,6 +142,7 @@ private:
     std::unique_ptr<StatementCache> m_cache;
     ResultSet m_result;
     int m_savepoint_depth = 0;
+    bool m_write_ahead_log = false;
 };
 
 // Gives a result set back when the operation that opened it ends, also when it fails, so that

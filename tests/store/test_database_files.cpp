@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <unistd.h>
 
@@ -266,6 +267,30 @@ private Q_SLOTS:
         QVERIFY_THROWS_EXCEPTION(DatabaseError, task_remarks(current.path(), "4242"));
         QCOMPARE(file_bytes(chosen.path()), chosen_before);
         QCOMPARE(names_in(current.dir()), std::vector<std::string>{"VureVevuDAR.mdb"});
+    }
+
+    // Another program that has the target open keeps a write-ahead log beside it, and a new file
+    // renamed under that log would take the old file's pages from it: the target is left as it is
+    // until the other program has closed it.
+    void openWhileAnotherProgramHasTheTargetLeavesIt() {
+        TestDb current, chosen;
+        add_marked_task(chosen.path(), "chosen");
+        auto other = std::make_unique<ScheduleDatabase>(kTestPassword);
+        other->connect(current.path());
+        add_marked_task(current.path(), "current");
+
+        ScheduleDatabase db(kTestPassword);
+        db.connect(current.path());
+        QCOMPARE(replace_database(db, chosen.path(), current.path(), kTestPassword, m_messages),
+                 OpenOutcome::CopyFailed);
+        verify_one_message(m_messages, "Can not open the file!");
+        QCOMPARE(task_remarks(current.path()), std::vector<std::string>{"current"});
+
+        other.reset();
+        m_messages.clear();
+        db.connect(current.path());
+        QCOMPARE(replace_database(db, chosen.path(), current.path(), kTestPassword, m_messages), OpenOutcome::Copied);
+        QCOMPARE(task_remarks(current.path()), std::vector<std::string>{"chosen"});
     }
 
     void openOfTheProgramsOwnFileEndsProgram_data() {
