@@ -123,6 +123,11 @@ bool week_arrived(Controller& ctl, std::size_t first) {
     return tasks == kDays * kTasksPerDay && headers == kDays && ends == kDays && bad == 0;
 }
 
+// The simulator logs a frame a moment after it arrives: the last ones may still be on their way.
+bool whole_week_logged(Controller& ctl, std::size_t first) {
+    return wait_until([&] { return week_arrived(ctl, first); }, 3000);
+}
+
 // The week through the upload dialog: from START UPLOAD to the worker's end.
 SessionRun dialog_session(const UploadDialogServices& services, Controller& ctl, CountingPacer& pacer,
                           FakeMessages& messages) {
@@ -149,7 +154,7 @@ SessionRun dialog_session(const UploadDialogServices& services, Controller& ctl,
     run.pauses = pacer.count() - pauses_before;
     run.paints = paints.paints - paints_before;
     wait_until([&] { return messages.contains("Upload Completed!"); }, 5000);
-    run.whole = ended && messages.contains("Upload Completed!") && week_arrived(ctl, first);
+    run.whole = ended && messages.contains("Upload Completed!") && whole_week_logged(ctl, first);
     dialog.done(QDialog::Accepted);
     return run;
 }
@@ -206,7 +211,7 @@ SessionRun command_line_session(const UploadDialogServices& services, Controller
         run.wall_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         run.floor_ms = pacer.total_ms() - paced_before;
         run.pauses = pacer.count() - pauses_before;
-        run.whole = session.outcome() == UploadSession::kUploadCompleted && week_arrived(ctl, first);
+        run.whole = session.outcome() == UploadSession::kUploadCompleted && whole_week_logged(ctl, first);
     }
     link.close_port();
     if (sink)
