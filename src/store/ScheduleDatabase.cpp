@@ -317,23 +317,24 @@ void ScheduleDatabase::open_keyed(const std::string& path, bool prove) {
     }
     m_db = db;
     m_path = path;
-    m_write_ahead_log = use_write_ahead_log(db);
+    // Every commit synced before it returns, in either journal mode: a committed edit survives a
+    // killed program and a power loss alike.
+    exec_plain(db, "PRAGMA synchronous = FULL");
+    m_write_ahead_log = journal_mode_is_wal(db, "PRAGMA journal_mode");
 }
 
 // A commit in a write-ahead log syncs the log once; the rollback journal syncs the journal, the
-// file and the journal's removal, four syncs an edit (measured: bench_store's BM_Commit_*). With
-// synchronous = FULL every commit is synced before it returns, so a committed edit survives a
-// killed program and a power loss alike. The mode is kept in the file, so it is switched once;
-// while another program holds the file that switch waits like any write and may not happen: the
-// connection then keeps the rollback journal, which is just as durable, only slower.
-bool ScheduleDatabase::use_write_ahead_log(sqlite3* db) {
+// file and the journal's removal, four syncs an edit (measured: bench_store's BM_Commit_*). The
+// mode is kept in the file, so a file is switched once, by the first transaction on it: a
+// connection that only reads (OPEN's proof of a chosen file, a copy's source) leaves the file's
+// bytes alone. While another program holds the file the switch waits like any write and may not
+// happen: the connection then keeps the rollback journal, as durable, only slower.
+bool ScheduleDatabase::journal_mode_is_wal(sqlite3* db, const char* pragma) {
     sqlite3_stmt* st = nullptr;
     bool wal = false;
-    if (sqlite3_prepare_v2(db, "PRAGMA journal_mode = WAL", -1, &st, nullptr) == SQLITE_OK &&
-        sqlite3_step(st) == SQLITE_ROW)
+    if (sqlite3_prepare_v2(db, pragma, -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
         wal = strcasecmp(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)), "wal") == 0;
     sqlite3_finalize(st);
-    exec_plain(db, "PRAGMA synchronous = FULL");
     return wal;
 }
 
@@ -361,6 +362,7 @@ void ScheduleDatabase::disconnect() {
         sqlite3_close_v2(m_db);
         m_db = nullptr;
         m_write_ahead_log = false;
+        m_switch_tried = false;
     }
     m_savepoint_depth = 0;
 }
@@ -483,6 +485,10 @@ Transaction::Transaction(ScheduleDatabase& db) : m_db(db) {
         db.raise("transaction");
     if (db.m_savepoint_depth > 0)
         m_name = "vm_sp" + std::to_string(db.m_savepoint_depth);
+    else if (!db.m_write_ahead_log && !db.m_switch_tried) {
+        db.m_switch_tried = true;
+        db.m_write_ahead_log = ScheduleDatabase::journal_mode_is_wal(db.m_db, "PRAGMA journal_mode = WAL");
+    }
     exec_plain(db.m_db, m_name.empty() ? "BEGIN IMMEDIATE" : ("SAVEPOINT " + m_name).c_str());
     ++db.m_savepoint_depth;
 }
