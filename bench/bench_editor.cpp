@@ -1,5 +1,6 @@
 // The operator's edits on a nearly full day, timed from the button press to the repainted main
-// window: ADD to a day of 98 tasks, MODIFY of its first task to the latest time, DELETE of one task.
+// window: ADD to a day of 98 tasks, MODIFY of its first task to the latest time, DELETE of one task;
+// beside them one empty durable commit on the same file, the least an edit can cost.
 
 #include "Fakes.h"
 #include "TestDb.h"
@@ -165,9 +166,24 @@ void BM_DeleteOne(benchmark::State& state) {
     }
 }
 
-BENCHMARK(BM_AddToDayOf98)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ModifyFirstToLast)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DeleteOne)->Unit(benchmark::kMillisecond);
+// The reference: one durable commit that changes a single page, on the window's own connection and
+// file, through the same transaction class the edits use.
+void BM_EmptyDurableCommit(benchmark::State& state) {
+    Bench& b = bench();
+    b.refill_day();
+    ScheduleDatabase& d = b.window->database();
+    for (auto _ : state) {
+        Transaction tx(d);
+        d.execute("UPDATE PreSendTable SET AllSteps = AllSteps WHERE week = '0x01,'");
+        tx.commit();
+    }
+}
+
+// Wall time: an edit's cost is mostly the wait for the disk.
+BENCHMARK(BM_EmptyDurableCommit)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_AddToDayOf98)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ModifyFirstToLast)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DeleteOne)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

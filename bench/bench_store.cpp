@@ -1,4 +1,6 @@
-// Store costs that bound every edit: renumbering a full day and loading it.
+// Store costs that bound every edit: renumbering a full day and loading it; and the cost of one
+// edit's durable commit under each journal mode SQLCipher offers, beside one empty durable commit
+// on the same file.
 
 #include "TestDb.h"
 #include "protocol/HexText.h"
@@ -9,6 +11,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <sqlite3.h>
 
 namespace {
 void fill_day(ScheduleDatabase& db, const std::string& week, int n) {
@@ -93,6 +96,101 @@ void BM_ReadFullDayRecords(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ReadFullDayRecords)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+// The journal modes measured: name, statements run on the connection before the edits. The ones
+// that keep a committed edit through power loss are the rollback journals with full syncs and WAL
+// with synchronous=FULL; WAL with NORMAL is measured only to show what the sync costs.
+struct JournalMode {
+    const char* name;
+    const char* pragmas;
+};
+constexpr JournalMode kModes[] = {
+    {"delete", "PRAGMA journal_mode = DELETE; PRAGMA synchronous = FULL"},
+    {"truncate", "PRAGMA journal_mode = TRUNCATE; PRAGMA synchronous = FULL"},
+    {"persist", "PRAGMA journal_mode = PERSIST; PRAGMA synchronous = FULL"},
+    {"wal_full", "PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL"},
+    {"wal_normal_not_durable", "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL"},
+};
+
+enum class Edit { EmptyCommit, Add, Modify, Delete };
+
+void run_sql(ScheduleDatabase& db, const char* text) {
+    if (sqlite3_exec(db.handle(), text, nullptr, nullptr, nullptr) != SQLITE_OK)
+        std::abort();
+}
+
+TaskValues bench_task(int seconds) {
+    TaskValues t;
+    t.time = {seconds / 3600, seconds / 60 % 60, seconds % 60};
+    t.media = "0x02,";
+    t.mode = "0x01,";
+    t.track = "0x05,";
+    for (auto& v : t.zones.values)
+        v = "0x00,";
+    t.remark = "bench";
+    return t;
+}
+
+// One edit of a 98-task day under the mode given by range(0), wall time per edit. The reference,
+// an empty durable commit, rewrites one cell of the day's header with its own value: one page.
+void edit_under_mode(benchmark::State& state, Edit edit) {
+    const JournalMode& mode = kModes[state.range(0)];
+    state.SetLabel(mode.name);
+    TestDb t;
+    ScheduleDatabase db(kTestPassword);
+    db.connect(t.path());
+    run_sql(db, mode.pragmas);
+    fill_day(db, "0x01,", 98);
+    ScheduleStore store(db);
+    const PowerTimes power{{6, 0, 0}, {22, 0, 0}};
+    int n = 0;
+    auto next_time = [&n] { return 12 * 3600 + ++n % 36000; };
+    for (auto _ : state) {
+        switch (edit) {
+        case Edit::EmptyCommit: {
+            Transaction tx(db);
+            db.execute("UPDATE PreSendTable SET AllSteps = AllSteps WHERE week = '0x01,'");
+            tx.commit();
+            break;
+        }
+        case Edit::Add: {
+            const RowKey key = store.add_task(1, bench_task(next_time()), power);
+            state.PauseTiming();
+            store.delete_tasks(1, {key}, power);
+            state.ResumeTiming();
+            break;
+        }
+        case Edit::Modify:
+            store.update_task(1, store.read_day_tasks(1).front().key, bench_task(next_time()), power);
+            break;
+        case Edit::Delete: {
+            state.PauseTiming();
+            const RowKey key = store.add_task(1, bench_task(next_time()), power);
+            state.ResumeTiming();
+            store.delete_tasks(1, {key}, power);
+            break;
+        }
+        }
+    }
+}
+
+void BM_Commit_Empty(benchmark::State& state) {
+    edit_under_mode(state, Edit::EmptyCommit);
+}
+void BM_Commit_Add(benchmark::State& state) {
+    edit_under_mode(state, Edit::Add);
+}
+void BM_Commit_Modify(benchmark::State& state) {
+    edit_under_mode(state, Edit::Modify);
+}
+void BM_Commit_Delete(benchmark::State& state) {
+    edit_under_mode(state, Edit::Delete);
+}
+constexpr int kModeCount = static_cast<int>(std::size(kModes));
+BENCHMARK(BM_Commit_Empty)->DenseRange(0, kModeCount - 1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Commit_Add)->DenseRange(0, kModeCount - 1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Commit_Modify)->DenseRange(0, kModeCount - 1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Commit_Delete)->DenseRange(0, kModeCount - 1)->Unit(benchmark::kMillisecond)->UseRealTime();
 } // namespace
 
 BENCHMARK_MAIN();

@@ -11,15 +11,53 @@
 #include "ui/VESTOMARKDlg.h"
 
 #include <QApplication>
+#include <QSocketNotifier>
 
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
+int g_signal_pipe[2] = {-1, -1};
+
+void on_end_signal(int signal_number) {
+    const unsigned char byte = static_cast<unsigned char>(signal_number);
+    (void)!::write(g_signal_pipe[1], &byte, 1);
+}
+
+// A polite end (SIGTERM at a logout or from kill, SIGHUP, SIGINT) leaves every event loop, so the
+// program ends as after the window has ended: the connections close and the database file alone
+// holds every edit again, without the log beside it. The handler only writes a byte to a pipe;
+// the interface thread does the rest. Returns false when the handlers could not be set up: the
+// program then runs without them and a signal ends it at once, as it always could.
+bool end_event_loops_on_signals(QObject* owner) {
+    if (::pipe2(g_signal_pipe, O_CLOEXEC | O_NONBLOCK) != 0)
+        return false;
+    auto* notifier = new QSocketNotifier(g_signal_pipe[0], QSocketNotifier::Read, owner);
+    QObject::connect(notifier, &QSocketNotifier::activated, owner, [] {
+        unsigned char byte = 0;
+        while (::read(g_signal_pipe[0], &byte, 1) == 1) {
+        }
+        QCoreApplication::exit(0);
+    });
+    struct sigaction action {};
+    action.sa_handler = on_end_signal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    bool ok = true;
+    for (const int signal_number : {SIGTERM, SIGHUP, SIGINT})
+        ok = ::sigaction(signal_number, &action, nullptr) == 0 && ok;
+    return ok;
+}
+
 int run(int argc, char* argv[]) {
     QApplication app(argc, argv);
+    if (!end_event_loops_on_signals(&app))
+        std::fprintf(stderr, "VESTOMARK: a signal to end ends the program without closing its files\n");
 
     // The skin is optional: without it the windows keep the native look.
     const std::string dir = program_directory();

@@ -103,8 +103,15 @@ OpenOutcome replace_database(ScheduleDatabase& db, const std::string& chosen, co
 
     // The target is replaced by rename; a connection left open on it would keep the old file.
     db.disconnect();
+    const std::string written = resolve_write_target(target);
     try {
-        source.export_copy(resolve_write_target(target));
+        // Closing the last connection empties the file's write-ahead log. One that is still there
+        // belongs to another program that has the file open: renamed under that log, the new file
+        // would take the old file's pages from it when next opened.
+        std::error_code ec;
+        if (fs::file_size(written + "-wal", ec) > 0 && !ec)
+            throw DatabaseError("the database is open in another program");
+        source.export_copy(written);
     } catch (const DatabaseError&) {
         messages.show_message("Can not open the file!");
         return OpenOutcome::CopyFailed;

@@ -317,14 +317,52 @@ void ScheduleDatabase::open_keyed(const std::string& path, bool prove) {
     }
     m_db = db;
     m_path = path;
+    // Every commit synced before it returns, in either journal mode: a committed edit survives a
+    // killed program and a power loss alike.
+    exec_plain(db, "PRAGMA synchronous = FULL");
+    m_write_ahead_log = journal_mode_is_wal(db, "PRAGMA journal_mode");
+}
+
+// A commit in a write-ahead log syncs the log once; the rollback journal syncs the journal, the
+// file and the journal's removal, four syncs an edit (measured: bench_store's BM_Commit_*). The
+// mode is kept in the file, so a file is switched once, by the first transaction on it: a
+// connection that only reads (OPEN's proof of a chosen file, a copy's source) leaves the file's
+// bytes alone. While another program holds the file the switch waits like any write and may not
+// happen: the connection then keeps the rollback journal, as durable, only slower.
+bool ScheduleDatabase::journal_mode_is_wal(sqlite3* db, const char* pragma) {
+    sqlite3_stmt* st = nullptr;
+    bool wal = false;
+    if (sqlite3_prepare_v2(db, pragma, -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+        wal = strcasecmp(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)), "wal") == 0;
+    sqlite3_finalize(st);
+    return wal;
+}
+
+bool ScheduleDatabase::checkpoint() {
+    if (!m_db)
+        raise("checkpoint");
+    if (!m_write_ahead_log)
+        return true;
+    m_result.release();
+    // Passive: it never waits for another program, and copies every commit no reader still needs
+    // in the log.
+    int in_log = 0, copied = 0;
+    const int rc = sqlite3_wal_checkpoint_v2(m_db, nullptr, SQLITE_CHECKPOINT_PASSIVE, &in_log, &copied);
+    return rc == SQLITE_OK && copied == in_log;
 }
 
 void ScheduleDatabase::disconnect() {
     m_result.release();
     m_cache->clear();
     if (m_db) {
+        // The file alone complete once the program no longer has it open. The last connection to
+        // the file checkpoints on closing as well; this one may not be the last (a dialog's), and
+        // a checkpoint another program's reader holds back is done by whoever closes last.
+        checkpoint();
         sqlite3_close_v2(m_db);
         m_db = nullptr;
+        m_write_ahead_log = false;
+        m_switch_tried = false;
     }
     m_savepoint_depth = 0;
 }
@@ -410,6 +448,9 @@ void ScheduleDatabase::export_copy(const std::string& dest_path) {
     bool attached = false;
     try {
         m_result.release();
+        // The copy reads everything committed through the log as well; the file itself is made
+        // complete too, as it is before anything else copies it.
+        checkpoint();
         Statement attach(m_db, "ATTACH DATABASE ?1 AS vm_copy KEY ?2");
         attach.bind_all({tmp, m_password});
         attach.step();
@@ -435,18 +476,20 @@ void ScheduleDatabase::export_copy(const std::string& dest_path) {
 // The outermost level is a real transaction, whose rollback writes nothing. Rolling back to an
 // outermost savepoint and releasing it commits the pages the changes touched: each is encrypted
 // anew with a fresh random IV, so the file's bytes change although its content did not.
-// BEGIN is deferred, exactly as an outermost SAVEPOINT is, so two programs on one file meet as
-// they always have: a statement that starts the transaction's use of the file waits up to the
-// busy timeout while the other program holds it, and a commit waits so for the other's readers;
-// a write that follows a read of the same transaction fails at once while the other program holds
-// the write lock (SQLite does not wait there, as waiting could deadlock). Inner levels are
-// savepoints.
+// BEGIN IMMEDIATE takes the file's write lock at once, waiting up to the busy timeout while
+// another program writes: a transaction never starts on a view of the file that another program's
+// commit makes stale before its first write (in a write-ahead log that write would fail at once,
+// without waiting). Readers are not held up by it. Inner levels are savepoints.
 Transaction::Transaction(ScheduleDatabase& db) : m_db(db) {
     if (!db.m_db)
         db.raise("transaction");
     if (db.m_savepoint_depth > 0)
         m_name = "vm_sp" + std::to_string(db.m_savepoint_depth);
-    exec_plain(db.m_db, m_name.empty() ? "BEGIN" : ("SAVEPOINT " + m_name).c_str());
+    else if (!db.m_write_ahead_log && !db.m_switch_tried) {
+        db.m_switch_tried = true;
+        db.m_write_ahead_log = ScheduleDatabase::journal_mode_is_wal(db.m_db, "PRAGMA journal_mode = WAL");
+    }
+    exec_plain(db.m_db, m_name.empty() ? "BEGIN IMMEDIATE" : ("SAVEPOINT " + m_name).c_str());
     ++db.m_savepoint_depth;
 }
 

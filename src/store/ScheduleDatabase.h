@@ -98,8 +98,17 @@ public:
     // Opens an existing empty file (never creates one) and keys it, for a new schedule database's
     // tables to be written into it.
     void connect_new(const std::string& path);
+    // Checkpoints the write-ahead log into the file first (see checkpoint).
     void disconnect();
     bool connected() const { return m_db != nullptr; }
+    // Whether commits go to a write-ahead log beside the file (the mode a connection's first
+    // transaction switches the file to), or to a rollback journal (a file not switched yet, or
+    // one that could not be).
+    bool write_ahead_log() const { return m_write_ahead_log; }
+    // Copies every committed change from the write-ahead log into the file, without waiting.
+    // Returns whether the file alone now holds everything committed (always so without a log);
+    // false while another connection's reader still needs the log's older pages.
+    bool checkpoint();
     const std::string& path() const { return m_path; }
 
     // A statement that returns no rows; returns the number of rows changed.
@@ -126,6 +135,8 @@ private:
     [[noreturn]] void raise(const char* what) const;
     // Opens and keys the file; proves the key unless the file is to be new.
     void open_keyed(const std::string& path, bool prove);
+    // Runs a journal_mode pragma; whether the mode it reports is the write-ahead log.
+    static bool journal_mode_is_wal(sqlite3* db, const char* pragma);
 
     std::string m_password;
     std::string m_path;
@@ -133,6 +144,8 @@ private:
     std::unique_ptr<StatementCache> m_cache;
     ResultSet m_result;
     int m_savepoint_depth = 0;
+    bool m_write_ahead_log = false;
+    bool m_switch_tried = false; // this connection has asked once to switch the file to the log
 };
 
 // Gives a result set back when the operation that opened it ends, also when it fails, so that

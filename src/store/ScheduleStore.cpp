@@ -102,15 +102,39 @@ void put_task(ResultSet& r, const std::string& week, const TaskValues& task) {
     r.put("roombits", roombits_text(task.zones));
 }
 
-// The new row goes in with a provisional step item; the renumbering that follows sets both forms.
-RowKey insert_task(ScheduleDatabase& db, const std::string& week, const TaskValues& task, long long step) {
+// The new row goes in with a provisional step item (the renumbering that follows sets both forms),
+// or with its final number in both forms when `numbered`.
+RowKey insert_task(ScheduleDatabase& db, const std::string& week, const TaskValues& task, long long step,
+                   bool numbered = false) {
     ResultSet& r = db.query(sql::kAllTasks);
     ReleaseOnExit release(r);
     r.add_row();
     r.put("step", format_item(step));
+    if (numbered)
+        r.put("steptitle", std::to_string(step));
     put_task(r, week, task);
     r.save_row();
     return db.last_insert_key();
+}
+
+// A day's tasks added in the given order, each with the number the renumbering after adding them
+// one by one would give it: its place in time order, ties in the order given (the order of their
+// row keys). One pass, no renumbering.
+void insert_day_tasks(ScheduleDatabase& db, const std::string& week, const std::vector<TaskValues>& tasks) {
+    std::vector<std::string> times;
+    times.reserve(tasks.size());
+    for (const TaskValues& task : tasks)
+        times.push_back(play_time_text(task.time));
+    std::vector<std::size_t> order(tasks.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    // The stored times are digits and colons: byte order is the column's (case-blind) order.
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return times[a] < times[b]; });
+    std::vector<long long> step(tasks.size());
+    for (std::size_t place = 0; place < order.size(); ++place)
+        step[order[place]] = static_cast<long long>(place) + 1;
+    for (std::size_t i = 0; i < tasks.size(); ++i)
+        insert_task(db, week, tasks[i], step[i], true);
 }
 
 // The day's tasks numbered 1..N in time order. Only the rows whose numbers move are written.
@@ -326,11 +350,8 @@ void ScheduleStore::replace_week(const std::vector<DayProgram>& days) {
     for (const auto& day : kWeekdays)
         set_step_count(m_db, std::string(day.code_text), kZeroCount);
     for (std::size_t i = 0; i < days.size(); ++i) {
-        long long step = 0;
-        for (const TaskValues& task : days[i].tasks)
-            insert_task(m_db, weeks[i], task, ++step);
-        write_header(m_db, weeks[i], step, days[i].power);
-        renumber(m_db, weeks[i]);
+        insert_day_tasks(m_db, weeks[i], days[i].tasks);
+        write_header(m_db, weeks[i], static_cast<long long>(days[i].tasks.size()), days[i].power);
     }
     tx.commit();
 }

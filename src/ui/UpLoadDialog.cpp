@@ -31,29 +31,30 @@ QString qs(std::string_view s) {
 }
 } // namespace
 
-// The session's window. The worker's calls run on the interface thread, and the worker waits for
-// each until it has run (a message until it is dismissed); the interface thread's own calls run
+// The session's window. A message or a question waits on the worker's side until the operator
+// has answered it. Every other call is posted to the interface thread and the worker goes on at
+// once, as it does on the command line: the posted calls and the messages share one queue, so the
+// window takes every state in the order the worker set it. The interface thread's own calls run
 // at once.
 class CUpLoadDialog::View : public UploadView {
 public:
     View(CUpLoadDialog& dialog, MessageService& messages) : m_dialog(dialog), m_messages(messages) {}
 
     void show_message(const std::string& text, const std::string& caption, Icon icon) override {
-        on_interface_thread([&] { m_messages.show_message(text, caption, icon); });
+        wait_on_interface_thread([&] { m_messages.show_message(text, caption, icon); });
     }
     bool ask(const std::string& text, const std::string& caption, Icon icon) override {
         bool answer = false;
-        on_interface_thread([&] { answer = m_messages.ask(text, caption, icon); });
+        wait_on_interface_thread([&] { answer = m_messages.ask(text, caption, icon); });
         return answer;
     }
     void set_status_text(const std::string& text) override {
-        on_interface_thread([&] { m_dialog.m_status->setText(qs(text)); });
+        post_to_interface_thread([label = m_dialog.m_status, text = qs(text)] { label->setText(text); });
     }
     void set_progress(int lower, int upper, int pos) override {
-        on_interface_thread([&] {
-            // Painted by the event loop right after this call, while the worker goes on: a bar
-            // that painted itself here would hold the worker for every task.
-            QProgressBar* bar = m_dialog.m_progress;
+        post_to_interface_thread([bar = m_dialog.m_progress, lower, upper, pos] {
+            // Painted by the event loop later on, not here (a value change would paint the bar at
+            // once): one repaint for the states that arrive together.
             bar->setUpdatesEnabled(false);
             bar->setRange(lower, upper);
             bar->setValue(pos);
@@ -62,26 +63,34 @@ public:
         });
     }
     void set_progress_text(const std::string& text) override {
-        on_interface_thread([&] { m_dialog.m_progress_text->setText(qs(text)); });
+        post_to_interface_thread([label = m_dialog.m_progress_text, text = qs(text)] { label->setText(text); });
     }
     void set_dialog_enabled(bool enabled) override {
         // The controls, not the window: disabling the window would also disable a message box
         // it owns that is open at that moment (the monitor's time-out), leaving the operator
         // unable to dismiss it.
-        on_interface_thread([&] { m_dialog.m_body->setEnabled(enabled); });
+        post_to_interface_thread([body = m_dialog.m_body, enabled] { body->setEnabled(enabled); });
     }
     void set_start_enabled(bool enabled) override {
-        on_interface_thread([&] { m_dialog.m_start->setEnabled(enabled); });
+        post_to_interface_thread([start = m_dialog.m_start, enabled] { start->setEnabled(enabled); });
     }
 
 private:
+    bool on_interface_thread() const { return QThread::currentThread() == m_dialog.m_view_context->thread(); }
+
     template <class F>
-    void on_interface_thread(F f) {
-        QObject* context = m_dialog.m_view_context;
-        if (QThread::currentThread() == context->thread())
+    void wait_on_interface_thread(F f) {
+        if (on_interface_thread())
             f();
         else
-            QMetaObject::invokeMethod(context, f, Qt::BlockingQueuedConnection);
+            QMetaObject::invokeMethod(m_dialog.m_view_context, f, Qt::BlockingQueuedConnection);
+    }
+    template <class F>
+    void post_to_interface_thread(F f) {
+        if (on_interface_thread())
+            f();
+        else
+            QMetaObject::invokeMethod(m_dialog.m_view_context, std::move(f), Qt::QueuedConnection);
     }
 
     CUpLoadDialog& m_dialog;
@@ -247,8 +256,11 @@ bool CUpLoadDialog::close_link() {
 void CUpLoadDialog::end_opening() {
     // Only the destructor can get here with a worker still running: it finishes its session,
     // its calls carried out here as they arrive.
+    const auto run_posted_calls = [this] { QCoreApplication::sendPostedEvents(m_view_context, QEvent::MetaCall); };
     if (m_session)
-        m_session->wait_for_worker([this] { QCoreApplication::sendPostedEvents(m_view_context, QEvent::MetaCall); });
+        m_session->wait_for_worker(run_posted_calls);
+    // What the worker posted before it ended reaches this opening's window, not the next one's.
+    run_posted_calls();
     if (m_link)
         m_link->close_port();
     m_session.reset();

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <unistd.h>
 
@@ -266,6 +267,56 @@ private Q_SLOTS:
         QVERIFY_THROWS_EXCEPTION(DatabaseError, task_remarks(current.path(), "4242"));
         QCOMPARE(file_bytes(chosen.path()), chosen_before);
         QCOMPARE(names_in(current.dir()), std::vector<std::string>{"VureVevuDAR.mdb"});
+    }
+
+    // A chosen file kept with a rollback journal (as other programs write them) is only read: its
+    // bytes stay as they were. The copy becomes the program's file, which its first edit switches
+    // to the write-ahead log.
+    void openOnlyReadsAChosenFileWithARollbackJournal() {
+        TestDb current, chosen;
+        add_marked_task(chosen.path(), "chosen");
+        {
+            ScheduleDatabase c(kTestPassword);
+            c.connect(chosen.path());
+            exec_sql(c, "PRAGMA journal_mode = DELETE");
+        }
+        const QByteArray chosen_before = file_bytes(chosen.path());
+        ScheduleDatabase db(kTestPassword);
+        db.connect(current.path());
+        QCOMPARE(replace_database(db, chosen.path(), current.path(), kTestPassword, m_messages), OpenOutcome::Copied);
+        QCOMPARE(file_bytes(chosen.path()), chosen_before);
+        db.connect(current.path());
+        {
+            Transaction tx(db);
+            add_marked_task(db, "edited");
+            tx.commit();
+        }
+        QVERIFY(db.write_ahead_log());
+        QCOMPARE(task_remarks(db), (std::vector<std::string>{"chosen", "edited"}));
+    }
+
+    // Another program that has the target open keeps a write-ahead log beside it, and a new file
+    // renamed under that log would take the old file's pages from it: the target is left as it is
+    // until the other program has closed it.
+    void openWhileAnotherProgramHasTheTargetLeavesIt() {
+        TestDb current, chosen;
+        add_marked_task(chosen.path(), "chosen");
+        auto other = std::make_unique<ScheduleDatabase>(kTestPassword);
+        other->connect(current.path());
+        add_marked_task(current.path(), "current");
+
+        ScheduleDatabase db(kTestPassword);
+        db.connect(current.path());
+        QCOMPARE(replace_database(db, chosen.path(), current.path(), kTestPassword, m_messages),
+                 OpenOutcome::CopyFailed);
+        verify_one_message(m_messages, "Can not open the file!");
+        QCOMPARE(task_remarks(current.path()), std::vector<std::string>{"current"});
+
+        other.reset();
+        m_messages.clear();
+        db.connect(current.path());
+        QCOMPARE(replace_database(db, chosen.path(), current.path(), kTestPassword, m_messages), OpenOutcome::Copied);
+        QCOMPARE(task_remarks(current.path()), std::vector<std::string>{"chosen"});
     }
 
     void openOfTheProgramsOwnFileEndsProgram_data() {

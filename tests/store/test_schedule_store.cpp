@@ -265,6 +265,35 @@ private Q_SLOTS:
         QCOMPARE(qs(schedule_snapshot(f.db)), qs(before));
     }
 
+    // The week replaced in one pass holds the very rows that adding its tasks one by one in the same
+    // order leaves: every column and its stored type, and the rows' keys and order, with tasks out
+    // of time order and tasks at the same time.
+    void replaceWeekRowsAreThoseOfAddingEachTask() {
+        const std::vector<DayProgram> week{
+            {1, kPower, {task_at(9, 0, 0, "a"), task_at(7, 0, 0, "b"), task_at(9, 0, 0, "c"), task_at(8, 0, 0, "d")}},
+            {4, kPower, {task_at(23, 59, 59, "e")}},
+            {7, kPower, {task_at(12, 0, 0, "f"), task_at(12, 0, 0, "g"), task_at(0, 0, 0, "h")}}};
+        Fixture replaced, added;
+        replaced.store.replace_week(week);
+        for (const DayProgram& day : week)
+            for (const TaskValues& task : day.tasks)
+                added.store.add_task(day.day, task, day.power);
+        const std::string rows =
+            "SELECT rowid, *, typeof(steptitle) AS stored_type FROM SendMessageTable ORDER BY rowid";
+        const std::vector<Row> expected = select_rows(added.db, rows);
+        QCOMPARE(expected.size(), std::size_t{8});
+        QCOMPARE(select_rows(replaced.db, rows), expected);
+        QCOMPARE(remarks(replaced.db, 1), QStringList({"1:b", "2:d", "3:a", "4:c"}));
+        QCOMPARE(remarks(replaced.db, 7), QStringList({"1:h", "2:f", "3:g"}));
+        // ADD writes its power times into every day's header, the week its days' own: the headers
+        // of the days with tasks are the same whole, the step counts of all.
+        const std::string headers =
+            "SELECT rowid, * FROM PreSendTable WHERE week IN ('0x01,', '0x04,', '0x07,') ORDER BY rowid";
+        QCOMPARE(select_rows(replaced.db, headers), select_rows(added.db, headers));
+        const std::string counts = "SELECT week, AllSteps FROM PreSendTable ORDER BY rowid";
+        QCOMPARE(select_rows(replaced.db, counts), select_rows(added.db, counts));
+    }
+
     // Choices and codes: what a damaged lookup row gives, and the names stored codes are shown by.
     void lookups() {
         Fixture f;

@@ -3,14 +3,19 @@
 #include "store/Schema.h"
 #include "store/Statements.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QtTest>
 
 #include <sqlite3.h>
 
 #include <chrono>
+#include <csignal>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 void add_task(ScheduleDatabase& db, const std::string& week, const std::string& steptitle, const std::string& time,
@@ -38,6 +43,15 @@ std::vector<std::string> column(ScheduleDatabase& db, std::string_view statement
 QByteArray file_bytes(const std::string& path) {
     QFile f(QString::fromStdString(path));
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// What a database is on disk while it is open: the file and its write-ahead log.
+QByteArray stored_bytes(const std::string& path) {
+    return file_bytes(path) + file_bytes(path + "-wal");
+}
+
+qint64 log_size(const std::string& path) {
+    return QFileInfo(QString::fromStdString(path + "-wal")).size(); // 0 when there is none
 }
 } // namespace
 
@@ -216,7 +230,7 @@ private Q_SLOTS:
         ScheduleDatabase db(kTestPassword);
         db.connect(t.path());
         add_task(db, "0x06,", "1", "09:00:00");
-        const QByteArray before = file_bytes(t.path());
+        const QByteArray before = stored_bytes(t.path());
         {
             Transaction tx(db);
             add_task(db, "0x06,", "2", "10:00:00");
@@ -231,17 +245,18 @@ private Q_SLOTS:
                 db.execute(sql::kDeleteAllTasks);
             }
         } // not committed
-        QCOMPARE(file_bytes(t.path()), before);
+        QCOMPARE(stored_bytes(t.path()), before);
         {
             Transaction tx(db);
             add_task(db, "0x06,", "2", "10:00:00");
             tx.commit();
         }
-        QVERIFY(file_bytes(t.path()) != before);
+        QVERIFY(stored_bytes(t.path()) != before);
     }
 
-    // Two programs on one file. The transaction's first read waits while the other one holds the
-    // file for its commit; a write after a read fails at once while the other holds the write lock.
+    // Two programs on one file. A transaction waits for the other's write transaction to end, up
+    // to five seconds, and then sees what the other committed; past five seconds it fails without
+    // having changed anything. Reading alone never waits for the other's writing.
     void transactionsMeetAnotherProgram() {
         TestDb t;
         ScheduleDatabase db(kTestPassword), other(kTestPassword);
@@ -251,33 +266,110 @@ private Q_SLOTS:
             QCOMPARE(sqlite3_exec(d.handle(), statement, nullptr, nullptr, nullptr), SQLITE_OK);
         };
 
-        run(other, "BEGIN EXCLUSIVE");
-        add_task(other, "0x03,", "1", "08:00:00", "other");
-        std::thread releaser([&] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(400));
-            sqlite3_exec(other.handle(), "COMMIT", nullptr, nullptr, nullptr);
-        });
-        QElapsedTimer waited;
-        waited.start();
-        {
-            Transaction tx(db);
-            QCOMPARE(column(db, sql::kDayTasksByStep, {std::string("0x03,")}, "remark"),
-                     std::vector<std::string>{"other"});
-            add_task(db, "0x03,", "2", "09:00:00", "mine");
-            tx.commit();
+        for (const char* begin : {"BEGIN EXCLUSIVE", "BEGIN IMMEDIATE"}) {
+            run(other, begin);
+            add_task(other, "0x03,", "1", "08:00:00", "other");
+            QElapsedTimer waited;
+            waited.start();
+            QCOMPARE(column(db, sql::kDayTasksByStep, {std::string("0x03,")}, "remark").size(), std::size_t(0));
+            QVERIFY2(waited.elapsed() < 1000, qPrintable(QString::number(waited.elapsed())));
+            std::thread releaser([&] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(400));
+                sqlite3_exec(other.handle(), "COMMIT", nullptr, nullptr, nullptr);
+            });
+            {
+                Transaction tx(db);
+                QCOMPARE(column(db, sql::kDayTasksByStep, {std::string("0x03,")}, "remark"),
+                         std::vector<std::string>{"other"});
+                add_task(db, "0x03,", "2", "09:00:00", "mine");
+                tx.commit();
+            }
+            releaser.join();
+            QVERIFY2(waited.elapsed() >= 300, qPrintable(QString::number(waited.elapsed())));
+            QCOMPARE(column(other, sql::kDayTasksByStep, {std::string("0x03,")}, "remark"),
+                     (std::vector<std::string>{"other", "mine"}));
+            run(other, "DELETE FROM SendMessageTable");
         }
-        releaser.join();
-        QVERIFY2(waited.elapsed() >= 300, qPrintable(QString::number(waited.elapsed())));
 
         run(other, "BEGIN IMMEDIATE");
-        waited.restart();
-        {
-            Transaction tx(db);
-            QCOMPARE(column(db, sql::kDayTasksByStep, {std::string("0x03,")}, "remark").size(), std::size_t(2));
-            QVERIFY_THROWS_EXCEPTION(DatabaseError, add_task(db, "0x03,", "3", "10:00:00"));
-        }
-        QVERIFY2(waited.elapsed() < 2000, qPrintable(QString::number(waited.elapsed())));
+        QElapsedTimer waited;
+        waited.start();
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, Transaction tx(db));
+        QVERIFY2(waited.elapsed() >= 4500, qPrintable(QString::number(waited.elapsed())));
         run(other, "ROLLBACK");
+        // The connection goes on as before.
+        Transaction tx(db);
+        add_task(db, "0x03,", "1", "10:00:00", "after");
+        tx.commit();
+    }
+
+    // A committed edit survives the program's being killed at once after it: the next program to
+    // open the file finds it, from the write-ahead log the killed one left behind.
+    void committedEditSurvivesKill() {
+        TestDb t;
+        int ready[2];
+        QCOMPARE(::pipe(ready), 0);
+        const pid_t child = ::fork();
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            ScheduleDatabase db(kTestPassword);
+            db.connect(t.path());
+            Transaction tx(db);
+            add_task(db, "0x02,", "1", "07:00:00", "kept");
+            tx.commit();
+            const char done = 1;
+            (void)!::write(ready[1], &done, 1);
+            for (;;)
+                ::pause();
+        }
+        ::close(ready[1]);
+        char done = 0;
+        QCOMPARE(::read(ready[0], &done, 1), ssize_t(1));
+        ::close(ready[0]);
+        QCOMPARE(::kill(child, SIGKILL), 0);
+        int status = 0;
+        QCOMPARE(::waitpid(child, &status, 0), child);
+        QVERIFY(WIFSIGNALED(status));
+        QVERIFY(log_size(t.path()) > 0);
+
+        ScheduleDatabase db(kTestPassword);
+        db.connect(t.path());
+        QCOMPARE(column(db, sql::kDayTasksByStep, {std::string("0x02,")}, "remark"), std::vector<std::string>{"kept"});
+    }
+
+    // Once the program has closed the file, the file alone holds every commit: copied without
+    // anything beside it, it opens with them all. Closing a connection that is not the last one
+    // writes them into the file as well.
+    void fileAloneIsCompleteAfterClose() {
+        TestDb t;
+        QDir elsewhere(QString::fromStdString(t.dir()));
+        QVERIFY(elsewhere.mkdir("elsewhere"));
+        const std::string copy = t.dir() + "/elsewhere/copy.mdb";
+        ScheduleDatabase reader(kTestPassword), db(kTestPassword);
+        reader.connect(t.path());
+        db.connect(t.path());
+        QVERIFY(db.write_ahead_log());
+        add_task(db, "0x04,", "1", "07:00:00", "first");
+        QVERIFY(log_size(t.path()) > 0);
+        db.disconnect(); // the reader still has the file open
+        QVERIFY(QFile::copy(QString::fromStdString(t.path()), QString::fromStdString(copy)));
+        {
+            ScheduleDatabase c(kTestPassword);
+            c.connect(copy);
+            QCOMPARE(column(c, sql::kDayTasksByStep, {std::string("0x04,")}, "remark"),
+                     std::vector<std::string>{"first"});
+        }
+        db.connect(t.path());
+        add_task(db, "0x04,", "2", "08:00:00", "second");
+        db.disconnect();
+        reader.disconnect();
+        QCOMPARE(log_size(t.path()), 0);
+        QVERIFY(QFile::remove(QString::fromStdString(copy)));
+        QVERIFY(QFile::copy(QString::fromStdString(t.path()), QString::fromStdString(copy)));
+        ScheduleDatabase c(kTestPassword);
+        c.connect(copy);
+        QCOMPARE(column(c, sql::kDayTasksByStep, {std::string("0x04,")}, "remark"),
+                 (std::vector<std::string>{"first", "second"}));
     }
 
     void exportCopyIsKeyedAndWhole() {

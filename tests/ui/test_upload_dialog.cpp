@@ -248,10 +248,20 @@ void UploadDialogTest::worked_example_uploads() {
     }
     rig.open();
     QTRY_VERIFY_WITH_TIMEOUT(!rig.flags.busy, 5000);
+    // Every value the bar takes, with its maximum then: the worker does not wait for the window, and
+    // still no step is lost or shown out of order.
+    QList<QPair<int, int>> bar_states;
+    QObject recorder;
+    auto* bar = rig.dialog->control_as<QProgressBar>(upload_ctl::kProgress);
+    QObject::connect(bar, &QProgressBar::valueChanged, &recorder, [&](int value) {
+        bar_states.append({bar->maximum(), value});
+    });
     rig.day(2)->setChecked(true);
     rig.button(upload_ctl::kStartUpload)->click();
     QTRY_VERIFY_WITH_TIMEOUT(!rig.dialog->uploading(), 10000);
     QTRY_VERIFY_WITH_TIMEOUT(rig.messages.contains("Upload Completed!"), 5000);
+    QCOMPARE(bar_states, (QList<QPair<int, int>>{{4, 1}, {4, 2}, {4, 3}, {4, 4}, {116, 0}}));
+    QCOMPARE(rig.dialog->control_as<QLabel>(upload_ctl::kProgressText)->text(), QString());
 
     // The worker's closing idle commands reach the simulator's log a moment after the session ends.
     QTRY_VERIFY(session_frames(*rig.ctl).size() >= 11);

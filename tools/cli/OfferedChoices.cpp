@@ -6,6 +6,8 @@
 #include "store/DatabaseError.h"
 #include "store/ScheduleStore.h"
 
+#include <map>
+
 namespace {
 using namespace editor_text;
 
@@ -15,11 +17,20 @@ std::vector<std::string> names_read(const NameList& list, MessageService& messag
     return list.names;
 }
 
+// The codes already looked up, by name: the media share their mode and track lists, and each
+// name's code is read once per import or export however many media offer it.
+using KnownCodes = std::map<std::string, CodeLookup, std::less<>>;
+
 std::vector<OfferedEntry> with_codes(const std::vector<std::string>& names, ScheduleStore& store,
-                                     CodeLookup (ScheduleStore::*lookup)(std::string_view)) {
+                                     CodeLookup (ScheduleStore::*lookup)(std::string_view), KnownCodes& known) {
     std::vector<OfferedEntry> entries;
-    for (const std::string& name : names)
-        entries.push_back({name, (store.*lookup)(name)});
+    entries.reserve(names.size());
+    for (const std::string& name : names) {
+        auto it = known.find(name);
+        if (it == known.end())
+            it = known.emplace(name, (store.*lookup)(name)).first;
+        entries.push_back({name, it->second});
+    }
     return entries;
 }
 
@@ -30,12 +41,11 @@ const OfferedEntry* pick(const std::vector<OfferedEntry>& entries, int index) {
 // Chooses a mode or a track of the media by its name, or refuses; no name is no entry.
 std::string choose_one(const char* what, const std::optional<std::string>& name,
                        const std::vector<OfferedEntry>& entries, const std::string& media, const OfferedEntry*& out) {
-    const std::vector<std::string> names = entry_names(entries);
     if (!name)
-        return names.empty() ? std::string() : missing_choice(what, names, media);
-    const int i = find_name(names, *name);
+        return entries.empty() ? std::string() : missing_choice(what, entry_names(entries), media);
+    const int i = find_named(entries, *name, [](const OfferedEntry& e) -> const std::string& { return e.name; });
     if (i < 0)
-        return refused_choice(what, *name, names, media);
+        return refused_choice(what, *name, entry_names(entries), media);
     out = pick(entries, i);
     return {};
 }
@@ -61,13 +71,14 @@ std::optional<std::string> OfferedEntry::stored_code() const {
 
 std::vector<OfferedMedia> read_offered_choices(ScheduleStore& store, MessageService& messages) {
     std::vector<OfferedMedia> offered;
+    KnownCodes modes, tracks;
     for (const std::string& name : names_read(store.offered_media(), messages, kMediaError)) {
         const MediaOffer offer = media_offer(name);
         OfferedMedia m{{name, store.media_code(name)}, {}, {}};
         m.modes = with_codes(names_read(store.modes_for(offer.mode_filter), messages, kModeError), store,
-                             &ScheduleStore::mode_code);
+                             &ScheduleStore::mode_code, modes);
         m.tracks = with_codes(names_read(store.tracks_flagged(offer.track_flag), messages, kTrackError), store,
-                              &ScheduleStore::track_code);
+                              &ScheduleStore::track_code, tracks);
         offered.push_back(std::move(m));
     }
     return offered;
@@ -81,13 +92,14 @@ std::vector<std::string> entry_names(const std::vector<OfferedEntry>& entries) {
 }
 
 std::string choose_entries(const std::vector<OfferedMedia>& offered, const TaskChoices& choices, ChosenEntries& out) {
-    std::vector<std::string> media_names;
-    for (const OfferedMedia& m : offered)
-        media_names.push_back(m.media.name);
     const std::string media = choices.media.value_or(std::string());
-    const int i = find_name(media_names, media);
-    if (i < 0)
+    const int i = find_named(offered, media, [](const OfferedMedia& m) -> const std::string& { return m.media.name; });
+    if (i < 0) {
+        std::vector<std::string> media_names;
+        for (const OfferedMedia& m : offered)
+            media_names.push_back(m.media.name);
         return refused_media(media, media_names);
+    }
     out = {&offered[static_cast<std::size_t>(i)], nullptr, nullptr};
     const std::string& shown = out.media->media.name;
     std::string why = choose_one("mode", choices.mode, out.media->modes, shown, out.mode);

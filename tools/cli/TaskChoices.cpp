@@ -48,11 +48,7 @@ void apply_zones(ScheduleEditor& editor, const std::set<int>& zones) {
 } // namespace
 
 int find_name(const std::vector<std::string>& names, std::string_view name) {
-    for (const bool exact : {true, false})
-        for (std::size_t i = 0; i < names.size(); ++i)
-            if (exact ? names[i] == name : equal_nocase(names[i], name))
-                return static_cast<int>(i);
-    return -1;
+    return find_named(names, name, [](const std::string& n) -> const std::string& { return n; });
 }
 
 std::string refused_media(std::string_view name, const std::vector<std::string>& names) {

@@ -4,6 +4,7 @@
 // messages that refuse a name.
 // Threading: as ScheduleEditor (one thread).
 
+#include "schedule/DayModel.h"
 #include "schedule/ScheduleEditor.h"
 
 #include <optional>
@@ -25,6 +26,15 @@ struct TaskChoices {
 
 // Index of the entry with exactly that name, else of one equal but for letter case, else -1.
 int find_name(const std::vector<std::string>& names, std::string_view name);
+// The same over any list, each entry's name given by name_of: no list of names is built.
+template <class List, class NameOf>
+int find_named(const List& list, std::string_view name, NameOf name_of) {
+    for (const bool exact : {true, false})
+        for (std::size_t i = 0; i < list.size(); ++i)
+            if (exact ? std::string_view(name_of(list[i])) == name : equal_nocase(name_of(list[i]), name))
+                return static_cast<int>(i);
+    return -1;
+}
 
 // Why a name is refused: a media that is not offered, a mode or track (`what`) the media does not
 // offer, or none given where the media offers some. Each names the valid choices.

@@ -4,7 +4,6 @@
 #include "protocol/DeviceCommands.h"
 #include "schedule/DayModel.h"
 
-#include <algorithm>
 #include <mutex>
 
 namespace {
@@ -22,17 +21,26 @@ public:
         std::lock_guard lock(m_mutex);
         return m_frames;
     }
+    // Counted as they are written, so that asking costs nothing however many frames went out.
+    std::uint64_t busy_queries() const {
+        std::lock_guard lock(m_mutex);
+        return m_busy_queries;
+    }
 
 protected:
     WriteOutcome write_with_wait(const Bytes& frame, int) override {
         std::lock_guard lock(m_mutex);
         m_frames.push_back(frame);
+        if (frame == m_busy_query)
+            ++m_busy_queries;
         return WriteOutcome::CompletedWithinWait;
     }
 
 private:
     mutable std::mutex m_mutex;
+    const Bytes m_busy_query = busy_query_frame();
     std::vector<Bytes> m_frames;
+    std::uint64_t m_busy_queries = 0;
 };
 
 // A controller that is there: it answers every busy query with a ready reply, and every line
@@ -43,10 +51,7 @@ public:
     LinkWriter& writer() override { return m_writer; }
     Read fill_and_read() override { return {true, kFillByte}; }
     std::uint8_t first_byte() const override { return kFillByte; }
-    std::uint64_t ready_reads() const override {
-        const std::vector<Bytes> frames = m_writer.frames();
-        return static_cast<std::uint64_t>(std::count(frames.begin(), frames.end(), busy_query_frame()));
-    }
+    std::uint64_t ready_reads() const override { return m_writer.busy_queries(); }
     void set_slow_poll(bool) override {}
 
 private:
