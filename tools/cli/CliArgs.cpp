@@ -90,11 +90,21 @@ session depend on its answers and are not listed.
          std::string(R"(Usage: vestomark-cli [--db PATH] upload --port COMn (DAY... | --all) [--wait SECONDS]
 
 Runs the upload session on port COMn (COM1..COM5; the device behind each name is
-set in vestomark.ini): waits until the controller gives a ready reply (at most
+set in vestomark.ini) or on a device given by its path (/dev/serial/by-id/...): waits until the controller gives a ready reply (at most
 SECONDS, default 10), sends the days, shows status and progress on standard error
 and prints the outcome ("Upload Completed!" or the failure text).
 Exit code 3 when the controller did not become ready in time.
 )") + kDayWords});
+    specs.push_back({"ports", {}, {}, R"(Usage: vestomark-cli ports
+
+Lists the port names COM1..COM5 with the devices vestomark.ini sets behind them,
+then the serial devices found on this computer that no port name maps, each under
+the path that keeps naming it (/dev/serial/by-id/... where there is one; usable
+as a port name wherever COMn is). For each: the device, whether it is missing,
+present but not permitted for this user, or permitted, and the device's
+description (USB maker, product and serial number). Tab-separated under a
+heading line; nothing is opened. Pseudo-terminals are not listed.
+)"});
     specs.push_back({"export", {}, {}, R"(Usage: vestomark-cli [--db PATH] export FILE
 
 Writes the whole week (power times and tasks, by media and mode names, track and
@@ -149,6 +159,7 @@ Commands:
   frames (DAY... | --all)    the frames an upload would send
   upload --port COMn (DAY... | --all) [--wait SECONDS]
                              upload to the controller
+  ports                      the port names, the serial devices found, who may open them
   export FILE                the whole week as JSON
   import FILE                replace the whole week from JSON
 

@@ -76,10 +76,12 @@ private:
 };
 
 std::string port_argument(const std::string& text) {
+    if (AppSettings::is_port_name(text) && text.front() == '/')
+        return text; // a device path names its device directly
     std::string name = text;
     std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::toupper(c); });
     if (name.size() != 4 || name.rfind("COM", 0) != 0 || name[3] < '1' || name[3] > '5')
-        throw UsageError("--port " + quote(text) + " is not a port name (COM1 to COM5)");
+        throw UsageError("--port " + quote(text) + " is not a port name (COM1 to COM5 or a device path)");
     return name;
 }
 
