@@ -30,9 +30,12 @@ void MainLinkView::fill_ports() {
     m_ports.clear();
     for (const PortEntry& e : m_link.port_entries()) {
         m_ports.addItem(QString::fromStdString(e.text), QString::fromStdString(e.name));
-        const QString device = QString::fromStdString(e.device);
-        m_ports.setItemData(m_ports.count() - 1, device.isEmpty() ? QString::fromStdString(e.name) : device,
-                            Qt::ToolTipRole);
+        // The device behind the entry: a COM name's device, or the path it is opened by (and the
+        // node that path leads to, where they differ).
+        std::string tip = e.device.empty() ? e.name : e.device;
+        if (e.name.front() == '/' && e.name != e.device)
+            tip = e.name + " (" + e.device + ")";
+        m_ports.setItemData(m_ports.count() - 1, QString::fromStdString(tip), Qt::ToolTipRole);
     }
     m_ports.setCurrentIndex(m_link.current_index());
     // A description is longer than the closed list is wide: the open list is as wide as it needs.
