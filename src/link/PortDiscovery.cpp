@@ -43,12 +43,21 @@ std::string joined(const std::string& a, const std::string& b) {
     return a + " " + b;
 }
 
+// The strings come from the device itself: a control character (a terminal escape in a product
+// name) is shown as '?' rather than passed on to a terminal or a list.
+std::string printable(std::string text) {
+    for (char& c : text)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
+            c = '?';
+    return text;
+}
+
 std::string describe(const PortRecord& r) {
-    std::string text = joined(r.manufacturer, r.product);
+    std::string text = joined(printable(r.manufacturer), printable(r.product));
     if (text.empty())
-        text = fs::path(r.path).filename().string();
+        text = printable(fs::path(r.path).filename().string());
     if (!r.serial_number.empty())
-        text += " (serial " + r.serial_number + ")";
+        text += " (serial " + printable(r.serial_number) + ")";
     return text;
 }
 

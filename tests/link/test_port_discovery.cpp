@@ -77,6 +77,10 @@ void PortDiscoveryTest::describes_and_maps_devices_data() {
                                     << ""
                                     << "" << false << ""
                                     << "ttyX1" << false;
+    QTest::newRow("control characters from the device") << "FT\x1b[2JDI"
+                                                        << "UART\n"
+                                                        << "A\x07" << false << ""
+                                                        << "FT?[2JDI UART? (serial A?)" << false;
     QTest::newRow("by-id link") << "FTDI"
                                 << "FT232R USB UART"
                                 << "A50285BI" << true << ""
