@@ -25,14 +25,17 @@ Run run_program(const QString& program, const QStringList& args, const QByteArra
     return r;
 }
 
-ProgramDir::ProgramDir(const QString& com1_device) {
+ProgramDir::ProgramDir(const QStringList& devices) {
     m_program = m_dir.path() + "/vestomark-cli";
     if (!QFile::copy(VESTOMARK_CLI, m_program))
         qFatal("cannot copy the program");
     QFile ini(m_dir.path() + "/vestomark.ini");
     if (!ini.open(QIODevice::WriteOnly))
         qFatal("cannot write vestomark.ini");
-    ini.write("[database]\npassword=" + QByteArray(kTestPassword) + "\n[ports]\nCOM1=" + com1_device.toUtf8() + "\n");
+    QByteArray text = "[database]\npassword=" + QByteArray(kTestPassword) + "\n[ports]\n";
+    for (int i = 0; i < devices.size(); ++i)
+        text += "COM" + QByteArray::number(i + 1) + "=" + devices[i].toUtf8() + "\n";
+    ini.write(text);
 }
 
 QStringList ProgramDir::arguments(const Schedule& s, QStringList args) const {

@@ -42,10 +42,12 @@ private:
     TestDb m_db;
 };
 
-// A program directory of its own: the program beside a vestomark.ini naming COM1's device.
+// A program directory of its own: the program beside a vestomark.ini naming the devices of COM1,
+// COM2 and so on, in that order.
 class ProgramDir {
 public:
-    explicit ProgramDir(const QString& com1_device);
+    explicit ProgramDir(const QString& com1_device) : ProgramDir(QStringList{com1_device}) {}
+    explicit ProgramDir(const QStringList& devices);
     Run cli(const Schedule& s, QStringList args) const;
     // The arguments that run a command on the schedule through this directory's program.
     QStringList arguments(const Schedule& s, QStringList args) const;

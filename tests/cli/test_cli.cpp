@@ -70,6 +70,7 @@ private Q_SLOTS:
         for (const char* c :
              {"days", "tasks", "add", "modify", "delete", "copy", "frames", "upload", "export", "import"})
             QTest::newRow(c) << QStringList{c, "--help"} << 0 << QString("Usage: vestomark-cli [--db PATH] ") + c;
+        QTest::newRow("probe") << QStringList{"probe", "--help"} << 0 << "Usage: vestomark-cli probe --port PORT";
         QTest::newRow("no command") << QStringList{} << 2 << "Commands:";
         QTest::newRow("unknown command") << QStringList{"remove"} << 2 << "unknown command 'remove'";
         QTest::newRow("no day") << QStringList{"tasks"} << 2 << "tasks takes one DAY";
@@ -78,6 +79,10 @@ private Q_SLOTS:
         QTest::newRow("add without media")
             << QStringList{"add", "MON", "--time", "10:00:00"} << 2 << "add needs --time and --media";
         QTest::newRow("step 0") << QStringList{"delete", "MON", "0"} << 2 << "'0' is not a step number";
+        QTest::newRow("same port twice") << QStringList{"upload", "--port", "COM2", "--port", "com2", "--all"} << 2
+                                         << "--port 'COM2' is given twice";
+        QTest::newRow("not a port") << QStringList{"probe", "--port", "ttyUSB0"} << 2
+                                    << "--port 'ttyUSB0' is not a port name (COM1 to COM5) or a device path";
     }
     void help_and_usage() {
         QFETCH(QStringList, args);

@@ -178,6 +178,11 @@ private Q_SLOTS:
             << QStringList{"tasks", "MON", "--all"} << "unknown option '--all' for tasks";
         QTest::newRow("given twice") << QStringList{"add", "MON", "--time", "1:00:00", "--time", "2:00:00"}
                                      << "--time is given twice";
+        QTest::newRow("repeated port") << QStringList{"upload", "--port", "COM1", "--all", "--port=/dev/ttyUSB0"} << "";
+        QTest::newRow("wait given twice")
+            << QStringList{"upload", "--port", "COM1", "--wait", "1", "--wait", "2"} << "--wait is given twice";
+        QTest::newRow("probe takes one port")
+            << QStringList{"probe", "--port", "COM1", "--port", "COM2"} << "--port is given twice";
         QTest::newRow("missing value") << QStringList{"add", "MON", "--media"} << "--media needs a value";
         QTest::newRow("flag with value") << QStringList{"frames", "--all=yes"} << "--all takes no value";
     }
@@ -200,6 +205,10 @@ private Q_SLOTS:
                 QCOMPARE(qs(*p.value("--remark")), QString("-quiet-"));
             if (QTest::currentDataTag() == QByteArray("after --"))
                 QCOMPARE(p.positional, (std::vector<std::string>{"MON", "--7"}));
+            if (QTest::currentDataTag() == QByteArray("repeated port")) {
+                QCOMPARE(p.all_values("--port"), (std::vector<std::string>{"COM1", "/dev/ttyUSB0"}));
+                QCOMPARE(qs(*p.value("--port")), QString("COM1"));
+            }
         } catch (const UsageError& e) {
             QVERIFY2(!error.isEmpty(), e.what());
             QVERIFY2(QString(e.what()).contains(error), e.what());

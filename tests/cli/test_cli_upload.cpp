@@ -1,6 +1,7 @@
 // vestomark-cli upload against the controller simulator when the controller stops answering or
 // its device goes away in the middle of an upload: the outcome on standard output is the
-// session's own ending, and the session ends the way the line's state calls for.
+// session's own ending, and the session ends the way the line's state calls for. Also probe, and
+// upload to several controllers at once.
 
 #include "CliRun.h"
 #include "LinkTestSupport.h"
@@ -9,7 +10,16 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
+#include <memory>
+#include <vector>
+
 namespace {
+
+void add_tasks(const Schedule& s, const QString& day, int count) {
+    for (int i = 0; i < count; ++i)
+        s.ok({"add", day, "--time", QString("08:%1:00").arg(i, 2, 10, QChar('0')), "--media", "MP3"});
+}
 
 // A schedule, and the program directory whose COM1 is the simulator's link, with the program
 // running in the background so that the test can pull the plug meanwhile.
@@ -18,10 +28,7 @@ public:
     Rig() : m_dir(link()) {}
     QString link() const { return m_links.path() + "/controller"; }
 
-    void add_tasks(const QString& day, int count) {
-        for (int i = 0; i < count; ++i)
-            m_schedule.ok({"add", day, "--time", QString("08:%1:00").arg(i, 2, 10, QChar('0')), "--media", "MP3"});
-    }
+    void add_tasks(const QString& day, int count) { ::add_tasks(m_schedule, day, count); }
     void start(const QStringList& args) {
         m_process.start(m_dir.program(), m_dir.arguments(m_schedule, args));
         if (!m_process.waitForStarted(10000))
@@ -43,6 +50,54 @@ private:
     Schedule m_schedule;
     QProcess m_process;
 };
+
+// Controllers on COM1, COM2, ... as the rows name them: "ready" (acknowledging every frame),
+// "silent", or "missing" (a device path where nothing is).
+class Controllers {
+public:
+    explicit Controllers(const QStringList& kinds) {
+        for (int i = 0; i < kinds.size(); ++i) {
+            const QString link = m_links.path() + "/controller" + QString::number(i + 1);
+            m_devices << link;
+            if (kinds[i] == "missing")
+                m_sims.push_back(nullptr);
+            else
+                m_sims.push_back(std::make_unique<Controller>(
+                    link.toStdString(), kinds[i] == "silent" ? QStringList{"--mode", "silent"} : QStringList{}));
+        }
+    }
+    bool started() const {
+        return std::all_of(m_sims.begin(), m_sims.end(), [](const auto& c) { return !c || c->started(); });
+    }
+    const QStringList& devices() const { return m_devices; }
+    Controller& at(int i) { return *m_sims.at(static_cast<std::size_t>(i)); }
+
+private:
+    QTemporaryDir m_links;
+    QStringList m_devices;
+    std::vector<std::unique_ptr<Controller>> m_sims;
+};
+
+// The frames a controller received from the session's first busy query on, as frames lists them.
+QStringList session_frames(Controller& c) {
+    QStringList received;
+    bool started = false;
+    for (const auto& f : c.frames()) {
+        started = started || f.name == "busy query";
+        if (started)
+            received << qs(f.hex) + "\t" + qs(f.name);
+    }
+    return received;
+}
+
+// When a controller received the first or the last frame of that name (ms since it started).
+long long frame_ms(Controller& c, const std::string& name, bool last) {
+    long long ms = -1;
+    for (const auto& f : c.frames())
+        if (f.name == name && (last || ms < 0))
+            ms = f.ms;
+    return ms;
+}
 
 } // namespace
 
@@ -88,6 +143,121 @@ private Q_SLOTS:
                  qPrintable(r.err));
         // At most the task on its way when the device went: no message for every remaining task.
         QVERIFY2(r.err.count("The instruction is not sent successfully") <= 2, qPrintable(r.err));
+    }
+
+    // probe wakes and polls the controller as an upload does and needs no schedule database.
+    void probe_data() {
+        QTest::addColumn<QString>("kind"); // of the controller on COM1
+        QTest::addColumn<QString>("port");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("text"); // standard output for 0, standard error otherwise
+        QTest::newRow("ready") << "ready"
+                               << "com1" << 0 << "COM1 (DEVICE): ready\n";
+        QTest::newRow("silent") << "silent"
+                                << "COM1" << 3 << "the controller on COM1 did not become ready within 1.5 seconds";
+        QTest::newRow("no device") << "missing"
+                                   << "COM1" << 1 << "vestomark-cli: cannot open COM1 (";
+        QTest::newRow("device path") << "missing"
+                                     << "/nonexistent/ttyUSB9" << 1
+                                     << "vestomark-cli: cannot open /nonexistent/ttyUSB9";
+    }
+    void probe() {
+        QFETCH(QString, kind);
+        QFETCH(QString, port);
+        QFETCH(int, code);
+        QFETCH(QString, text);
+        Controllers controllers({kind});
+        QVERIFY(controllers.started());
+        const ProgramDir program(controllers.devices());
+        // Unanswered, the link polls once a second: a ready controller may need a second poll.
+        const QString wait = kind == "ready" ? "10" : "1.5";
+        const Run r = run_program(program.program(), {"probe", "--port", port, "--wait", wait});
+        QCOMPARE(r.code, code);
+        text.replace("DEVICE", controllers.devices().front());
+        if (code == 0)
+            QCOMPARE(r.out, text);
+        else
+            QVERIFY2(r.err.contains(text) && r.out.isEmpty(), qPrintable(r.out + r.err));
+        if (code == 1)
+            QVERIFY2(r.err.contains("Can not open the currently selected port!"), qPrintable(r.err));
+        if (kind != "missing") {
+            // Woken with idle commands, and nothing else sent.
+            Controller& c = controllers.at(0);
+            QVERIFY(c.count("idle") > 0);
+            QCOMPARE(c.count("idle"), static_cast<int>(c.frames().size()));
+        }
+    }
+
+    // Two controllers take the same week side by side, each exactly what frames lists.
+    void upload_to_two_controllers() {
+        Controllers controllers({"ready", "ready"});
+        QVERIFY(controllers.started());
+        const ProgramDir program(controllers.devices());
+        const Schedule s;
+        for (const char* day : {"MON", "TUE", "WED", "THU", "FRI", "SAT", "SUN"})
+            add_tasks(s, day, 2);
+        const Run r = program.cli(s, {"upload", "--port", "COM1", "--port", "com2", "--all"});
+        QCOMPARE(r.code, 0);
+        QCOMPARE(r.out, QString("COM1: Upload Completed!\nCOM2: Upload Completed!\n"));
+        for (const QString& line : lines(r.err))
+            QVERIFY2(line.startsWith("COM1: ") || line.startsWith("COM2: "), qPrintable(line));
+        QVERIFY2(r.err.contains("COM2: Sunday's task is to download..."), qPrintable(r.err));
+
+        const QStringList expected = lines(s.ok({"frames", "--all"}));
+        for (int i : {0, 1})
+            QCOMPARE(session_frames(controllers.at(i)).mid(0, expected.size()), expected);
+        // Side by side, not one after the other: each controller's week began seconds before the
+        // other's ended (the simulators started within a moment of each other).
+        Controller& a = controllers.at(0);
+        Controller& b = controllers.at(1);
+        QVERIFY(frame_ms(b, "busy query", false) < frame_ms(a, "end of day", true) - 2000);
+        QVERIFY(frame_ms(a, "busy query", false) < frame_ms(b, "end of day", true) - 2000);
+    }
+
+    // A controller that does not answer, or a port that cannot be opened, leaves the others to
+    // complete without waiting for it; the exit code is the worst: 1 before 3.
+    void upload_with_a_port_that_fails_data() {
+        QTest::addColumn<QStringList>("kinds");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("out");
+        QTest::newRow("silent") << QStringList{"ready", "silent"} << 3 << "COM1: Upload Completed!\nCOM2: not ready\n";
+        QTest::newRow("missing") << QStringList{"ready", "missing"} << 1
+                                 << "COM1: Upload Completed!\nCOM2: cannot be opened\n";
+        QTest::newRow("silent and missing") << QStringList{"ready", "silent", "missing"} << 1
+                                            << "COM1: Upload Completed!\nCOM2: not ready\nCOM3: cannot be opened\n";
+    }
+    void upload_with_a_port_that_fails() {
+        QFETCH(QStringList, kinds);
+        QFETCH(int, code);
+        QFETCH(QString, out);
+        Controllers controllers(kinds);
+        QVERIFY(controllers.started());
+        const ProgramDir program(controllers.devices());
+        const Schedule s;
+        add_tasks(s, "MON", 2);
+        // Long enough for the ready controller's second poll on a busy machine.
+        QStringList args{"upload", "MON", "--wait", "6"};
+        for (int i = 1; i <= kinds.size(); ++i)
+            args << "--port" << QString("COM%1").arg(i);
+        const Run r = program.cli(s, args);
+        QCOMPARE(r.code, code);
+        QCOMPARE(r.out, out);
+        // A port that cannot be opened says why, each line under its port.
+        if (const int missing = kinds.indexOf("missing"); missing >= 0) {
+            const QString port = QString("COM%1: ").arg(missing + 1);
+            const QString device = controllers.devices()[missing];
+            QVERIFY2(r.err.contains(port + "Can not open the currently selected port!\n" + port + "Device: " + device +
+                                    "\n" + port + "Nothing is plugged in at " + device + "."),
+                     qPrintable(r.err));
+        }
+        QVERIFY2(r.err.contains("vestomark-cli: the controller on COM2 did not become ready within 6 seconds") ==
+                     (kinds[1] == "silent"),
+                 qPrintable(r.err));
+        Controller& first = controllers.at(0);
+        const QStringList expected = lines(s.ok({"frames", "MON"}));
+        QCOMPARE(session_frames(first).mid(0, expected.size()), expected);
+        // Its session began as soon as it answered, well within the wait for the others.
+        QVERIFY(frame_ms(first, "busy query", false) - frame_ms(first, "idle", false) < 4500);
     }
 };
 

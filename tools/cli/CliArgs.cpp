@@ -87,14 +87,33 @@ session depend on its answers and are not listed.
         {"upload",
          {"--port", "--wait"},
          {"--all"},
-         std::string(R"(Usage: vestomark-cli [--db PATH] upload --port COMn (DAY... | --all) [--wait SECONDS]
+         std::string(R"(Usage: vestomark-cli [--db PATH] upload --port PORT... (DAY... | --all) [--wait SECONDS]
 
-Runs the upload session on port COMn (COM1..COM5; the device behind each name is
-set in vestomark.ini) or on a device given by its path (/dev/serial/by-id/...): waits until the controller gives a ready reply (at most
-SECONDS, default 10), sends the days, shows status and progress on standard error
-and prints the outcome ("Upload Completed!" or the failure text).
+Runs the upload session on PORT: COM1..COM5 (the device behind each name is set
+in vestomark.ini) or a device path beginning with "/". Waits until the controller
+gives a ready reply (at most SECONDS, default 10), sends the days, shows status
+and progress on standard error and prints the outcome ("Upload Completed!" or the
+failure text).
 Exit code 3 when the controller did not become ready in time.
-)") + kDayWords});
+
+With --port given more than once, one session a port runs side by side, each on
+its own link and each waiting at most SECONDS for its own controller. The lines on
+standard error begin with their port ("COM2: "); standard output has one outcome
+line a port, in the order given ("COM1: Upload Completed!"). The exit code is the
+worst of the ports': 1 when any port could not be opened or its upload failed,
+else 3 when any controller did not become ready in time, else 0.
+)") + kDayWords,
+         {"--port"}});
+    specs.push_back({"probe", {"--port", "--wait"}, {}, R"(Usage: vestomark-cli probe --port PORT [--wait SECONDS]
+
+Opens PORT (COM1..COM5 as set in vestomark.ini, or a device path beginning with
+"/") and polls the controller as an upload does, waking it with idle commands,
+until it gives a ready reply (at most SECONDS, default 10). Prints
+"PORT (DEVICE): ready" when it answers. Sends nothing of the schedule and does not
+read the schedule database.
+Exit code 0 when the controller answered, 3 when it did not within SECONDS, 1 when
+the port cannot be opened (the message says why).
+)"});
     specs.push_back({"ports", {}, {}, R"(Usage: vestomark-cli ports
 
 Lists the port names COM1..COM5 with the devices vestomark.ini sets behind them,
@@ -157,8 +176,10 @@ Commands:
   delete DAY STEP...         delete tasks (as DELETE)
   copy FROM TO...            copy a day's tasks to other days
   frames (DAY... | --all)    the frames an upload would send
-  upload --port COMn (DAY... | --all) [--wait SECONDS]
-                             upload to the controller
+  upload --port PORT... (DAY... | --all) [--wait SECONDS]
+                             upload to the controller (to several at once)
+  probe --port PORT [--wait SECONDS]
+                             whether the controller answers
   ports                      the port names, the serial devices found, who may open them
   export FILE                the whole week as JSON
   import FILE                replace the whole week from JSON
@@ -176,7 +197,8 @@ else $XDG_DATA_HOME/vestomark, else ~/.local/share/vestomark. The vestomark laun
 makes that directory on its first run.
 
 Exit codes: 0 done, 1 the operation failed (the message says why), 2 wrong usage,
-3 the controller did not become ready in time.
+3 the controller did not become ready in time. An upload to several ports exits
+with the worst of theirs: 1 before 3 before 0.
 )";
 }
 
@@ -184,7 +206,12 @@ std::optional<std::string> ParsedArgs::value(const std::string& option) const {
     const auto it = values.find(option);
     if (it == values.end())
         return std::nullopt;
-    return it->second;
+    return it->second.front();
+}
+
+std::vector<std::string> ParsedArgs::all_values(const std::string& option) const {
+    const auto it = values.find(option);
+    return it == values.end() ? std::vector<std::string>{} : it->second;
 }
 
 namespace {
@@ -274,8 +301,11 @@ private:
             if (m_out.db)
                 throw UsageError("--db is given twice");
             m_out.db = value;
-        } else if (!m_out.values.emplace(name, value).second) {
-            throw UsageError(name + " is given twice");
+        } else {
+            std::vector<std::string>& given = m_out.values[name];
+            if (!given.empty() && !m_spec->repeatable_options.count(name))
+                throw UsageError(name + " is given twice");
+            given.push_back(value);
         }
     }
 

@@ -34,6 +34,7 @@ struct CommandSpec {
     std::set<std::string> value_options; // "--time", ...
     std::set<std::string> flag_options;  // "--json", ...
     std::string help;
+    std::set<std::string> repeatable_options = {}; // value options that may be given more than once
 };
 
 const std::vector<CommandSpec>& command_specs();
@@ -46,14 +47,18 @@ std::string general_help();
 struct ParsedArgs {
     std::string command; // empty when none was given
     std::vector<std::string> positional;
-    std::map<std::string, std::string> values;
+    std::map<std::string, std::vector<std::string>> values; // in the order given
     std::set<std::string> flags;
     std::optional<std::string> db;
     bool help = false;
 
     bool has(const std::string& option) const { return values.count(option) || flags.count(option); }
+    // The option's value (the first, for a repeatable option).
     std::optional<std::string> value(const std::string& option) const;
+    // Every value of the option, in the order given; empty when it was not given.
+    std::vector<std::string> all_values(const std::string& option) const;
 };
 
-// Throws UsageError for an unknown command or option, a missing value or an option given twice.
+// Throws UsageError for an unknown command or option, a missing value or an option given twice
+// (unless the command lets it repeat).
 ParsedArgs parse_args(const std::vector<std::string>& args);

@@ -62,7 +62,7 @@ int run_command(const CliContext& ctx, const ParsedArgs& args) {
     static const std::pair<const char*, Runner> kRunners[] = {
         {"days", run_days},     {"tasks", run_tasks},   {"add", run_add},       {"modify", run_modify},
         {"delete", run_delete}, {"copy", run_copy},     {"frames", run_frames}, {"upload", run_upload},
-        {"export", run_export}, {"import", run_import}, {"ports", run_ports},
+        {"probe", run_probe},   {"export", run_export}, {"import", run_import}, {"ports", run_ports},
     };
     for (const auto& [name, runner] : kRunners)
         if (args.command == name)

@@ -1,88 +1,45 @@
-// upload: the upload dialog's session on a real port, unattended. The upload link's reader thread
-// polls the controller and hands each read cycle to this (the interface) thread, which serves
-// those hand-offs while it waits - first for a ready reply, then for the session's worker.
+// upload and probe: the upload dialog's session on real ports, unattended. Each port is one
+// PortUpload; several run side by side, driven from this (the interface) thread.
 
 #include "CliText.h"
 #include "Commands.h"
-#include "link/SerialLink.h"
-#include "link/UploadSession.h"
+#include "PortUpload.h"
 #include "schedule/DayModel.h"
 #include "store/ScheduleDatabase.h"
 
-#include <QCoreApplication>
-#include <QEventLoop>
-#include <QTimer>
-
 #include <algorithm>
 #include <cctype>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <mutex>
-#include <unistd.h>
+#include <set>
 
 namespace {
 
-// The upload dialog's face on standard error: status and progress lines and every message. The
-// session's worker and the link monitor both call it, so each line is written whole.
-class StderrUploadView : public UploadView {
-public:
-    explicit StderrUploadView(StderrMessages& messages) : m_messages(messages) {}
-
-    void show_message(const std::string& text, const std::string& caption, Icon icon) override {
-        end_progress_line();
-        m_messages.show_message(text, caption, icon);
-    }
-    // The only question of a session is the monitor's "Upload Completed!"; its answer is unused,
-    // and the outcome is printed from the session itself.
-    bool ask(const std::string&, const std::string&, Icon) override { return true; }
-    void set_status_text(const std::string& text) override {
-        end_progress_line();
-        std::lock_guard lock(m_mutex);
-        if (text == m_status)
-            return;
-        m_status = text;
-        std::fprintf(stderr, "%s\n", text.c_str());
-    }
-    void set_progress(int, int, int) override {}
-    void set_progress_text(const std::string& text) override {
-        if (text.empty())
-            return;
-        std::lock_guard lock(m_mutex);
-        // On a terminal one line is rewritten; in a log each step stands on its own line.
-        if (m_tty) {
-            std::fprintf(stderr, "\r%s", text.c_str());
-            m_open_line = true;
-        } else {
-            std::fprintf(stderr, "%s\n", text.c_str());
-        }
-    }
-    void set_dialog_enabled(bool) override {}
-    void set_start_enabled(bool) override {}
-
-    void end_progress_line() {
-        std::lock_guard lock(m_mutex);
-        if (m_open_line)
-            std::fputc('\n', stderr);
-        m_open_line = false;
-    }
-
-private:
-    StderrMessages& m_messages;
-    mutable std::mutex m_mutex;
-    const bool m_tty = ::isatty(STDERR_FILENO) == 1;
-    bool m_open_line = false;
-    std::string m_status;
-};
-
+// COM1..COM5 in any letter case, or a device path, which is taken as it is.
 std::string port_argument(const std::string& text) {
-    if (AppSettings::is_port_name(text) && text.front() == '/')
-        return text; // a device path names its device directly
+    if (!text.empty() && text.front() == '/')
+        return text;
     std::string name = text;
     std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::toupper(c); });
     if (name.size() != 4 || name.rfind("COM", 0) != 0 || name[3] < '1' || name[3] > '5')
-        throw UsageError("--port " + quote(text) + " is not a port name (COM1 to COM5 or a device path)");
+        throw UsageError("--port " + quote(text) + " is not a port name (COM1 to COM5) or a device path");
     return name;
+}
+
+// The ports of --port, each once.
+std::vector<std::string> ports_argument(const ParsedArgs& args, const char* usage) {
+    const std::vector<std::string> given = args.all_values("--port");
+    if (given.empty())
+        throw UsageError(usage);
+    std::vector<std::string> ports;
+    std::set<std::string> seen;
+    for (const std::string& text : given) {
+        const std::string port = port_argument(text);
+        if (!seen.insert(port).second)
+            throw UsageError("--port " + quote(port) + " is given twice");
+        ports.push_back(port);
+    }
+    return ports;
 }
 
 double wait_argument(const std::optional<std::string>& text) {
@@ -95,70 +52,45 @@ double wait_argument(const std::optional<std::string>& text) {
     return v;
 }
 
-// Stops the link's reader and closes its port on every way out, before the session goes.
-class LinkCloser {
-public:
-    explicit LinkCloser(SerialLink& link) : m_link(link) {}
-    ~LinkCloser() { m_link.close_port(); }
-    LinkCloser(const LinkCloser&) = delete;
-    LinkCloser& operator=(const LinkCloser&) = delete;
-
-private:
-    SerialLink& m_link;
-};
-
 } // namespace
 
 int run_upload(const CliContext& ctx, const ParsedArgs& args) {
-    const auto port = args.value("--port");
-    if (!port)
-        throw UsageError("upload needs --port COMn");
-    const std::string port_name = port_argument(*port);
+    const std::vector<std::string> port_names = ports_argument(args, "upload needs --port COMn");
     const double wait_seconds = wait_argument(args.value("--wait"));
     const std::vector<std::uint8_t> days = days_argument(args, 0);
     std::vector<std::string> day_names;
     for (const std::uint8_t d : days)
         day_names.emplace_back(find_weekday(d)->name);
 
-    auto db = open_schedule(ctx);
-    StderrUploadView view(ctx.messages);
-    // This process's one upload: its own flags, not ready until the controller answers.
-    UploadFlags flags;
-    SerialLink link(ctx.settings, view, ctx.pacer, LinkTexts::upload_link());
-    SerialUploadLine line(link);
-    UploadSession session(flags, line, *db, view);
-    link.set_port_name(port_name);
-    link.set_poll_handler([&session] { session.on_upload_poll(); });
+    const bool several = port_names.size() > 1;
+    StderrLines out;
+    std::vector<std::unique_ptr<PortUpload>> ports;
+    for (const std::string& name : port_names)
+        ports.push_back(std::make_unique<PortUpload>(ctx, out, name, several, day_names, open_schedule(ctx)));
+    serve_ports(ports, wait_seconds);
 
-    // Wakes the waits below regularly, also when the reader has nothing to hand over.
-    QTimer tick;
-    tick.start(20);
-    const auto serve = [] { QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents); };
-
-    LinkCloser closer(link);
-    link.restart();
-    const auto deadline =
-        std::chrono::steady_clock::now() + std::chrono::milliseconds(std::llround(wait_seconds * 1000));
-    while (flags.busy.load() && std::chrono::steady_clock::now() < deadline) {
-        serve();
-        // The reader ends before a stop only when the port could not be opened or set up; it has
-        // shown its message by then, and nothing polls any more.
-        if (!link.reader_running())
-            throw CommandFailed("cannot upload on " + port_name + " (" + ctx.settings.device_for_port(port_name) + ")");
+    std::vector<int> codes;
+    for (const auto& port : ports) {
+        codes.push_back(port->exit_code());
+        if (several)
+            std::printf("%s: %s\n", port->port().c_str(), port->outcome().c_str());
+        else if (port->state() == PortUpload::State::Done)
+            std::printf("%s\n", port->outcome().c_str());
     }
-    if (flags.busy.load()) {
-        view.end_progress_line();
-        std::fprintf(stderr, "vestomark-cli: the controller on %s did not become ready within %g seconds\n",
-                     port_name.c_str(), wait_seconds);
-        return kExitNotReady;
-    }
+    return worst_exit_code(codes);
+}
 
-    session.start_upload(day_names);
-    session.wait_for_worker(serve);
-    view.end_progress_line();
-    // The session's own ending, not whatever message came last (a closing idle command that could
-    // not be sent says so on standard error, but it is not the outcome).
-    const std::string outcome = session.outcome();
-    std::printf("%s\n", outcome.empty() ? UploadSession::kDownloadFailed : outcome.c_str());
-    return outcome == UploadSession::kUploadCompleted ? kExitDone : kExitFailed;
+int run_probe(const CliContext& ctx, const ParsedArgs& args) {
+    const std::vector<std::string> port_names = ports_argument(args, "probe needs --port COMn");
+    const double wait_seconds = wait_argument(args.value("--wait"));
+    StderrLines out;
+    std::vector<std::unique_ptr<PortUpload>> ports;
+    // A probe sends nothing of the schedule: its session gets a connection that is never opened.
+    ports.push_back(std::make_unique<PortUpload>(ctx, out, port_names.front(), false, std::nullopt,
+                                                 std::make_unique<ScheduleDatabase>(std::string())));
+    serve_ports(ports, wait_seconds);
+    const PortUpload& port = *ports.front();
+    if (port.state() == PortUpload::State::Ready)
+        std::printf("%s: %s\n", port.port_and_device().c_str(), port.outcome().c_str());
+    return port.exit_code();
 }

@@ -1,0 +1,128 @@
+#pragma once
+// One port's upload for the command line: the upload dialog's session on a real port, unattended,
+// with its own upload flags, serial link, database connection and view. A session on a port starts
+// (start_session) and ends (end) here and nowhere else. The link's reader thread polls the
+// controller and hands each read cycle to the interface thread; a command drives one or several
+// ports from that thread, serving the hand-offs of all their links (serve_ports) and moving each
+// port on (advance) in between.
+// Threading: the interface thread; the session's worker and the link's reader run on their own.
+
+#include "Commands.h"
+#include "link/SerialLink.h"
+#include "link/UploadSession.h"
+#include "store/ScheduleDatabase.h"
+
+#include <chrono>
+#include <cstddef>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+// Standard error as the ports of one command share it: whole lines, and on a terminal one
+// progress line rewritten in place, which the next whole line ends. Any thread.
+class StderrLines {
+public:
+    StderrLines();
+    void line(const std::string& text);
+    void progress(const std::string& text);
+    void end_progress_line();
+
+private:
+    void end_progress_line_locked();
+
+    std::mutex m_mutex;
+    const bool m_tty;
+    bool m_open_line = false;
+    std::size_t m_open_width = 0;
+};
+
+// The upload dialog's face on standard error: status and progress lines and every message, each
+// line after the port's prefix ("COM2: "; empty for a lone port). The session's worker and the
+// link monitor both call it.
+class StderrUploadView : public UploadView {
+public:
+    StderrUploadView(StderrLines& out, std::string prefix) : m_out(out), m_prefix(std::move(prefix)) {}
+
+    void show_message(const std::string& text, const std::string& caption, Icon icon) override;
+    // The only question of a session is the monitor's "Upload Completed!"; its answer is unused,
+    // and the outcome is printed from the session itself.
+    bool ask(const std::string&, const std::string&, Icon) override { return true; }
+    void set_status_text(const std::string& text) override;
+    void set_progress(int, int, int) override {}
+    void set_progress_text(const std::string& text) override;
+    void set_dialog_enabled(bool) override {}
+    void set_start_enabled(bool) override {}
+
+private:
+    StderrLines& m_out;
+    const std::string m_prefix;
+    std::mutex m_mutex;
+    std::string m_status;
+};
+
+class PortUpload {
+public:
+    enum class State {
+        Waiting,    // polling, no ready reply yet
+        Uploading,  // the session's worker runs
+        Ready,      // ended: the controller answered (a probe, which sends nothing)
+        NotReady,   // ended: no ready reply within the wait
+        OpenFailed, // ended: the port could not be opened or set up
+        Done,       // ended: the session ran; outcome() says how
+    };
+
+    // port: "COM1".."COM5" or a device path. days: the day names to send once the controller is
+    // ready; nullopt for a probe, which ends at the ready reply. db: this port's own connection
+    // (for a probe one never connected: it reads nothing). The context must outlive the port.
+    PortUpload(const CliContext& ctx, StderrLines& out, std::string port, bool prefixed,
+               std::optional<std::vector<std::string>> days, std::unique_ptr<ScheduleDatabase> db);
+    // Waits for a worker still running, then stops the reader and closes the port.
+    ~PortUpload();
+    PortUpload(const PortUpload&) = delete;
+    PortUpload& operator=(const PortUpload&) = delete;
+
+    // Opens the port and starts polling the controller; it has wait_seconds to give a ready reply.
+    void open(double wait_seconds);
+    // Moves the port on once the interface thread has served its links: a ready controller gets
+    // the session (a probe ends there), a finished worker ends it, and the port ends when its
+    // reader could not open it or the wait is over. True once it has ended.
+    bool advance();
+
+    State state() const { return m_state; }
+    const std::string& port() const { return m_port; }
+    // "COM1 (/dev/ttyS0)", or the path alone for a port given by its device path.
+    std::string port_and_device() const;
+    // How the port ended as its outcome line tells it: the session's own ending ("Upload
+    // Completed!", the failure text), or what kept it from a session.
+    std::string outcome() const;
+    // kExitDone, kExitFailed or kExitNotReady, by how the port ended.
+    int exit_code() const;
+
+private:
+    void start_session();
+    void end(State state);
+
+    const CliContext& m_ctx;
+    StderrLines& m_out;
+    const std::string m_port;
+    const std::optional<std::vector<std::string>> m_days;
+    std::unique_ptr<ScheduleDatabase> m_db;
+    StderrUploadView m_view;
+    UploadFlags m_flags; // not ready until the controller answers
+    SerialLink m_link;
+    SerialUploadLine m_line;
+    UploadSession m_session;
+    State m_state = State::Waiting;
+    double m_wait_seconds = 0;
+    std::chrono::steady_clock::time_point m_deadline;
+};
+
+// Opens every port, then serves the interface thread for all of them, moving each on, until every
+// one has ended.
+void serve_ports(const std::vector<std::unique_ptr<PortUpload>>& ports, double wait_seconds);
+
+// The worst of the ports' exit codes: kExitFailed when any failed (could not be opened, or its
+// session failed), else kExitNotReady when any controller did not become ready, else kExitDone.
+int worst_exit_code(const std::vector<int>& codes);
