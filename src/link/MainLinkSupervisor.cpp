@@ -10,20 +10,52 @@ std::string port_question(const std::string& port_name) {
 }
 } // namespace
 
-MainLinkSupervisor::MainLinkSupervisor(const AppSettings& settings, MessageService& messages, Pacer& pacer)
-    : m_messages(messages), m_link(settings, messages, pacer, LinkTexts::main_link()) {
+MainLinkSupervisor::MainLinkSupervisor(const AppSettings& settings, MessageService& messages, Pacer& pacer,
+                                       std::shared_ptr<const PortDiscovery> discovery)
+    : m_messages(messages), m_settings(settings),
+      m_discovery(discovery ? std::move(discovery) : std::make_shared<PortDiscovery>()),
+      m_link(settings, messages, pacer, LinkTexts::main_link()), m_current_port(settings.start_port()),
+      m_confirmed_port(settings.start_port()) {
+    m_link.set_port_discovery(m_discovery);
     m_link.set_poll_handler([this] { on_main_poll(); });
+    for (const auto& name : port_names())
+        m_entries.push_back({name, name, m_settings.device_for_port(name)});
 }
 
 const std::vector<std::string>& MainLinkSupervisor::port_names() {
-    static const std::vector<std::string> names{"COM1", "COM2", "COM3", "COM4", "COM5"};
-    return names;
+    return com_port_names();
 }
 
-int MainLinkSupervisor::index_of(const std::string& port_name) {
-    const auto& names = port_names();
-    const auto it = std::find(names.begin(), names.end(), port_name);
-    return it == names.end() ? -1 : static_cast<int>(it - names.begin());
+int MainLinkSupervisor::index_of(const std::string& port_name) const {
+    const auto it =
+        std::find_if(m_entries.begin(), m_entries.end(), [&](const PortEntry& e) { return e.name == port_name; });
+    return it == m_entries.end() ? -1 : static_cast<int>(it - m_entries.begin());
+}
+
+bool MainLinkSupervisor::refresh_port_entries() {
+    std::vector<PortEntry> entries;
+    for (const auto& name : port_names())
+        entries.push_back({name, name, m_settings.device_for_port(name)});
+    for (const DiscoveredPort& d : m_discovery->discover(m_settings))
+        if (d.mapped_by.empty())
+            entries.push_back({d.port_name(), d.description, d.path});
+    // The port the link is on stays choosable (and shown) even when it is no longer found.
+    for (const std::string* port : {&m_confirmed_port, &m_current_port}) {
+        const bool listed =
+            std::any_of(entries.begin(), entries.end(), [&](const PortEntry& e) { return e.name == *port; });
+        if (!listed && !port->empty())
+            entries.push_back({*port, *port, m_settings.device_for_port(*port)});
+    }
+    if (entries == m_entries)
+        return false;
+    m_entries = std::move(entries);
+    return true;
+}
+
+std::string MainLinkSupervisor::status_text() {
+    if (m_link.setup_failed())
+        m_status.port_failed();
+    return m_status.text(m_now());
 }
 
 void MainLinkSupervisor::set_upload_enabled(bool enabled, bool always_report) {
@@ -35,6 +67,7 @@ void MainLinkSupervisor::set_upload_enabled(bool enabled, bool always_report) {
 
 void MainLinkSupervisor::restart_link() {
     m_link.set_port_name(m_current_port);
+    m_status.watch(m_current_port, m_link.device_for(m_current_port), m_now());
     m_link.restart();
 }
 
@@ -44,7 +77,7 @@ void MainLinkSupervisor::start() {
 
 void MainLinkSupervisor::fill_port_list() {
     set_upload_enabled(false, true);
-    m_current_port = port_names().front();
+    refresh_port_entries();
 }
 
 void MainLinkSupervisor::send_idle_twice() {
@@ -55,6 +88,7 @@ void MainLinkSupervisor::send_idle_twice() {
 
 void MainLinkSupervisor::on_main_poll() {
     if (m_link.first_byte() == kReadyByte) {
+        m_status.answered(m_now());
         m_miss_counter = 0;
         set_upload_enabled(true);
         m_link.set_slow_poll(false);
@@ -64,6 +98,7 @@ void MainLinkSupervisor::on_main_poll() {
     send_idle_twice();
     m_link.set_slow_poll(true);
     if (m_miss_counter > kMissesBeforeTimeout) {
+        m_status.timed_out();
         set_upload_enabled(false);
         send_idle_twice();
         m_link.set_slow_poll(true);
@@ -71,10 +106,9 @@ void MainLinkSupervisor::on_main_poll() {
 }
 
 int MainLinkSupervisor::on_port_selected(int index) {
-    const auto& names = port_names();
-    if (index < 0 || index >= static_cast<int>(names.size()))
+    if (index < 0 || index >= static_cast<int>(m_entries.size()))
         return current_index();
-    m_current_port = names[static_cast<std::size_t>(index)];
+    m_current_port = m_entries[static_cast<std::size_t>(index)].name;
     m_link.request_stop();
     if (m_messages.ask(port_question(m_current_port), kConfirmCaption, MessageService::Icon::Question)) {
         // Still on the previous port; when that port is not open the write simply fails.

@@ -5,11 +5,24 @@
 // events here and shows what the callbacks report.
 // Threading: every member function on the interface thread (the one that constructed it).
 
+#include "link/ControllerStatus.h"
+#include "link/PortDiscovery.h"
 #include "link/SerialLink.h"
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
+
+// One entry of the port list: the name the link opens it by ("COM2" or a device path) and the
+// text the list shows ("COM2", or the description of a discovered device).
+struct PortEntry {
+    std::string name;
+    std::string text;
+    std::string device; // the device path behind the name
+
+    bool operator==(const PortEntry&) const = default;
+};
 
 class MainLinkSupervisor {
 public:
@@ -17,13 +30,22 @@ public:
     // After the upload dialog the first unanswered cycle already counts as a time-out.
     static constexpr int kMissCounterAfterUpload = 3001;
 
-    MainLinkSupervisor(const AppSettings& settings, MessageService& messages, Pacer& pacer);
+    // `discovery` finds the devices the port list offers beyond COM1..COM5 (the system's unless
+    // given). The link starts on the settings' start port.
+    MainLinkSupervisor(const AppSettings& settings, MessageService& messages, Pacer& pacer,
+                       std::shared_ptr<const PortDiscovery> discovery = {});
     ~MainLinkSupervisor();
     MainLinkSupervisor(const MainLinkSupervisor&) = delete;
     MainLinkSupervisor& operator=(const MainLinkSupervisor&) = delete;
 
-    // "COM1".."COM5", the entries of the port list in order.
+    // "COM1".."COM5", the first entries of the port list in order.
     static const std::vector<std::string>& port_names();
+    // The port list: COM1..COM5, then the discovered devices no COM name maps (by description),
+    // then the current port when it is none of those (a path from the settings, or a device that
+    // has gone), shown by its path.
+    const std::vector<PortEntry>& port_entries() const { return m_entries; }
+    // Looks for devices again (the list is about to be shown); true when the entries changed.
+    bool refresh_port_entries();
 
     // Called with the new state whenever UPLOAD is to be enabled or disabled (and once by
     // fill_port_list()).
@@ -33,13 +55,13 @@ public:
 
     // Start-up: start the main link's reader on the current port name.
     void start();
-    // Start-up, after start(): the list shows port_names() with current_index() selected
-    // ("COM1"); UPLOAD is reported disabled.
+    // Start-up, after start(): the list shows port_entries() with current_index() selected (the
+    // start port, "COM1" unless the settings name another); UPLOAD is reported disabled.
     void fill_port_list();
 
-    // The list's selection changed to `index`: asks "Are you sure you want to open the serias
-    // port:..." and moves the link to that port, or goes back to the confirmed port. Returns the
-    // index the list must show afterwards.
+    // The list's selection changed to entry `index`: asks "Are you sure you want to open the
+    // serias port:..." and moves the link to that port, or goes back to the confirmed port.
+    // Returns the index the list must show afterwards.
     int on_port_selected(int index);
     // DISCONNECT: the disconnect command once on the main link; polling goes on.
     void disconnect();
@@ -61,6 +83,12 @@ public:
     // The main link's poll handler (one read cycle's data), run by the link on this thread.
     void on_main_poll();
 
+    // Whether the controller answers on which port and device, since when, or how long it has
+    // been silent, as of now (ControllerStatus).
+    std::string status_text();
+    // The clock of status_text(); tests set their own.
+    void set_clock(std::function<ControllerStatus::Clock::time_point()> now) { m_now = std::move(now); }
+
     bool upload_enabled() const { return m_upload_enabled; }
     int miss_counter() const { return m_miss_counter; }
     const std::string& current_port_name() const { return m_current_port; }
@@ -69,16 +97,21 @@ public:
     SerialLink& link() { return m_link; }
 
 private:
-    static int index_of(const std::string& port_name);
+    int index_of(const std::string& port_name) const;
     void set_upload_enabled(bool enabled, bool always_report = false);
     void send_idle_twice();
     void restart_link();
 
     MessageService& m_messages;
+    const AppSettings m_settings;
+    std::shared_ptr<const PortDiscovery> m_discovery;
     SerialLink m_link;
+    std::vector<PortEntry> m_entries;
+    ControllerStatus m_status;
+    std::function<ControllerStatus::Clock::time_point()> m_now = [] { return ControllerStatus::Clock::now(); };
     std::function<void(bool)> m_upload_enabled_changed;
     bool m_upload_enabled = false;
     int m_miss_counter = 0;
-    std::string m_current_port = "COM1";
-    std::string m_confirmed_port = "COM1";
+    std::string m_current_port;
+    std::string m_confirmed_port;
 };

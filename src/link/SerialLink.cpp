@@ -1,5 +1,6 @@
 #include "link/SerialLink.h"
 
+#include "link/PortErrors.h"
 #include "protocol/DeviceCommands.h"
 
 #include <QMetaObject>
@@ -46,6 +47,7 @@ void SerialLink::restart() {
     }
     std::lock_guard lock(m_mutex);
     m_stop.store(false);
+    m_setup_failed.store(false);
     m_reader_active = true;
     m_reader = std::thread(&SerialLink::run_reader, this, m_port_name);
 }
@@ -99,15 +101,28 @@ void SerialLink::pause_unless_stopped(int ms) {
     m_cv.wait_for(lock, std::chrono::milliseconds(ms), [this] { return m_stop.load(); });
 }
 
+std::string SerialLink::setup_failure(PortStep step, const std::string& port_name, const std::string& device) const {
+    const int error = m_port.last_error();
+    std::vector<DiscoveredPort> found;
+    if (step == PortStep::Open && is_missing_device_error(error))
+        found = (m_discovery ? *m_discovery : PortDiscovery()).discover(m_settings);
+    const std::string first_line =
+        step == PortStep::Open ? with_port_name(m_texts.open_failed, port_name) : m_texts.settings_rejected;
+    return port_error_message(first_line, step, device, error, found);
+}
+
 void SerialLink::run_reader(std::string port_name) {
-    switch (m_port.open(m_settings.device_for_port(port_name))) {
+    const std::string device = m_settings.device_for_port(port_name);
+    switch (m_port.open(device)) {
     case SerialPort::OpenResult::OpenFailed:
         m_open_failed.store(true);
-        hand_off(Handoff::Kind::Message, with_port_name(m_texts.open_failed, port_name));
+        m_setup_failed.store(true);
+        hand_off(Handoff::Kind::Message, setup_failure(PortStep::Open, port_name, device));
         break;
     case SerialPort::OpenResult::SettingsRejected:
         m_open_failed.store(false);
-        hand_off(Handoff::Kind::Message, m_texts.settings_rejected);
+        m_setup_failed.store(true);
+        hand_off(Handoff::Kind::Message, setup_failure(PortStep::LineSettings, port_name, device));
         break;
     case SerialPort::OpenResult::Opened:
         m_open_failed.store(false);

@@ -8,6 +8,8 @@
 // are safe from any thread.
 
 #include "link/LinkWriter.h"
+#include "link/PortDiscovery.h"
+#include "link/PortErrors.h"
 #include "link/SerialPort.h"
 #include "services/Services.h"
 #include "settings/AppSettings.h"
@@ -27,7 +29,8 @@
 class QObject;
 
 // What a link tells the operator when its port cannot be set up (caption "TIP"). The main link
-// and the upload link word these differently. "%s" in open_failed stands for the port name.
+// and the upload link word these differently. "%s" in open_failed stands for the port name. The
+// message adds the device path and the cause after this first line (PortErrors.h).
 struct LinkTexts {
     std::string open_failed;
     std::string settings_rejected;
@@ -55,9 +58,14 @@ public:
     SerialLink(const SerialLink&) = delete;
     SerialLink& operator=(const SerialLink&) = delete;
 
-    // "COM1".."COM5"; used by the next restart().
+    // "COM1".."COM5" or a device path; used by the next restart().
     void set_port_name(const std::string& name) { m_port_name = name; }
     const std::string& port_name() const { return m_port_name; }
+    // The device behind a port name, as the link opens it.
+    std::string device_for(const std::string& port_name) const { return m_settings.device_for_port(port_name); }
+    // What a message about a missing device lists as the devices that exist (the system's unless
+    // set). Set it before restart().
+    void set_port_discovery(std::shared_ptr<const PortDiscovery> discovery) { m_discovery = std::move(discovery); }
 
     // Runs on the interface thread once per read cycle while the reader waits; it may read the
     // buffer (first_byte()) and write frames. Set it before restart().
@@ -76,6 +84,8 @@ public:
     bool port_open() const { return m_port.is_open(); }
     // Set when the last open of the port failed, cleared when it succeeded.
     bool open_failed() const { return m_open_failed.load(); }
+    // Set when the reader ended because the port could not be opened or set up; cleared by restart().
+    bool setup_failed() const { return m_setup_failed.load(); }
     void set_slow_poll(bool on) { m_slow_poll.store(on); }
     bool slow_poll() const { return m_slow_poll.load(); }
 
@@ -105,6 +115,8 @@ private:
     };
 
     void run_reader(std::string port_name);
+    // The message for a port that could not be set up, from the port's last error.
+    std::string setup_failure(PortStep step, const std::string& port_name, const std::string& device) const;
     ReadResult fill_and_read_locked();
     // Reader side: queue the hand-off to the interface thread and wait until it has run (or, for
     // a poll, until a stop withdraws it). False when it was withdrawn.
@@ -118,6 +130,7 @@ private:
     const AppSettings m_settings;
     MessageService& m_messages;
     const LinkTexts m_texts;
+    std::shared_ptr<const PortDiscovery> m_discovery;
     std::string m_port_name = "COM1";
     std::function<void()> m_poll_handler;
 
@@ -129,6 +142,7 @@ private:
     std::atomic<bool> m_stop{false};
     std::atomic<bool> m_slow_poll{false};
     std::atomic<bool> m_open_failed{false};
+    std::atomic<bool> m_setup_failed{false};
     std::atomic<std::uint64_t> m_ready_reads{0};
 
     // Guards the reader's life and the hand-off; never held while a hand-off runs.

@@ -78,15 +78,19 @@ SerialPort::~SerialPort() {
 
 SerialPort::OpenResult SerialPort::open(const std::string& device_path) {
     close();
+    m_last_error.store(0);
     if (device_path.empty())
         return OpenResult::OpenFailed;
     const int fd = ::open(device_path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
+    if (fd < 0) {
+        m_last_error.store(errno);
         return OpenResult::OpenFailed;
+    }
     // TIOCEXCL keeps other unprivileged openers out; the lock also covers privileged ones and
     // other descriptors of this process. A non-terminal is left to the settings step to reject.
     if ((::ioctl(fd, TIOCEXCL) != 0 && errno != ENOTTY) ||
         (::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK)) {
+        m_last_error.store(errno);
         ::close(fd);
         return OpenResult::OpenFailed;
     }
@@ -100,8 +104,10 @@ SerialPort::OpenResult SerialPort::open(const std::string& device_path) {
 
 bool SerialPort::apply_line_settings(int fd) {
     termios current{};
-    if (::tcgetattr(fd, &current) != 0)
+    if (::tcgetattr(fd, &current) != 0) {
+        m_last_error.store(errno);
         return false;
+    }
     const termios wanted = desired_settings(current);
     const bool pty = is_pseudo_terminal(fd);
     if (same_settings(current, wanted))

@@ -36,6 +36,10 @@ public:
     // has it. After SettingsRejected the device stays held (open, and closed only by close()),
     // but nothing is read or written on it: no byte goes out on a line without its settings.
     OpenResult open(const std::string& device_path);
+    // Why the last open() did not give Opened: the errno of the failed open or lock (EACCES, ENOENT,
+    // EBUSY, EWOULDBLOCK, ...), or of reading the line settings (ENOTTY: not a terminal); 0 after
+    // Opened, for an empty path, and when the settings were read but did not take.
+    int last_error() const { return m_last_error.load(); }
     // Whether a device is held, usable or not.
     bool is_open() const { return m_held_fd.load() >= 0; }
 
@@ -85,6 +89,7 @@ private:
     // writes only once its line settings hold.
     std::atomic<int> m_held_fd{-1};
     std::atomic<int> m_fd{-1};
+    std::atomic<int> m_last_error{0};
     mutable std::mutex m_write_mutex;
     std::vector<std::uint8_t> m_unsent;
 };

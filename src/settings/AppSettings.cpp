@@ -31,10 +31,22 @@ AppSettings AppSettings::load(const std::string& directory) {
         if (!v.isEmpty())
             device = v.toStdString();
     }
+    // "com2" names COM2 as well; a path keeps its letter case.
+    QString start = ini.value("ports/start").toString().trimmed();
+    if (!start.startsWith('/'))
+        start = start.toUpper();
+    if (is_port_name(start.toStdString()))
+        s.m_start_port = start.toStdString();
     return s;
 }
 
+bool AppSettings::is_port_name(const std::string& name) {
+    return (name.size() > 1 && name.front() == '/') || defaults().m_ports.count(name) > 0;
+}
+
 std::string AppSettings::device_for_port(const std::string& port_name) const {
+    if (port_name.size() > 1 && port_name.front() == '/')
+        return port_name;
     auto it = m_ports.find(port_name);
     return it == m_ports.end() ? std::string() : it->second;
 }

@@ -2,6 +2,7 @@
 
 #include "ui/ControlIds.h"
 #include "ui/DialogUnits.h"
+#include "ui/PortListBox.h"
 #include "ui/StateButton.h"
 
 #include <QComboBox>
@@ -65,8 +66,9 @@ MainWindowControls MainWindowControls::create(QDialog& window, ControlMap& ids) 
     };
     // A drop-down list's layout height is the height of its open list; closed, it shows one line
     // in a frame, as tall as a time picker beside it.
-    auto drop_down = [&](int id, QRect r) {
-        auto* box = new QComboBox(&window);
+    auto drop_down = [&](int id, QRect r, QComboBox* box = nullptr) {
+        if (!box)
+            box = new QComboBox(&window);
         const int closed = line + 9;
         box->setGeometry(r.x(), r.y(), r.width(), closed);
         box->setMaxVisibleItems(std::max(1, (r.height() - closed) / std::max(1, line)));
@@ -92,7 +94,8 @@ MainWindowControls MainWindowControls::create(QDialog& window, ControlMap& ids) 
         c.days[static_cast<std::size_t>(k)] = day;
     }
     label("SERIAS PORT:", du.rect(35, 41, 56, 9));
-    c.ports = drop_down(ctl::kPortList, du.rect(112, 39, 45, 59));
+    c.ports = new PortListBox(&window);
+    drop_down(ctl::kPortList, du.rect(112, 39, 45, 59), c.ports);
     label("POWER-ON TIME:", du.rect(35, 62, 66, 12));
     c.power_on = picker(ctl::kPowerOn, du.rect(112, 59, 45, 15));
     label("POWER-OFF TIME:", du.rect(35, 84, 70, 11));

@@ -9,6 +9,7 @@
 #include <array>
 
 class CStateButton;
+class PortListBox;
 class QComboBox;
 class QDialog;
 class QLineEdit;
@@ -23,7 +24,7 @@ struct MainWindowControls {
     QPushButton* save = nullptr;
     QPushButton* copy = nullptr;
     std::array<QPushButton*, 7> days{}; // MONDAY..SUNDAY
-    QComboBox* ports = nullptr;
+    PortListBox* ports = nullptr;
     QTimeEdit* power_on = nullptr;
     QTimeEdit* power_off = nullptr;
     QTimeEdit* task_time = nullptr;

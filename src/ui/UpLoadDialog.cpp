@@ -25,6 +25,8 @@
 #include <QThread>
 #include <QTimer>
 
+#include <atomic>
+
 namespace {
 QString qs(std::string_view s) {
     return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
@@ -85,16 +87,33 @@ private:
         else
             QMetaObject::invokeMethod(m_dialog.m_view_context, f, Qt::BlockingQueuedConnection);
     }
+
+public:
+    // Whether the window has yet to take states the worker posted.
+    bool states_pending() const { return m_pending.load() > 0; }
+
+private:
     template <class F>
     void post_to_interface_thread(F f) {
-        if (on_interface_thread())
+        if (on_interface_thread()) {
             f();
-        else
-            QMetaObject::invokeMethod(m_dialog.m_view_context, std::move(f), Qt::QueuedConnection);
+            return;
+        }
+        // Counted before the worker goes on, so that once it has finished the count covers
+        // everything it posted.
+        ++m_pending;
+        QMetaObject::invokeMethod(
+            m_dialog.m_view_context,
+            [this, f = std::move(f)] {
+                f();
+                --m_pending;
+            },
+            Qt::QueuedConnection);
     }
 
     CUpLoadDialog& m_dialog;
     MessageService& m_messages;
+    std::atomic<int> m_pending{0};
 };
 
 CUpLoadDialog::CUpLoadDialog(UploadDialogServices services, QWidget* parent)
@@ -271,7 +290,8 @@ void CUpLoadDialog::end_opening() {
 }
 
 bool CUpLoadDialog::uploading() const {
-    return m_session && m_session->worker_running();
+    // A session counts as running until the window shows the state its worker left behind.
+    return (m_session && m_session->worker_running()) || (m_view && m_view->states_pending());
 }
 
 std::vector<std::string> CUpLoadDialog::checked_day_names() const {

@@ -11,6 +11,7 @@
 #include "ui/DayChangeMarks.h"
 #include "ui/DialogKeys.h"
 #include "ui/MessageBoxService.h"
+#include "ui/PortListBox.h"
 #include "ui/StateButton.h"
 
 #include <QAction>
@@ -57,10 +58,13 @@ bool connect_to(ScheduleDatabase& db, const std::string& path) {
 CVESTOMARKDlg::CVESTOMARKDlg(MainWindowServices services, QWidget* parent)
     : QDialog(parent), m_services(std::move(services)), m_db(m_services.settings.database_password()),
       m_editor(m_db, m_services.messages),
-      m_main_link(std::make_unique<MainLinkSupervisor>(m_services.settings, m_services.messages, m_services.pacer)) {
+      m_main_link(std::make_unique<MainLinkSupervisor>(m_services.settings, m_services.messages, m_services.pacer,
+                                                       m_services.port_discovery)) {
     m_main_link->set_upload_enabled_handler([this](bool enabled) {
         if (m_controls.created())
             m_controls.upload->setEnabled(enabled);
+        if (m_link_view)
+            m_link_view->show_status();
     });
     m_upload_dialog =
         std::make_unique<CUpLoadDialog>(UploadDialogServices{m_services.messages, m_services.pacer, m_upload_flags,
@@ -76,6 +80,8 @@ CVESTOMARKDlg::CVESTOMARKDlg(MainWindowServices services, QWidget* parent)
 CVESTOMARKDlg::~CVESTOMARKDlg() {
     // The reader ends before anything it reports to goes away.
     m_main_link->set_upload_enabled_handler({});
+    delete m_link_view;
+    m_link_view = nullptr;
     m_main_link->shutdown();
     // The controls outlive the editor by a moment (Qt deletes them with the base class) and may
     // still signal while they go: nothing may reach the editor from them any more.
@@ -266,22 +272,17 @@ void CVESTOMARKDlg::load_from_database() {
 
 void CVESTOMARKDlg::fill_port_list() {
     note_step("fill_port_list");
-    QComboBox* ports = m_controls.ports;
-    {
-        const QSignalBlocker block(ports);
-        ports->clear();
-        for (const auto& name : MainLinkSupervisor::port_names())
-            ports->addItem(QString::fromStdString(name));
-        // UPLOAD waits for the controller's first ready reply (the supervisor reports it disabled).
-        m_main_link->fill_port_list();
-        ports->setCurrentIndex(m_main_link->current_index());
-    }
+    // UPLOAD waits for the controller's first ready reply (the supervisor reports it disabled).
+    m_main_link->fill_port_list();
+    m_link_view->fill_ports();
     m_controls.upload->setEnabled(m_main_link->upload_enabled());
+    m_link_view->show_status();
 }
 
 void CVESTOMARKDlg::connect_link_controls() {
     // activated: the operator's choice only, so putting back the confirmed port asks nothing.
     connect(m_controls.ports, &QComboBox::activated, this, &CVESTOMARKDlg::on_port_selected);
+    m_link_view = new MainLinkView(*m_main_link, *m_controls.ports, *m_controls.upload, this);
     connect(m_controls.disconnect, &QPushButton::clicked, this, [this] { m_main_link->disconnect(); });
 }
 

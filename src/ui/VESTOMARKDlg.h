@@ -26,6 +26,7 @@
 #include <string_view>
 #include <vector>
 
+class MainLinkView;
 class QAction;
 
 // What the window is given: the real services in the program, scripted ones in tests.
@@ -38,6 +39,8 @@ struct MainWindowServices {
     std::string program_directory;
     // Told the name of every start-up, reload and command step as it runs; may be empty.
     std::function<void(std::string_view step)> step_observer;
+    // Finds the devices the port list offers beyond COM1..COM5; the system's when empty.
+    std::shared_ptr<const PortDiscovery> port_discovery = nullptr;
 };
 
 class CVESTOMARKDlg : public QDialog {
@@ -149,6 +152,8 @@ private:
     bool m_initialised = false;
     std::optional<int> m_exit_code;
     std::unique_ptr<MainLinkSupervisor> m_main_link;
+    // The port list and UPLOAD's status text, shown from m_main_link (a child of the window).
+    MainLinkView* m_link_view = nullptr;
     // What the upload dialog's sessions learn of the controller, kept from one UPLOAD to the next.
     UploadFlags m_upload_flags;
     // One upload dialog for the whole run, opened again at each UPLOAD.

@@ -33,6 +33,12 @@ must_not_link vm_settings vm_store vm_schedule vm_link
 must_not_link vm_schedule vm_link vm_settings
 must_not_link vm_link vm_schedule
 
+# Qt SerialPort only discovers devices, and only in the link: the line itself is the link's own
+# termios port (space parity with parity checking off, pseudo-terminals, exclusive open).
+for lib in vm_protocol vm_services vm_store vm_settings vm_schedule; do
+    must_not_link "$lib" Qt6::SerialPort
+done
+
 # includes FOLDER PATTERN: the files of src/FOLDER that include a header matching PATTERN.
 includes() { grep -lE "^#include [<\"]$2" "$src/src/$1"/*.h "$src/src/$1"/*.cpp 2>/dev/null; }
 for folder in protocol services store schedule; do
@@ -46,6 +52,12 @@ for folder in protocol services store settings schedule link; do
 done
 for f in $(includes schedule 'link/') $(includes link 'schedule/') $(includes settings 'store/'); do
     fail "$f crosses to a floor beside it"
+done
+for folder in protocol services store settings schedule link ui app; do
+    for f in $(includes "$folder" 'QSerialPort>'); do fail "$f opens a line through Qt SerialPort"; done
+done
+for folder in protocol services store settings schedule ui app; do
+    for f in $(includes "$folder" 'QSerialPortInfo'); do fail "$f discovers devices outside the link"; done
 done
 # One include root: headers of the project are named with their folder.
 for f in "$src"/src/*/*.h "$src"/src/*/*.cpp; do

@@ -533,6 +533,9 @@ private Q_SLOTS:
         QTest::addColumn<QString>("message");
         QTest::newRow("silent controller") << true << 3 << "did not become ready within 1.5 seconds";
         QTest::newRow("no device") << false << 1 << "Can not open the currently selected port!";
+        QTest::newRow("no device, its cause")
+            << false << 1
+            << "Can not open the currently selected port!\nDevice: <sim>\nNothing is plugged in at <sim>.";
     }
     void upload_without_a_ready_controller() {
         QFETCH(bool, simulator);
@@ -549,6 +552,7 @@ private Q_SLOTS:
         const Schedule s;
         add_worked_example(s);
         const Run r = program.cli(s, {"upload", "--port", "COM1", "--all", "--wait", "1.5", "--force"});
+        message.replace("<sim>", sim);
         QCOMPARE(r.code, code);
         QVERIFY2(r.err.contains(message), qPrintable(r.err));
         QVERIFY(r.out.isEmpty());
@@ -557,6 +561,53 @@ private Q_SLOTS:
             QVERIFY(controller->count("idle") > 0);
             QCOMPARE(controller->count("idle"), static_cast<int>(controller->frames().size()));
         }
+    }
+
+    // A device path is taken wherever a port name is.
+    void upload_to_a_device_path() {
+        QTemporaryDir links;
+        const QString sim = links.path() + "/controller";
+        Controller controller(sim.toStdString());
+        QVERIFY(controller.started());
+        const ProgramDir program(links.path() + "/nothing-here");
+        const Schedule s;
+        add_worked_example(s);
+        // The worked example holds tasks the check finds fault with; they go as they are.
+        const Run r = program.cli(s, {"upload", "--port", sim, "WED", "--force"});
+        QCOMPARE(r.code, 0);
+        QCOMPARE(r.out, QString("Upload Completed!\n"));
+        QVERIFY(controller.count("busy query") > 0);
+    }
+
+    // ports: COM1..COM5 with their devices first, whether each exists and may be opened; a
+    // pseudo-terminal (the simulator's) is never listed as found.
+    void ports_lists_the_port_names_and_their_devices_data() {
+        QTest::addColumn<bool>("present");
+        QTest::addColumn<QString>("access");
+        QTest::newRow("device present") << true << "permitted";
+        QTest::newRow("device missing") << false << "missing";
+    }
+    void ports_lists_the_port_names_and_their_devices() {
+        QFETCH(bool, present);
+        QFETCH(QString, access);
+        QTemporaryDir links;
+        const QString device = links.path() + "/ttyUSB0";
+        QFile node(device);
+        if (present)
+            QVERIFY(node.open(QIODevice::WriteOnly));
+        Controller controller((links.path() + "/controller").toStdString());
+        QVERIFY(controller.started());
+        const ProgramDir program(device);
+        const Schedule s;
+        const Run r = program.cli(s, {"ports"});
+        QCOMPARE(r.code, 0);
+        const QStringList out = lines(r.out);
+        QVERIFY(out.size() >= 6);
+        QCOMPARE(out[0], QString("PORT\tDEVICE\tACCESS\tDESCRIPTION"));
+        QCOMPARE(out[1], "COM1\t" + device + "\t" + access + "\t");
+        for (int n = 2; n <= 5; ++n)
+            QVERIFY2(out[n].startsWith(QString("COM%1\t/dev/ttyS%2\t").arg(n).arg(n - 1)), qPrintable(out[n]));
+        QVERIFY2(!r.out.contains("/dev/pts/"), qPrintable(r.out));
     }
 };
 

@@ -242,6 +242,14 @@ private Q_SLOTS:
         const Run r = program.cli(s, args);
         QCOMPARE(r.code, code);
         QCOMPARE(r.out, out);
+        // A port that cannot be opened says why, each line under its port.
+        if (const int missing = kinds.indexOf("missing"); missing >= 0) {
+            const QString port = QString("COM%1: ").arg(missing + 1);
+            const QString device = controllers.devices()[missing];
+            QVERIFY2(r.err.contains(port + "Can not open the currently selected port!\n" + port + "Device: " + device +
+                                    "\n" + port + "Nothing is plugged in at " + device + "."),
+                     qPrintable(r.err));
+        }
         QVERIFY2(r.err.contains("vestomark-cli: the controller on COM2 did not become ready within 6 seconds") ==
                      (kinds[1] == "silent"),
                  qPrintable(r.err));

@@ -90,7 +90,19 @@ void PortMap::set(const std::map<std::string, std::string>& devices) {
         const std::string device = it != devices.end() ? it->second : path("missing-" + name);
         ini.setValue("ports/" + QString::fromStdString(name), QString::fromStdString(device));
     }
+    if (const auto it = devices.find("start"); it != devices.end())
+        ini.setValue("ports/start", QString::fromStdString(it->second));
     ini.sync();
+}
+
+std::vector<PortRecord> FakeEnumerator::ports() const {
+    std::lock_guard lock(m_mutex);
+    return m_records;
+}
+
+void FakeEnumerator::set(std::vector<PortRecord> records) {
+    std::lock_guard lock(m_mutex);
+    m_records = std::move(records);
 }
 
 Controller::Controller(const std::string& link_path, const QStringList& extra) : m_link_path(link_path) {

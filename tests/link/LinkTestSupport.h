@@ -5,6 +5,7 @@
 
 #include "Fakes.h"
 #include "link/LinkWriter.h"
+#include "link/PortDiscovery.h"
 #include "protocol/HexText.h"
 #include "settings/AppSettings.h"
 
@@ -49,7 +50,8 @@ private:
 // Port names mapped to device paths through vestomark.ini in a temporary directory.
 class PortMap {
 public:
-    // Each port name not given maps to a path that does not exist.
+    // Each port name not given maps to a path that does not exist; a "start" entry is written as
+    // the start port.
     explicit PortMap(const std::map<std::string, std::string>& devices = {});
     AppSettings settings() const { return AppSettings::load(m_dir.path().toStdString()); }
     // A path inside the directory, for a simulator's link.
@@ -60,6 +62,18 @@ public:
 
 private:
     QTemporaryDir m_dir;
+};
+
+// Serial devices as the test says they are; they may change while a discovery uses them.
+class FakeEnumerator : public PortEnumerator {
+public:
+    explicit FakeEnumerator(std::vector<PortRecord> records = {}) : m_records(std::move(records)) {}
+    std::vector<PortRecord> ports() const override;
+    void set(std::vector<PortRecord> records);
+
+private:
+    mutable std::mutex m_mutex;
+    std::vector<PortRecord> m_records;
 };
 
 // The controller simulator, running until destroyed.

@@ -27,9 +27,12 @@ struct Rig {
     FakeMessages messages;
     FakePacer pacer;
     std::vector<bool> upload_states;
+    // The serial devices discovery finds (none unless a test says so).
+    std::shared_ptr<FakeEnumerator> found = std::make_shared<FakeEnumerator>();
 
     std::unique_ptr<MainLinkSupervisor> make() {
-        auto s = std::make_unique<MainLinkSupervisor>(ports.settings(), messages, pacer);
+        auto s = std::make_unique<MainLinkSupervisor>(ports.settings(), messages, pacer,
+                                                      std::make_shared<PortDiscovery>(found, ports.path("by-id")));
         s->set_upload_enabled_handler([this](bool on) { upload_states.push_back(on); });
         return s;
     }
@@ -56,6 +59,11 @@ private Q_SLOTS:
     void quit_path_data();
     void quit_path();
     void upload_frees_the_port_and_counts_a_time_out_after();
+    void port_list_offers_discovered_devices();
+    void start_port_data();
+    void start_port();
+    void status_follows_the_controller_data();
+    void status_follows_the_controller();
 };
 
 void MainLinkSupervisorTest::ready_controller_enables_upload() {
@@ -120,7 +128,9 @@ void MainLinkSupervisorTest::missing_device_then_another_port() {
     QCOMPARE(entries[0].text, port_question("COM3"));
     QCOMPARE(entries[0].caption, std::string("Confirm Operation"));
     QCOMPARE(entries[0].icon, MessageService::Icon::Question);
-    QCOMPARE(entries[1].text, std::string("Serias port\"COM3\" can not be opened successfully,please try again!"));
+    // The cause follows on the lines after (see the serial link's tests).
+    QCOMPARE(entries[1].text.substr(0, entries[1].text.find('\n')),
+             std::string("Serias port\"COM3\" can not be opened successfully,please try again!"));
     QCOMPARE(entries[1].caption, std::string("TIP"));
     QVERIFY(sup->link().open_failed());
     // The reader ends a moment after its message has been shown.
@@ -260,6 +270,117 @@ void MainLinkSupervisorTest::upload_frees_the_port_and_counts_a_time_out_after()
     sup->shutdown();
     QTRY_COMPARE(ctl.count("idle"), idle_frames_for(misses_before) + 4);
     QVERIFY(!sup->upload_enabled());
+}
+
+namespace {
+std::vector<std::string> entry_texts(const MainLinkSupervisor& sup) {
+    std::vector<std::string> out;
+    for (const auto& e : sup.port_entries())
+        out.push_back(e.text);
+    return out;
+}
+std::string make_node(const PortMap& ports, const std::string& name) {
+    QFile f(QString::fromStdString(ports.path(name)));
+    if (!f.open(QIODevice::WriteOnly))
+        return {};
+    return ports.path(name);
+}
+} // namespace
+
+void MainLinkSupervisorTest::port_list_offers_discovered_devices() {
+    Rig rig;
+    const std::string usb0 = make_node(rig.ports, "ttyUSB0");
+    const std::string usb1 = make_node(rig.ports, "ttyUSB1");
+    const std::string usb2 = make_node(rig.ports, "ttyUSB2");
+    rig.ports.set({{"COM2", usb1}});
+    rig.found->set({{usb0, "FTDI", "FT232R USB UART", "A5"}, {usb1, "Prolific", "PL2303", ""}});
+    auto sup = rig.started();
+    const std::vector<std::string> com{"COM1", "COM2", "COM3", "COM4", "COM5"};
+    auto expected = com;
+    expected.push_back("FTDI FT232R USB UART (serial A5)"); // the one COM2 maps is not offered again
+    QCOMPARE(entry_texts(*sup), expected);
+    QCOMPARE(sup->port_entries()[5].name, usb0);
+    QCOMPARE(sup->current_index(), 0);
+    QTRY_VERIFY(!sup->link().reader_running()); // COM1 has no device
+    rig.messages.clear();
+
+    // Choosing it asks as for a COM name and moves the link to the device by its path (a plain file
+    // here, which takes no line settings).
+    QCOMPARE(sup->on_port_selected(5), 5);
+    QCOMPARE(rig.messages.entries().front().text, port_question(usb0));
+    QCOMPARE(sup->confirmed_port_name(), usb0);
+    QCOMPARE(sup->link().port_name(), usb0);
+    QTRY_VERIFY(rig.messages.entries().size() == 2);
+    QCOMPARE(rig.messages.entries()[1].text.substr(0, rig.messages.entries()[1].text.find('\n')),
+             std::string("Setting Exception"));
+    QVERIFY(rig.messages.entries()[1].text.find("Device: " + usb0) != std::string::npos);
+
+    // Unplugged and another plugged in: the list shows the new one, and keeps the current port by its path.
+    rig.found->set({{usb2, "QinHeng", "CH340", ""}});
+    QVERIFY(sup->refresh_port_entries());
+    expected.resize(5);
+    expected.push_back("QinHeng CH340");
+    expected.push_back(usb0);
+    QCOMPARE(entry_texts(*sup), expected);
+    QCOMPARE(sup->current_index(), 6);
+    QVERIFY(!sup->refresh_port_entries());
+}
+
+void MainLinkSupervisorTest::start_port_data() {
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<int>("index");
+    QTest::newRow("not set") << "" << 0;
+    QTest::newRow("COM2") << "COM2" << 1;
+    QTest::newRow("a device path") << "path" << 5;
+}
+
+// The link starts on the port the settings name; by a path it reaches the controller directly.
+void MainLinkSupervisorTest::start_port() {
+    QFETCH(QString, start);
+    QFETCH(int, index);
+    Rig rig;
+    Controller ctl(rig.ports.path("ctl"));
+    QVERIFY(ctl.started());
+    std::map<std::string, std::string> map{{"COM1", rig.ports.path("ctl")}, {"COM2", rig.ports.path("ctl")}};
+    if (!start.isEmpty())
+        map["start"] = start == "path" ? rig.ports.path("ctl") : start.toStdString();
+    rig.ports.set(map);
+    auto sup = rig.started();
+    QCOMPARE(sup->current_index(), index);
+    QCOMPARE(sup->port_entries()[static_cast<std::size_t>(index)].name, map.count("start") ? map["start"] : "COM1");
+    QTRY_VERIFY_WITH_TIMEOUT(sup->upload_enabled(), kCycles);
+    QVERIFY(rig.messages.entries().empty());
+}
+
+void MainLinkSupervisorTest::status_follows_the_controller_data() {
+    QTest::addColumn<QString>("controller"); // "ready", "silent" or "" (no device)
+    QTest::addColumn<QString>("status");     // <path>: the device
+    QTest::newRow("answering") << "ready"
+                               << "The controller answers on COM1 (<path>), since 10:00:00.";
+    QTest::newRow("silent") << "silent"
+                            << "No controller has answered on COM1 (<path>) for 0 s (since 10:00:00).";
+    QTest::newRow("no device") << ""
+                               << "COM1 (<path>) cannot be opened: no controller can answer there.";
+}
+
+void MainLinkSupervisorTest::status_follows_the_controller() {
+    QFETCH(QString, controller);
+    QFETCH(QString, status);
+    qputenv("TZ", "UTC");
+    tzset();
+    Rig rig;
+    std::unique_ptr<Controller> ctl;
+    if (!controller.isEmpty()) {
+        ctl = std::make_unique<Controller>(rig.ports.path("ctl"), QStringList{"--mode", controller});
+        QVERIFY(ctl->started());
+    }
+    rig.ports.set({{"COM1", rig.ports.path("ctl")}});
+    auto sup = rig.make();
+    sup->set_clock([] { return ControllerStatus::Clock::from_time_t(36000); }); // 10:00:00
+    sup->start();
+    sup->fill_port_list();
+    const std::string expected = status.replace("<path>", QString::fromStdString(rig.ports.path("ctl"))).toStdString();
+    QTRY_COMPARE_WITH_TIMEOUT(sup->status_text(), expected, kCycles);
 }
 
 QTEST_GUILESS_MAIN(MainLinkSupervisorTest)

@@ -378,34 +378,57 @@ void SerialLinkTest::handoff_runs_on_interface_thread_while_reader_waits() {
 void SerialLinkTest::setup_failures_are_reported_data() {
     QTest::addColumn<bool>("upload_link");
     QTest::addColumn<QString>("device");
-    QTest::addColumn<QString>("expected");
+    QTest::addColumn<QString>("expected"); // the first line, as it always was
+    QTest::addColumn<QString>("cause");    // the line after "Device: <path>"; <path> stands for the device
     QTest::addColumn<bool>("open_failed");
-    QTest::newRow("main link, missing device")
-        << false << "missing"
-        << "Serias port\"COM3\" can not be opened successfully,please try again!" << true;
+    QTest::newRow("main link, missing device") << false << "missing"
+                                               << "Serias port\"COM3\" can not be opened successfully,please try again!"
+                                               << "Nothing is plugged in at <path>." << true;
     QTest::newRow("upload link, missing device") << true << "missing"
-                                                 << "Can not open the currently selected port!" << true;
+                                                 << "Can not open the currently selected port!"
+                                                 << "Nothing is plugged in at <path>." << true;
+    QTest::newRow("main link, locked by another open")
+        << false << "locked"
+        << "Serias port\"COM3\" can not be opened successfully,please try again!"
+        << "Another program holds <path>. Close that program (or end its use of the port), then choose the port again."
+        << true;
     QTest::newRow("main link, not a serial line") << false << "plain-file"
-                                                  << "Setting Exception" << false;
+                                                  << "Setting Exception"
+                                                  << "<path> is not a serial port." << false;
     QTest::newRow("upload link, not a serial line") << true << "plain-file"
-                                                    << "Serias Port Setting Exception!" << false;
+                                                    << "Serias Port Setting Exception!"
+                                                    << "<path> is not a serial port." << false;
 }
 
 void SerialLinkTest::setup_failures_are_reported() {
     QFETCH(bool, upload_link);
     QFETCH(QString, device);
     QFETCH(QString, expected);
+    QFETCH(QString, cause);
     QFETCH(bool, open_failed);
 
     PortMap ports;
+    Pty pty;
+    SerialPort holder;
+    std::string path = ports.path("missing-COM3");
     if (device == "plain-file") {
-        QFile file(QString::fromStdString(ports.path("plain-file")));
+        path = ports.path("plain-file");
+        QFile file(QString::fromStdString(path));
         QVERIFY(file.open(QIODevice::WriteOnly));
-        ports.set({{"COM3", ports.path("plain-file")}});
+    } else if (device == "locked") {
+        path = pty.slave_path();
+        QCOMPARE(holder.open(path), SerialPort::OpenResult::Opened);
     }
+    ports.set({{"COM3", path}});
     FakeMessages messages;
     FakePacer pacer;
     SerialLink link(ports.settings(), messages, pacer, upload_link ? LinkTexts::upload_link() : LinkTexts::main_link());
+    // A missing device's message lists the devices that exist.
+    auto found =
+        std::make_shared<FakeEnumerator>(std::vector<PortRecord>{{ports.path("ttyUSB7"), "FTDI", "FT232R", "A5"}});
+    QFile node(QString::fromStdString(ports.path("ttyUSB7")));
+    QVERIFY(node.open(QIODevice::WriteOnly));
+    link.set_port_discovery(std::make_shared<PortDiscovery>(found));
     link.set_port_name("COM3");
     bool polled = false;
     link.set_poll_handler([&] { polled = true; });
@@ -413,9 +436,17 @@ void SerialLinkTest::setup_failures_are_reported() {
     link.restart();
     QTRY_VERIFY(!messages.entries().empty());
     QTRY_VERIFY(!link.reader_running());
+    QVERIFY(link.setup_failed());
     const auto entries = messages.entries();
     QCOMPARE(entries.size(), std::size_t(1));
-    QCOMPARE(QString::fromStdString(entries[0].text), expected);
+    const QStringList lines = QString::fromStdString(entries[0].text).split('\n');
+    QCOMPARE(lines.value(0), expected);
+    QCOMPARE(lines.value(1), "Device: " + QString::fromStdString(path));
+    QCOMPARE(lines.value(2), QString(cause).replace("<path>", QString::fromStdString(path)));
+    if (device == "missing")
+        QCOMPARE(lines.mid(3),
+                 (QStringList{"Serial devices found on this computer:",
+                              "    FTDI FT232R (serial A5): " + QString::fromStdString(ports.path("ttyUSB7"))}));
     QCOMPARE(entries[0].caption, std::string("TIP"));
     QCOMPARE(link.open_failed(), open_failed);
     QVERIFY(!polled);

@@ -1,4 +1,5 @@
 #include "Fakes.h"
+#include "LinkTestSupport.h"
 #include "ScheduleFiles.h"
 #include "TestDb.h"
 #include "link/DayChanges.h"
@@ -74,12 +75,24 @@ struct Shell {
     Steps steps;
     std::unique_ptr<CVESTOMARKDlg> window;
 
-    explicit Shell(const QByteArray& title = "VESTOMARK") {
+    // `found`: the serial devices the port list finds (the system's when empty); `ports_ini`: lines
+    // added to the [ports] section of vestomark.ini.
+    explicit Shell(const QByteArray& title = "VESTOMARK", std::shared_ptr<const PortEnumerator> found = {},
+                   const QByteArray& ports_ini = {}) {
         write_file(db.dir() + "/config.ini", title);
         QDir::setCurrent(QString::fromStdString(db.dir()));
+        AppSettings settings = offline_settings(db.dir());
+        if (!ports_ini.isEmpty()) {
+            QFile ini(QString::fromStdString(db.dir()) + "/" + AppSettings::file_name());
+            if (ini.open(QIODevice::Append))
+                ini.write(ports_ini);
+            ini.close();
+            settings = AppSettings::load(db.dir());
+        }
+        auto discovery = found ? std::make_shared<PortDiscovery>(found, db.dir() + "/by-id") : nullptr;
         window = std::make_unique<CVESTOMARKDlg>(
-            MainWindowServices{messages, files, pacer, offline_settings(db.dir()), db.dir(),
-                               [this](std::string_view step) { steps.emplace_back(step); }});
+            MainWindowServices{messages, files, pacer, settings, db.dir(),
+                               [this](std::string_view step) { steps.emplace_back(step); }, discovery});
     }
     Shell(const Shell&) = delete;
 
@@ -641,6 +654,75 @@ private Q_SLOTS:
         QVERIFY(texts.contains(QStringLiteral("VESTOMARK 1.0 版")));
         QCOMPARE(texts.size(), 2);
         QVERIFY(s.window->isVisible());
+    }
+
+    // The port list: COM1..COM5 as ever, then the devices found that no COM name maps, by their
+    // description; opening the list looks again; choosing a device works as choosing a COM name.
+    void portListOffersFoundDevices() {
+        QTemporaryDir scratch;
+        const std::string usb0 = scratch.path().toStdString() + "/ttyUSB0";
+        const std::string usb1 = scratch.path().toStdString() + "/ttyUSB1";
+        write_file(usb0, "");
+        write_file(usb1, "");
+        auto found = std::make_shared<FakeEnumerator>(std::vector<PortRecord>{{usb0, "FTDI", "FT232R USB UART", "A5"}});
+        Shell s("VESTOMARK", found);
+        QVERIFY(!s.init());
+        auto* ports = s.control<QComboBox>(ctl::kPortList);
+        const auto texts = [ports] {
+            QStringList t;
+            for (int i = 0; i < ports->count(); ++i)
+                t << ports->itemText(i);
+            return t;
+        };
+        const QStringList com{"COM1", "COM2", "COM3", "COM4", "COM5"};
+        QCOMPARE(texts(), com + QStringList{"FTDI FT232R USB UART (serial A5)"});
+        QCOMPARE(ports->currentIndex(), 0);
+        QCOMPARE(ports->itemData(5, Qt::ToolTipRole).toString(), QString::fromStdString(usb0));
+
+        found->set({{usb0, "FTDI", "FT232R USB UART", "A5"}, {usb1, "QinHeng", "CH340", ""}});
+        QCOMPARE(ports->count(), 6); // not before the list opens
+        ports->showPopup();
+        QCOMPARE(texts(), com + QStringList({"FTDI FT232R USB UART (serial A5)", "QinHeng CH340"}));
+        ports->hidePopup();
+
+        s.messages.clear();
+        s.messages.queue_answers({true});
+        ports->setCurrentIndex(6);
+        Q_EMIT ports->activated(6);
+        QCOMPARE(s.messages.entries().front().text, "Are you sure you want to open the serias port:\"" + usb1 + "\"?");
+        QCOMPARE(s.window->main_link().confirmed_port_name(), usb1);
+        QCOMPARE(ports->currentIndex(), 6);
+    }
+
+    void startPortFromSettings_data() {
+        QTest::addColumn<QByteArray>("start");
+        QTest::addColumn<int>("index");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("not set") << QByteArray() << 0 << "COM1";
+        QTest::newRow("COM2") << QByteArray("start=COM2\n") << 1 << "COM2";
+        QTest::newRow("a device path") << QByteArray("start=/dev/ttyUSB9\n") << 5 << "/dev/ttyUSB9";
+    }
+    void startPortFromSettings() {
+        QFETCH(QByteArray, start);
+        QFETCH(int, index);
+        QFETCH(QString, shown);
+        Shell s("VESTOMARK", std::make_shared<FakeEnumerator>(), start);
+        QVERIFY(!s.init());
+        auto* ports = s.control<QComboBox>(ctl::kPortList);
+        QCOMPARE(ports->currentIndex(), index);
+        QCOMPARE(ports->currentText(), shown);
+        QCOMPARE(s.window->main_link().link().port_name(), shown.toStdString());
+    }
+
+    // UPLOAD says what the controller does, and says it again as that changes, untouched.
+    void uploadTooltipTellsTheControllerState() {
+        Shell s("VESTOMARK", std::make_shared<FakeEnumerator>());
+        QVERIFY(!s.init());
+        auto* upload = s.control<QPushButton>(ctl::kUpload);
+        const QString expected =
+            QString("COM1 (%1/no-port-1) cannot be opened: no controller can answer there.").arg(s.db.dir().c_str());
+        QTRY_COMPARE(upload->toolTip(), expected);
+        QCOMPARE(upload->accessibleDescription(), expected);
     }
 };
 

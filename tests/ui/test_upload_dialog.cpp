@@ -25,6 +25,7 @@
 #include <QPushButton>
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
 #include <numeric>
 
@@ -376,8 +377,16 @@ void UploadDialogTest::closing_while_the_monitor_runs() {
         QVERIFY(link->reader_running() || port == "COM3");
         if (round % 2)
             QTest::qWait(300);
-        if (port == "COM3")
-            QTRY_VERIFY(rig.messages.contains("Can not open the currently selected port!"));
+        if (port == "COM3") { // the message's first line; the device and the cause follow
+            const std::string first =
+                "Can not open the currently selected port!\nDevice: " + rig.ports.path("missing-COM3") +
+                "\nNothing is plugged in at ";
+            const auto shown = [&] {
+                const auto texts = rig.messages.texts();
+                return std::any_of(texts.begin(), texts.end(), [&](const auto& t) { return t.rfind(first, 0) == 0; });
+            };
+            QTRY_VERIFY(shown());
+        }
 
         // Cancel to the question leaves everything as it was.
         rig.messages.queue_answers({false, true});

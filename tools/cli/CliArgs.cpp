@@ -147,6 +147,16 @@ Exit code 0 when the controller answered, 3 when it did not within SECONDS, 1 wh
 the port cannot be opened (the message says why).
 )"});
     add_record_specs(specs);
+    specs.push_back({"ports", {}, {}, R"(Usage: vestomark-cli ports
+
+Lists the port names COM1..COM5 with the devices vestomark.ini sets behind them,
+then the serial devices found on this computer that no port name maps, each under
+the path that keeps naming it (/dev/serial/by-id/... where there is one; usable
+as a port name wherever COMn is). For each: the device, whether it is missing,
+present but not permitted for this user, or permitted, and the device's
+description (USB maker, product and serial number). Tab-separated under a
+heading line; nothing is opened. Pseudo-terminals are not listed.
+)"});
     specs.push_back({"export", {}, {}, R"(Usage: vestomark-cli [--db PATH] export FILE
 
 Writes the whole week (power times and tasks, by media and mode names, track and
@@ -206,6 +216,7 @@ Commands:
   check [DAY... | --all]     tasks that cannot play as meant
   status                     what each device last received, and what changed since
   history [--json]           the upload record
+  ports                      the port names, the serial devices found, who may open them
   export FILE                the whole week as JSON
   import FILE                replace the whole week from JSON
 

@@ -41,6 +41,7 @@ int run_copy(const CliContext& ctx, const ParsedArgs& args);
 int run_frames(const CliContext& ctx, const ParsedArgs& args);
 int run_upload(const CliContext& ctx, const ParsedArgs& args);
 int run_probe(const CliContext& ctx, const ParsedArgs& args);
+int run_ports(const CliContext& ctx, const ParsedArgs& args);
 int run_export(const CliContext& ctx, const ParsedArgs& args);
 int run_import(const CliContext& ctx, const ParsedArgs& args);
 int run_check(const CliContext& ctx, const ParsedArgs& args);

@@ -47,7 +47,13 @@ void StderrLines::end_progress_line_locked() {
 }
 
 void StderrUploadView::show_message(const std::string& text, const std::string&, Icon) {
-    m_out.line(m_prefix + text);
+    // A message may run over several lines (a port error's device and cause): each carries the
+    // port, so that the lines of ports side by side stay apart.
+    std::string lines = m_prefix + text;
+    if (!m_prefix.empty())
+        for (auto at = lines.find('\n'); at != std::string::npos; at = lines.find('\n', at + 1 + m_prefix.size()))
+            lines.insert(at + 1, m_prefix);
+    m_out.line(lines);
 }
 
 void StderrUploadView::set_status_text(const std::string& text) {

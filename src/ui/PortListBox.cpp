@@ -1,0 +1,57 @@
+#include "ui/PortListBox.h"
+
+#include "link/MainLinkSupervisor.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QSignalBlocker>
+
+#include <algorithm>
+
+void PortListBox::showPopup() {
+    if (m_before_popup)
+        m_before_popup();
+    QComboBox::showPopup();
+}
+
+MainLinkView::MainLinkView(MainLinkSupervisor& link, PortListBox& ports, QAbstractButton& upload, QObject* parent)
+    : QObject(parent), m_link(link), m_ports(ports), m_upload(upload) {
+    m_ports.set_before_popup([this] { refresh_ports(); });
+    connect(&m_timer, &QTimer::timeout, this, &MainLinkView::show_status);
+    m_timer.start(kStatusIntervalMs);
+}
+
+MainLinkView::~MainLinkView() {
+    m_ports.set_before_popup({});
+}
+
+void MainLinkView::fill_ports() {
+    const QSignalBlocker block(&m_ports);
+    m_ports.clear();
+    for (const PortEntry& e : m_link.port_entries()) {
+        m_ports.addItem(QString::fromStdString(e.text), QString::fromStdString(e.name));
+        // The device behind the entry: a COM name's device, or the path it is opened by (and the
+        // node that path leads to, where they differ).
+        std::string tip = e.device.empty() ? e.name : e.device;
+        if (e.name.front() == '/' && e.name != e.device)
+            tip = e.name + " (" + e.device + ")";
+        m_ports.setItemData(m_ports.count() - 1, QString::fromStdString(tip), Qt::ToolTipRole);
+    }
+    m_ports.setCurrentIndex(m_link.current_index());
+    // A description is longer than the closed list is wide: the open list is as wide as it needs.
+    QAbstractItemView* view = m_ports.view();
+    view->setMinimumWidth(std::max(m_ports.width(), view->sizeHintForColumn(0) + 2 * view->frameWidth() + 24));
+}
+
+void MainLinkView::refresh_ports() {
+    if (m_link.refresh_port_entries())
+        fill_ports();
+}
+
+void MainLinkView::show_status() {
+    const QString text = QString::fromStdString(m_link.status_text());
+    if (m_upload.toolTip() == text)
+        return;
+    m_upload.setToolTip(text);
+    m_upload.setAccessibleDescription(text);
+}

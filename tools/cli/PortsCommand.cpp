@@ -1,0 +1,53 @@
+// ports: the port names and the serial devices this computer has, and whether this user may open
+// each, without opening any.
+
+#include "Commands.h"
+#include "link/PortDiscovery.h"
+#include "link/PortErrors.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <set>
+
+namespace {
+
+const char* state_text(DeviceAccess::State state) {
+    switch (state) {
+    case DeviceAccess::State::Missing:
+        return "missing";
+    case DeviceAccess::State::NotPermitted:
+        return "not permitted";
+    case DeviceAccess::State::Permitted:
+        return "permitted";
+    }
+    return "";
+}
+
+} // namespace
+
+int run_ports(const CliContext& ctx, const ParsedArgs&) {
+    const std::vector<DiscoveredPort> found = PortDiscovery().discover(ctx.settings);
+    std::printf("PORT\tDEVICE\tACCESS\tDESCRIPTION\n");
+    std::set<std::string> refused; // devices this user may not open, told once each
+    const auto row = [&](const std::string& port, const std::string& device, const std::string& description) {
+        const DeviceAccess access = device_access(device);
+        if (access.state == DeviceAccess::State::NotPermitted)
+            refused.insert(device);
+        std::printf("%s\t%s\t%s\t%s\n", port.c_str(), device.c_str(), state_text(access.state), description.c_str());
+    };
+    for (const std::string& name : com_port_names()) {
+        const std::string device = ctx.settings.device_for_port(name);
+        std::string description;
+        for (const DiscoveredPort& d : found)
+            if (d.mapped_by == name)
+                description = d.description;
+        row(name, device, description);
+    }
+    // Discovered devices are named by the path that keeps naming them (usable as --port).
+    for (const DiscoveredPort& d : found)
+        if (d.mapped_by.empty())
+            row(d.port_name(), d.path, d.description);
+    for (const std::string& device : refused)
+        std::fprintf(stderr, "%s\n", port_error_cause(PortStep::Open, device, EACCES, {}).c_str());
+    return kExitDone;
+}
