@@ -101,6 +101,30 @@ The record is upload-record.jsonl in the program directory.
 )"});
 }
 
+// The commands that look at the ports and the controller behind them, without the schedule.
+void add_port_specs(std::vector<CommandSpec>& specs) {
+    specs.push_back({"probe", {"--port", "--wait"}, {}, R"(Usage: vestomark-cli probe --port PORT [--wait SECONDS]
+
+Opens PORT (COM1..COM5 as set in vestomark.ini, or a device path beginning with
+"/") and polls the controller as an upload does, waking it with idle commands,
+until it gives a ready reply (at most SECONDS, default 10). Prints
+"PORT (DEVICE): ready" when it answers. Sends nothing of the schedule and does not
+read the schedule database.
+Exit code 0 when the controller answered, 3 when it did not within SECONDS, 1 when
+the port cannot be opened (the message says why).
+)"});
+    specs.push_back({"ports", {}, {}, R"(Usage: vestomark-cli ports
+
+Lists the port names COM1..COM5 with the devices vestomark.ini sets behind them,
+then the serial devices found on this computer that no port name maps, each under
+the path that keeps naming it (/dev/serial/by-id/... where there is one; usable
+as a port name wherever COMn is). For each: the device, whether it is missing,
+present but not permitted for this user, or permitted, and the device's
+description (USB maker, product and serial number). Tab-separated under a
+heading line; nothing is opened. Pseudo-terminals are not listed.
+)"});
+}
+
 // The commands that send, write and read the whole week.
 void add_transfer_specs(std::vector<CommandSpec>& specs) {
     specs.push_back({"frames", {}, {"--all"}, std::string(R"(Usage: vestomark-cli [--db PATH] frames (DAY... | --all)
@@ -136,27 +160,6 @@ worst of the ports': 1 when any port could not be opened or its upload failed,
 else 3 when any controller did not become ready in time, else 0.
 )") + kDayWords,
          {"--port"}});
-    specs.push_back({"probe", {"--port", "--wait"}, {}, R"(Usage: vestomark-cli probe --port PORT [--wait SECONDS]
-
-Opens PORT (COM1..COM5 as set in vestomark.ini, or a device path beginning with
-"/") and polls the controller as an upload does, waking it with idle commands,
-until it gives a ready reply (at most SECONDS, default 10). Prints
-"PORT (DEVICE): ready" when it answers. Sends nothing of the schedule and does not
-read the schedule database.
-Exit code 0 when the controller answered, 3 when it did not within SECONDS, 1 when
-the port cannot be opened (the message says why).
-)"});
-    add_record_specs(specs);
-    specs.push_back({"ports", {}, {}, R"(Usage: vestomark-cli ports
-
-Lists the port names COM1..COM5 with the devices vestomark.ini sets behind them,
-then the serial devices found on this computer that no port name maps, each under
-the path that keeps naming it (/dev/serial/by-id/... where there is one; usable
-as a port name wherever COMn is). For each: the device, whether it is missing,
-present but not permitted for this user, or permitted, and the device's
-description (USB maker, product and serial number). Tab-separated under a
-heading line; nothing is opened. Pseudo-terminals are not listed.
-)"});
     specs.push_back({"export", {}, {}, R"(Usage: vestomark-cli [--db PATH] export FILE
 
 Writes the whole week (power times and tasks, by media and mode names, track and
@@ -176,6 +179,8 @@ std::vector<CommandSpec> make_specs() {
     std::vector<CommandSpec> specs;
     add_edit_specs(specs);
     add_transfer_specs(specs);
+    add_port_specs(specs);
+    add_record_specs(specs);
     return specs;
 }
 
