@@ -212,6 +212,11 @@ private Q_SLOTS:
         Controller& b = controllers.at(1);
         QVERIFY(frame_ms(b, "busy query", false) < frame_ms(a, "end of day", true) - 2000);
         QVERIFY(frame_ms(a, "busy query", false) < frame_ms(b, "end of day", true) - 2000);
+
+        // Each session appended its own whole entry to the one record, for its own device.
+        const QStringList history = lines(program.cli(s, {"history"}).out);
+        for (const QString& device : controllers.devices())
+            QCOMPARE(history.filter(device).filter("Upload Completed!").size(), 1);
     }
 
     // A controller that does not answer, or a port that cannot be opened, leaves the others to
