@@ -114,10 +114,7 @@ std::optional<UploadEntry> parse_entry(std::string_view line) {
                   {},
                   o.value("outcome").toString().toStdString()};
     for (const QJsonValue& v : o.value("days").toArray()) {
-        const Weekday* day = nullptr;
-        for (const Weekday& w : kWeekdays)
-            if (v.toObject().value("day").toString().toStdString() == w.name)
-                day = &w;
+        const Weekday* day = find_weekday_named(v.toObject().value("day").toString().toStdString());
         const QString digest = v.toObject().value("sha256").toString();
         if (!day || digest.size() != 64)
             return std::nullopt;

@@ -28,5 +28,7 @@ inline constexpr std::array<Weekday, 7> kWeekdays{{
 // The weekday of a day code text, or nullptr.
 const Weekday* find_weekday(std::string_view code_text);
 const Weekday* find_weekday(std::uint8_t code);
+// The weekday of that name ("MONDAY".. "SUNDAY", as written), or nullptr.
+const Weekday* find_weekday_named(std::string_view name);
 // Weekday name of a day code text; empty text when the code matches no day.
 std::string day_name(std::string_view code_text);

@@ -15,7 +15,6 @@
 #include <QListWidget>
 #include <QPushButton>
 
-#include <algorithm>
 #include <vector>
 
 namespace {
@@ -146,21 +145,17 @@ void CCopyMissionDialog::on_source_changed() {
 }
 
 void CCopyMissionDialog::on_copy() {
-    const std::string source_name = m_source->currentText().toStdString();
-    const auto source =
-        std::find_if(kWeekdays.begin(), kWeekdays.end(), [&](const Weekday& d) { return d.name == source_name; });
+    const Weekday* source = find_weekday_named(m_source->currentText().toStdString());
     // Without a source day there is nothing to copy, and clearing the targets would only lose them.
-    if (source == kWeekdays.end() || !m_db)
+    if (!source || !m_db)
         return;
     std::vector<std::string> targets;
     for (int i = 0; i < m_targets->count(); ++i) {
         const QListWidgetItem* item = m_targets->item(i);
         if (item->checkState() != Qt::Checked)
             continue;
-        const std::string name = item->text().toStdString();
-        for (const Weekday& day : kWeekdays)
-            if (day.name == name)
-                targets.emplace_back(day.code_text);
+        if (const Weekday* day = find_weekday_named(item->text().toStdString()))
+            targets.emplace_back(day->code_text);
     }
     DayCopy(*m_db, m_services.messages).copy_days(source->code_text, targets);
 }

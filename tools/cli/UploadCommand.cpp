@@ -61,14 +61,17 @@ int run_upload(const CliContext& ctx, const ParsedArgs& args) {
     std::vector<std::string> day_names;
     for (const std::uint8_t d : days)
         day_names.emplace_back(find_weekday(d)->name);
-    // Nothing goes out to any port while a day has findings, unless the operator insists.
-    check_before_upload(*open_schedule(ctx), days, args.flags.count("--force") > 0);
+    // Nothing goes out to any port while a day has findings, unless the operator insists. The
+    // connection the check read goes on to the first port.
+    std::unique_ptr<ScheduleDatabase> checked = open_schedule(ctx);
+    check_before_upload(*checked, days, args.flags.count("--force") > 0);
 
     const bool several = port_names.size() > 1;
     StderrLines out;
     std::vector<std::unique_ptr<PortUpload>> ports;
     for (const std::string& name : port_names)
-        ports.push_back(std::make_unique<PortUpload>(ctx, out, name, several, day_names, open_schedule(ctx)));
+        ports.push_back(std::make_unique<PortUpload>(ctx, out, name, several, day_names,
+                                                     checked ? std::move(checked) : open_schedule(ctx)));
     serve_ports(ports, wait_seconds);
 
     std::vector<int> codes;
