@@ -87,6 +87,12 @@ struct Bench {
     }
 
     void settle() { QApplication::processEvents(); }
+    // The timed part of an edit: the button pressed and the window repainted. Kept out of line so
+    // that a profiler can count it alone (valgrind --toggle-collect='*press_and_repaint*').
+    [[gnu::noinline]] void press_and_repaint(int id) {
+        button(id)->click();
+        settle();
+    }
     QPushButton* button(int id) { return window->control_as<QPushButton>(id); }
     QTableWidget* list() { return window->control_as<QTableWidget>(ctl::kTaskList); }
     void set_task_time(int seconds) {
@@ -112,8 +118,7 @@ void BM_AddToDayOf98(benchmark::State& state) {
     b.refill_day();
     for (auto _ : state) {
         b.set_task_time(12 * 3600 + 5); // among the others, so the renumbering moves half the day
-        b.button(ctl::kAdd)->click();
-        b.settle();
+        b.press_and_repaint(ctl::kAdd);
         state.PauseTiming();
         if (!b.day_has(kDayTasks + 1)) {
             state.SkipWithError("ADD did not add a row");
@@ -138,8 +143,7 @@ void BM_ModifyFirstToLast(benchmark::State& state) {
         b.set_task_time(++latest);
         b.settle();
         state.ResumeTiming();
-        b.button(ctl::kModify)->click();
-        b.settle();
+        b.press_and_repaint(ctl::kModify);
     }
     if (b.list()->item(kDayTasks - 1, 1)->text().toStdString() != time_text(latest))
         state.SkipWithError("MODIFY did not move the task last");
@@ -154,8 +158,7 @@ void BM_DeleteOne(benchmark::State& state) {
         b.mark_row(0);
         b.settle();
         state.ResumeTiming();
-        b.button(ctl::kDelete)->click();
-        b.settle();
+        b.press_and_repaint(ctl::kDelete);
         state.PauseTiming();
         if (!b.day_has(kDayTasks - 1)) {
             state.SkipWithError("DELETE did not remove the row");

@@ -3,8 +3,11 @@
 #include <QComboBox>
 #include <QPlainTextEdit>
 #include <QSignalBlocker>
+#include <QTableWidget>
 #include <QTextCursor>
 #include <QTimeEdit>
+
+#include <algorithm>
 
 QTime to_qtime(const TimeValue& t) {
     return QTime(t.hour, t.minute, t.second);
@@ -62,4 +65,36 @@ void mirror_choice(QComboBox* box, const ChoiceList& list, std::vector<std::stri
     if (box->currentIndex() != list.selected)
         box->setCurrentIndex(list.selected);
     box->setEnabled(list.enabled);
+}
+
+void mirror_rows(QTableWidget* list, const std::vector<TaskRow>& rows, std::vector<TaskRow>& shown) {
+    const int columns = std::min(list->columnCount(), static_cast<int>(TaskRow().size()));
+    // The rows before the first difference stay as they are; the count changes there.
+    const auto first = static_cast<std::size_t>(
+        std::mismatch(shown.begin(), shown.end(), rows.begin(), rows.end()).first - shown.begin());
+    const auto at = static_cast<int>(first);
+    std::vector<bool> fresh(rows.size(), false); // rows inserted here, whose cells have no item yet
+    if (rows.size() > shown.size()) {
+        const std::size_t added = rows.size() - shown.size();
+        for (std::size_t i = 0; i < added; ++i)
+            list->insertRow(at);
+        shown.insert(shown.begin() + static_cast<std::ptrdiff_t>(first), added, TaskRow());
+        std::fill_n(fresh.begin() + static_cast<std::ptrdiff_t>(first), added, true);
+    } else if (rows.size() < shown.size()) {
+        const std::size_t removed = shown.size() - rows.size();
+        for (std::size_t i = 0; i < removed; ++i)
+            list->removeRow(at);
+        shown.erase(shown.begin() + static_cast<std::ptrdiff_t>(first),
+                    shown.begin() + static_cast<std::ptrdiff_t>(first + removed));
+    }
+    for (std::size_t r = first; r < rows.size(); ++r)
+        for (int c = 0; c < columns; ++c) {
+            const std::string& text = rows[r][static_cast<std::size_t>(c)];
+            QTableWidgetItem* item = list->item(static_cast<int>(r), c);
+            if (fresh[r] || !item)
+                list->setItem(static_cast<int>(r), c, new QTableWidgetItem(to_qstring(text)));
+            else if (shown[r][static_cast<std::size_t>(c)] != text)
+                item->setText(to_qstring(text));
+        }
+    shown = rows;
 }

@@ -13,6 +13,7 @@
 
 class QComboBox;
 class QPlainTextEdit;
+class QTableWidget;
 class QTimeEdit;
 
 QTime to_qtime(const TimeValue& t);
@@ -31,3 +32,7 @@ void mirror_time(QTimeEdit* picker, const TimeValue& t);
 // The box filled with the list's entries (only when they differ from `shown`, the entries it was
 // last filled with, which it then records), the selection and the enabled state set.
 void mirror_choice(QComboBox* box, const ChoiceList& list, std::vector<std::string>& shown);
+// The list's cells brought from `shown` (what it shows now) to `rows`, which it then records: rows
+// inserted or removed where the two first differ, then only the cells whose text changed. The view
+// repaints just those cells that are in sight, so an edit on a full day redraws what it moved.
+void mirror_rows(QTableWidget* list, const std::vector<TaskRow>& rows, std::vector<TaskRow>& shown);

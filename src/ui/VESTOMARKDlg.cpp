@@ -410,17 +410,7 @@ void CVESTOMARKDlg::mirror_editor() {
 void CVESTOMARKDlg::mirror_task_list() {
     QTableWidget* list = m_controls.task_list;
     const TaskList& tasks = m_editor.state().task_list;
-    if (!m_shown_rows || *m_shown_rows != tasks.rows) {
-        // One redraw for the whole list, not one per cell.
-        list->setUpdatesEnabled(false);
-        list->clearContents();
-        list->setRowCount(static_cast<int>(tasks.rows.size()));
-        for (int r = 0; r < list->rowCount(); ++r)
-            for (int c = 0; c < list->columnCount() && c < static_cast<int>(TaskRow().size()); ++c)
-                list->setItem(r, c, new QTableWidgetItem(to_qstring(tasks.rows[r][c])));
-        list->setUpdatesEnabled(true);
-        m_shown_rows = tasks.rows;
-    }
+    mirror_rows(list, tasks.rows, m_shown_rows);
     QItemSelectionModel* selection = list->selectionModel();
     const QAbstractItemModel* model = list->model();
     QItemSelection rows;

@@ -136,9 +136,9 @@ private:
     MainWindowServices m_services;
     ScheduleDatabase m_db;
     ScheduleEditor m_editor;
-    // What the task list and the choice lists were last filled with, so that an unchanged list is
-    // not rebuilt (which would lose its scroll position and cost time on a full day).
-    std::optional<std::vector<TaskRow>> m_shown_rows;
+    // What the task list and the choice lists show, so that only what changed is redrawn and an
+    // unchanged list keeps its scroll position.
+    std::vector<TaskRow> m_shown_rows;
     struct ShownChoices {
         std::vector<std::string> media;
         std::vector<std::string> mode;

@@ -1,3 +1,4 @@
+#include "ui/ControlValues.h"
 #include "ui/DialogUnits.h"
 #include "ui/MessageBoxService.h"
 #include "ui/QtFileChooser.h"
@@ -27,6 +28,7 @@
 #include <algorithm>
 #include <array>
 #include <functional>
+#include <vector>
 
 namespace {
 
@@ -316,6 +318,62 @@ private Q_SLOTS:
         const int area = all.width() * all.height();
         QVERIFY2(changed.size() * 2 >= area,
                  qPrintable(QStringLiteral("%1 of %2 pixels change").arg(changed.size()).arg(area)));
+    }
+
+    // The task list changed in place: whatever the change, the cells end as the new rows say, and
+    // the rows before the first difference keep their items (nothing there was rebuilt).
+    void taskRowsChangeInPlace_data() {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("after");
+        QTest::newRow("filled") << ""
+                                << "a b c";
+        QTest::newRow("emptied") << "a b c"
+                                 << "";
+        QTest::newRow("added in the middle") << "a b c d"
+                                             << "a b x c d";
+        QTest::newRow("added at the end") << "a b c"
+                                          << "a b c d";
+        QTest::newRow("removed apart") << "a b c d e"
+                                       << "a c e";
+        QTest::newRow("moved first to last") << "a b c d"
+                                             << "b c d a";
+        QTest::newRow("another day, as many") << "a b c"
+                                              << "x y z";
+        QTest::newRow("another day, more") << "a b"
+                                           << "x y z w";
+        QTest::newRow("unchanged") << "a b c"
+                                   << "a b c";
+    }
+    void taskRowsChangeInPlace() {
+        QFETCH(QString, before);
+        QFETCH(QString, after);
+        const auto rows_of = [](const QString& names) {
+            std::vector<TaskRow> rows;
+            for (const QString& n : names.split(' ', Qt::SkipEmptyParts)) {
+                const std::string t = n.toStdString();
+                rows.push_back({t, t + ":00:00", "MP3", "Single", "7", "remark " + t});
+            }
+            return rows;
+        };
+        QTableWidget list(0, 6);
+        std::vector<TaskRow> shown;
+        mirror_rows(&list, rows_of(before), shown);
+        std::vector<QTableWidgetItem*> items_before;
+        for (int r = 0; r < list.rowCount(); ++r)
+            items_before.push_back(list.item(r, 0));
+
+        const std::vector<TaskRow> rows = rows_of(after);
+        mirror_rows(&list, rows, shown);
+        QVERIFY(shown == rows);
+        QCOMPARE(list.rowCount(), static_cast<int>(rows.size()));
+        for (int r = 0; r < list.rowCount(); ++r)
+            for (int c = 0; c < 6; ++c) {
+                QVERIFY(list.item(r, c));
+                QCOMPARE(list.item(r, c)->text().toStdString(), rows[r][c]);
+            }
+        const std::vector<TaskRow> old_rows = rows_of(before);
+        for (std::size_t r = 0; r < rows.size() && r < old_rows.size() && rows[r] == old_rows[r]; ++r)
+            QCOMPARE(list.item(static_cast<int>(r), 0), items_before[r]);
     }
 };
 
