@@ -49,7 +49,7 @@ void BM_RenumberFullDay(benchmark::State& state) {
         // Every row's number moves each round, as when a task is added before all others.
         base = base == 1 ? 2 : 1;
         Transaction tx(db);
-        auto& rs = db.query(sql::kDayTasksByTime, {std::string("0x01,")});
+        auto& rs = db.query(sql::kDayStepsByTime, {std::string("0x01,")});
         for (int counter = base; !rs.at_end(); rs.move_next(), ++counter) {
             rs.put("step", format_item(counter));
             rs.put("steptitle", std::to_string(counter));

@@ -59,7 +59,7 @@ bool ScheduleEditor::load_task_list() {
     list = TaskList{};
     std::vector<TaskRecord> tasks;
     try {
-        tasks = m_store.read_day_tasks(current_day());
+        tasks = m_store.read_day_listing(current_day());
     } catch (const DatabaseError&) {
         return false;
     }

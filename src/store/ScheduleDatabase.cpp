@@ -154,11 +154,18 @@ void ResultSet::move_next() {
     ++m_pos;
 }
 
-int ResultSet::column_index(std::string_view field) const {
+int ResultSet::find_field(std::string_view field) const {
     for (std::size_t i = 0; i < m_columns.size(); ++i)
         if (m_columns[i].size() == field.size() && strncasecmp(m_columns[i].data(), field.data(), field.size()) == 0)
             return static_cast<int>(i);
-    throw DatabaseError("no field " + std::string(field) + " in " + m_table);
+    return -1;
+}
+
+int ResultSet::column_index(std::string_view field) const {
+    const int i = find_field(field);
+    if (i < 0)
+        throw DatabaseError("no field " + std::string(field) + " in " + m_table);
+    return i;
 }
 
 const ResultSet::Row& ResultSet::readable_row() const {

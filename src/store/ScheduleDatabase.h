@@ -46,6 +46,8 @@ public:
     // row's value there (nullopt for NULL): for reading many rows field by field without looking
     // each name up again. Throws DatabaseError for an unknown field and at end.
     int field_index(std::string_view field) const { return column_index(field); }
+    // The same position, or -1 when the result has no such field.
+    int find_field(std::string_view field) const;
     const std::optional<std::string>& value_at(int index) const;
     // Whether the current row's value is NULL (which get refuses). Throws DatabaseError at end
     // and for an unknown field.

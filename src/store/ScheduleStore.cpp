@@ -33,19 +33,35 @@ StoredText column_text(const ResultSet& r, std::string_view column) {
 }
 
 // Where each task column stands in a result, found once for all its rows.
-std::array<int, kTaskColumns.size()> task_fields(const ResultSet& r) {
+// Where each task column is among the result's fields. A whole row's query must have every one
+// (DatabaseError otherwise); a narrower query's missing columns are -1.
+std::array<int, kTaskColumns.size()> task_fields(const ResultSet& r, bool whole_row = true) {
     std::array<int, kTaskColumns.size()> fields{};
     for (std::size_t i = 0; i < kTaskColumns.size(); ++i)
-        fields[i] = r.field_index(kTaskColumns[i]);
+        fields[i] = whole_row ? r.field_index(kTaskColumns[i]) : r.find_field(kTaskColumns[i]);
     return fields;
 }
 
+// The current row as a task; a column the query did not select reads as NULL.
 TaskRecord task_record(const ResultSet& r, const std::array<int, kTaskColumns.size()>& fields) {
     TaskRecord t;
     t.key = r.row_key();
     for (std::size_t i = 0; i < kTaskColumns.size(); ++i)
-        t.columns[i] = r.value_at(fields[i]);
+        if (fields[i] >= 0)
+            t.columns[i] = r.value_at(fields[i]);
     return t;
+}
+
+std::vector<TaskRecord> read_tasks(ScheduleDatabase& db, std::string_view query, const std::string& week,
+                                   bool whole_rows) {
+    std::vector<TaskRecord> tasks;
+    ResultSet& r = db.query(query, {week});
+    ReleaseOnExit release(r);
+    tasks.reserve(r.row_count());
+    const auto fields = task_fields(r, whole_rows);
+    for (; !r.at_end(); r.move_next())
+        tasks.push_back(task_record(r, fields));
+    return tasks;
 }
 
 // Plain sums of each group's eight values, neither masked nor checked: the upload keeps the low
@@ -139,7 +155,7 @@ void insert_day_tasks(ScheduleDatabase& db, const std::string& week, const std::
 
 // The day's tasks numbered 1..N in time order. Only the rows whose numbers move are written.
 void renumber(ScheduleDatabase& db, const std::string& week) {
-    ResultSet& r = db.query(sql::kDayTasksByTime, {week});
+    ResultSet& r = db.query(sql::kDayStepsByTime, {week});
     ReleaseOnExit release(r);
     for (int counter = 1; !r.at_end(); r.move_next(), ++counter) {
         r.put("step", format_item(counter));
@@ -202,14 +218,11 @@ std::optional<HeaderRecord> ScheduleStore::read_day_header(std::uint8_t day) {
 }
 
 std::vector<TaskRecord> ScheduleStore::read_day_tasks(std::uint8_t day) {
-    std::vector<TaskRecord> tasks;
-    ResultSet& r = m_db.query(sql::kDayTasksByStep, {week_of(day)});
-    ReleaseOnExit release(r);
-    tasks.reserve(r.row_count());
-    const auto fields = task_fields(r);
-    for (; !r.at_end(); r.move_next())
-        tasks.push_back(task_record(r, fields));
-    return tasks;
+    return read_tasks(m_db, sql::kDayTasksByStep, week_of(day), true);
+}
+
+std::vector<TaskRecord> ScheduleStore::read_day_listing(std::uint8_t day) {
+    return read_tasks(m_db, sql::kDayListingByStep, week_of(day), false);
 }
 
 std::optional<TaskRecord> ScheduleStore::read_task(std::uint8_t day, RowKey key) {

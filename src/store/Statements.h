@@ -15,8 +15,12 @@ inline constexpr std::string_view kOneTask =
     "SELECT rowid, * FROM SendMessageTable WHERE week = ?1 AND steptitle = ?2 ORDER BY rowid";
 inline constexpr std::string_view kDayTasksByStep =
     "SELECT rowid, * FROM SendMessageTable WHERE week = ?1 ORDER BY steptitle ASC, rowid";
-inline constexpr std::string_view kDayTasksByTime =
-    "SELECT rowid, * FROM SendMessageTable WHERE week = ?1 ORDER BY PlayTime ASC, rowid";
+inline constexpr std::string_view kDayListingByStep =
+    "SELECT rowid, steptitle, PlayTime, media, mode, Music, remark FROM SendMessageTable WHERE week = ?1 "
+    "ORDER BY steptitle ASC, rowid";
+// The step numbers of a day's tasks in time order, all a renumbering reads and writes.
+inline constexpr std::string_view kDayStepsByTime =
+    "SELECT rowid, step, steptitle FROM SendMessageTable WHERE week = ?1 ORDER BY PlayTime ASC, rowid";
 // One task by its row key: ?1 = row key, ?2 = day code text (a key of another day finds nothing).
 inline constexpr std::string_view kTaskByKey = "SELECT rowid, * FROM SendMessageTable WHERE rowid = ?1 AND week = ?2";
 // Used only to add a row: selects nothing, so opening it costs nothing on a full table.

@@ -74,6 +74,7 @@ void mirror_rows(QTableWidget* list, const std::vector<TaskRow>& rows, std::vect
         std::mismatch(shown.begin(), shown.end(), rows.begin(), rows.end()).first - shown.begin());
     const auto at = static_cast<int>(first);
     std::vector<bool> fresh(rows.size(), false); // rows inserted here, whose cells have no item yet
+    const int row_count_before = list->rowCount();
     if (rows.size() > shown.size()) {
         const std::size_t added = rows.size() - shown.size();
         for (std::size_t i = 0; i < added; ++i)
@@ -87,6 +88,10 @@ void mirror_rows(QTableWidget* list, const std::vector<TaskRow>& rows, std::vect
         shown.erase(shown.begin() + static_cast<std::ptrdiff_t>(first),
                     shown.begin() + static_cast<std::ptrdiff_t>(first + removed));
     }
+    // A new row count lays the view out again and redraws it whole, from a timer; done now, that
+    // redraw and the changed cells below are painted together, once instead of twice.
+    if (list->rowCount() != row_count_before)
+        list->doItemsLayout();
     for (std::size_t r = first; r < rows.size(); ++r)
         for (int c = 0; c < columns; ++c) {
             const std::string& text = rows[r][static_cast<std::size_t>(c)];

@@ -9,6 +9,8 @@
 #include <QFileInfo>
 #include <QtTest>
 
+#include <algorithm>
+
 #include <sqlite3.h>
 
 #include <chrono>
@@ -146,8 +148,14 @@ private Q_SLOTS:
         // Unordered queries keep the stored order, and so do ties.
         for (const char* r : {"b", "a", "c"})
             add_task(db, "0x02,", "1", "07:00:00", r);
-        QCOMPARE(column(db, sql::kDayTasksByTime, {std::string("0x02,")}, "remark"),
-                 (std::vector<std::string>{"b", "a", "c"}));
+        std::vector<long long> by_time, stored;
+        for (auto& r = db.query(sql::kDayStepsByTime, {std::string("0x02,")}); !r.at_end(); r.move_next())
+            by_time.push_back(r.row_key());
+        for (auto& r = db.query(sql::kDayTasksByStep, {std::string("0x02,")}); !r.at_end(); r.move_next())
+            stored.push_back(r.row_key());
+        QCOMPARE(by_time.size(), std::size_t(3));
+        QVERIFY(std::is_sorted(by_time.begin(), by_time.end()));
+        QCOMPARE(by_time, stored);
     }
 
     void nullFailsEmptyReads() {
