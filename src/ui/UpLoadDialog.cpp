@@ -26,6 +26,9 @@
 #include <QTimer>
 
 #include <atomic>
+#include <functional>
+#include <mutex>
+#include <utility>
 
 namespace {
 QString qs(std::string_view s) {
@@ -34,10 +37,11 @@ QString qs(std::string_view s) {
 } // namespace
 
 // The session's window. A message or a question waits on the worker's side until the operator
-// has answered it. Every other call is posted to the interface thread and the worker goes on at
-// once, as it does on the command line: the posted calls and the messages share one queue, so the
-// window takes every state in the order the worker set it. The interface thread's own calls run
-// at once.
+// has answered it. Every other call is queued for the interface thread and the worker goes on at
+// once, as it does on the command line. The window takes the queued states in batches, every
+// state that has gathered by then in the order the worker set it, so the interface thread wakes
+// once for the states of a task (its step and its text) rather than once for each. A message
+// first takes every state queued before it. The interface thread's own calls run at once.
 class CUpLoadDialog::View : public UploadView {
 public:
     View(CUpLoadDialog& dialog, MessageService& messages) : m_dialog(dialog), m_messages(messages) {}
@@ -56,7 +60,7 @@ public:
     void set_progress(int lower, int upper, int pos) override {
         post_to_interface_thread([bar = m_dialog.m_progress, lower, upper, pos] {
             // Painted by the event loop later on, not here (a value change would paint the bar at
-            // once): one repaint for the states that arrive together.
+            // once): one repaint for the states taken together.
             bar->setUpdatesEnabled(false);
             bar->setRange(lower, upper);
             bar->setValue(pos);
@@ -77,42 +81,63 @@ public:
         post_to_interface_thread([start = m_dialog.m_start, enabled] { start->setEnabled(enabled); });
     }
 
+    // Whether the window has yet to take states the worker queued.
+    bool states_pending() const { return m_pending.load() > 0; }
+
+    // Interface thread: takes every state queued so far, in order.
+    void apply_queued() {
+        std::vector<std::function<void()>> calls;
+        {
+            std::lock_guard lock(m_queue_mutex);
+            calls.swap(m_queued);
+            m_apply_scheduled = false;
+        }
+        for (const auto& call : calls)
+            call();
+        m_pending -= static_cast<int>(calls.size());
+    }
+
 private:
     bool on_interface_thread() const { return QThread::currentThread() == m_dialog.m_view_context->thread(); }
 
     template <class F>
     void wait_on_interface_thread(F f) {
-        if (on_interface_thread())
+        const auto in_order = [&] {
+            apply_queued();
             f();
+        };
+        if (on_interface_thread())
+            in_order();
         else
-            QMetaObject::invokeMethod(m_dialog.m_view_context, f, Qt::BlockingQueuedConnection);
+            QMetaObject::invokeMethod(m_dialog.m_view_context, in_order, Qt::BlockingQueuedConnection);
     }
 
-public:
-    // Whether the window has yet to take states the worker posted.
-    bool states_pending() const { return m_pending.load() > 0; }
-
-private:
     template <class F>
     void post_to_interface_thread(F f) {
         if (on_interface_thread()) {
             f();
             return;
         }
-        // Counted before the worker goes on, so that once it has finished the count covers
-        // everything it posted.
-        ++m_pending;
-        QMetaObject::invokeMethod(
-            m_dialog.m_view_context,
-            [this, f = std::move(f)] {
-                f();
-                --m_pending;
-            },
-            Qt::QueuedConnection);
+        bool schedule = false;
+        {
+            std::lock_guard lock(m_queue_mutex);
+            m_queued.emplace_back(std::move(f));
+            // Counted before the worker goes on, so that once it has finished the count covers
+            // everything it queued.
+            ++m_pending;
+            schedule = !std::exchange(m_apply_scheduled, true);
+        }
+        // One batch on its way at a time: it takes whatever has been queued when it runs.
+        if (schedule)
+            QMetaObject::invokeMethod(
+                m_dialog.m_view_context, [this] { apply_queued(); }, Qt::QueuedConnection);
     }
 
     CUpLoadDialog& m_dialog;
     MessageService& m_messages;
+    std::mutex m_queue_mutex;
+    std::vector<std::function<void()>> m_queued;
+    bool m_apply_scheduled = false;
     std::atomic<int> m_pending{0};
 };
 
@@ -275,7 +300,10 @@ bool CUpLoadDialog::close_link() {
 void CUpLoadDialog::end_opening() {
     // Only the destructor can get here with a worker still running: it finishes its session,
     // its calls carried out here as they arrive.
-    const auto run_posted_calls = [this] { QCoreApplication::sendPostedEvents(m_view_context, QEvent::MetaCall); };
+    const auto run_posted_calls = [this] {
+        QCoreApplication::sendPostedEvents(m_view_context, QEvent::MetaCall);
+        m_view->apply_queued();
+    };
     if (m_session)
         m_session->wait_for_worker(run_posted_calls);
     // What the worker posted before it ended reaches this opening's window, not the next one's.

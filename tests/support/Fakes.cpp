@@ -6,11 +6,15 @@
 #include <numeric>
 
 void FakeMessages::show_message(const std::string& text, const std::string& caption, Icon icon) {
+    if (on_shown)
+        on_shown(text);
     std::lock_guard lock(m_mutex);
     m_entries.push_back({text, caption, icon, false, true});
 }
 
 bool FakeMessages::ask(const std::string& text, const std::string& caption, Icon icon) {
+    if (on_shown)
+        on_shown(text);
     std::lock_guard lock(m_mutex);
     bool answer = default_answer;
     if (!m_answers.empty()) {

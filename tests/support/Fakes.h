@@ -7,6 +7,7 @@
 #include "services/Services.h"
 
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -27,6 +28,9 @@ public:
     // Answers for the next questions, in order; with none queued, questions get default_answer.
     void queue_answers(std::initializer_list<bool> answers);
     bool default_answer = true;
+    // Runs with the text as each message or question is shown, on the thread that shows it, e.g.
+    // to look at the window at that moment.
+    std::function<void(const std::string&)> on_shown;
 
     std::vector<Entry> entries() const;
     std::vector<std::string> texts() const;

@@ -26,6 +26,7 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <numeric>
 
@@ -325,6 +326,18 @@ void UploadDialogTest::controller_stops_mid_day() {
     rig.flags.busy = false;
     rig.flags.miss_counter = 0;
     rig.open();
+    // What the window shows as each message comes up: every state the worker set before it.
+    struct Shown {
+        QString status;
+        int maximum;
+        int value;
+    };
+    std::map<std::string, Shown> at_message;
+    rig.messages.on_shown = [&](const std::string& text) {
+        const auto* bar = rig.dialog->control_as<QProgressBar>(upload_ctl::kProgress);
+        at_message.emplace(
+            text, Shown{rig.dialog->control_as<QLabel>(upload_ctl::kStatus)->text(), bar->maximum(), bar->value()});
+    };
     rig.day(2)->setChecked(true);
     rig.button(upload_ctl::kStartUpload)->click();
     QVERIFY(rig.dialog->uploading());
@@ -353,6 +366,16 @@ void UploadDialogTest::controller_stops_mid_day() {
     QCOMPARE(seen.mid(2 + tasks, 3), (QStringList{"disconnect", "idle", "idle"}));
     QCOMPARE(rig.dialog->control_as<QLabel>(upload_ctl::kStatus)->text(), QString(UploadSession::kSelectDays));
     QVERIFY(rig.dialog->control(upload_ctl::kCancelButton)->isEnabled());
+    // The busy message comes after the last task's step; the closing disconnect's message a moment
+    // after the day's reset and the closing status.
+    const Shown busy = at_message.at("The machine is busy, please try again later!");
+    QCOMPARE(busy.status, QString("Wednesday's task is to download..."));
+    QCOMPARE(busy.maximum, 99);
+    QCOMPARE(busy.value, static_cast<int>(tasks));
+    const Shown disconnected = at_message.at("发送成功！");
+    QCOMPARE(disconnected.status, QString(UploadSession::kSelectDays));
+    QCOMPARE(disconnected.maximum, UploadSession::kProgressUpperAfterReset);
+    QCOMPARE(disconnected.value, 0);
 
     rig.messages.queue_answers({true});
     rig.dialog->reject();
