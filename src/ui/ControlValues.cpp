@@ -73,14 +73,14 @@ void mirror_rows(QTableWidget* list, const std::vector<TaskRow>& rows, std::vect
     const auto first = static_cast<std::size_t>(
         std::mismatch(shown.begin(), shown.end(), rows.begin(), rows.end()).first - shown.begin());
     const auto at = static_cast<int>(first);
-    std::vector<bool> fresh(rows.size(), false); // rows inserted here, whose cells have no item yet
     const int row_count_before = list->rowCount();
+    std::size_t fresh_end = first; // rows [first, fresh_end) are inserted here and have no items yet
     if (rows.size() > shown.size()) {
         const std::size_t added = rows.size() - shown.size();
         for (std::size_t i = 0; i < added; ++i)
             list->insertRow(at);
         shown.insert(shown.begin() + static_cast<std::ptrdiff_t>(first), added, TaskRow());
-        std::fill_n(fresh.begin() + static_cast<std::ptrdiff_t>(first), added, true);
+        fresh_end = first + added;
     } else if (rows.size() < shown.size()) {
         const std::size_t removed = shown.size() - rows.size();
         for (std::size_t i = 0; i < removed; ++i)
@@ -96,7 +96,7 @@ void mirror_rows(QTableWidget* list, const std::vector<TaskRow>& rows, std::vect
         for (int c = 0; c < columns; ++c) {
             const std::string& text = rows[r][static_cast<std::size_t>(c)];
             QTableWidgetItem* item = list->item(static_cast<int>(r), c);
-            if (fresh[r] || !item)
+            if (r < fresh_end || !item)
                 list->setItem(static_cast<int>(r), c, new QTableWidgetItem(to_qstring(text)));
             else if (shown[r][static_cast<std::size_t>(c)] != text)
                 item->setText(to_qstring(text));

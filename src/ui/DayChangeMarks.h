@@ -21,6 +21,15 @@ class QWidget;
 using DayButtons = std::array<QAbstractButton*, 7>;
 using DayMarkers = std::array<QLabel*, 7>;
 
+// The seven day controls of a window (push buttons, tick boxes) as buttons, Monday first.
+template <class Button>
+DayButtons as_day_buttons(const std::array<Button*, 7>& days) {
+    DayButtons buttons{};
+    for (std::size_t i = 0; i < days.size(); ++i)
+        buttons[i] = days[i];
+    return buttons;
+}
+
 // A marker for each control, on parent just under the control's left edge, empty until shown.
 DayMarkers make_day_markers(const DayButtons& days, QWidget* parent);
 

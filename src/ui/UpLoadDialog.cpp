@@ -195,7 +195,7 @@ void CUpLoadDialog::create_controls() {
         register_control(m_controls, upload_ctl::kMonday + static_cast<int>(i), box);
         m_days[i] = box;
     }
-    m_markers = make_day_markers(day_buttons(), m_body);
+    m_markers = make_day_markers(as_day_buttons(m_days), m_body);
     for (std::size_t i = 0; i < m_markers.size(); ++i)
         register_control(m_controls, upload_ctl::kMondayMarker + static_cast<int>(i), m_markers[i]);
 
@@ -371,13 +371,7 @@ void CUpLoadDialog::refresh_day_marks() {
     const RecordedChanges changes = record_day_changes(*m_db, upload_record_path(m_services.program_directory),
                                                        m_services.settings.device_for_port(m_port_name));
     m_changes = changes.days;
-    show_day_changes(day_buttons(), changes, &m_markers);
-}
-
-std::array<QAbstractButton*, 7> CUpLoadDialog::day_buttons() const {
-    std::array<QAbstractButton*, 7> boxes{};
-    std::copy(m_days.begin(), m_days.end(), boxes.begin());
-    return boxes;
+    show_day_changes(as_day_buttons(m_days), changes, &m_markers);
 }
 
 void CUpLoadDialog::on_disconnect() {

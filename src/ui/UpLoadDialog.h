@@ -151,7 +151,6 @@ private:
     class View;
 
     void create_controls();
-    std::array<QAbstractButton*, 7> day_buttons() const;
     void end_opening();
 
     UploadDialogServices m_services;

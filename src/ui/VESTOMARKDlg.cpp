@@ -169,10 +169,8 @@ void CVESTOMARKDlg::create_controls() {
     m_controls = MainWindowControls::create(*this, m_ids);
     // The weekday buttons tell, when hovered, whether each day differs from what the device of
     // the chosen port last received.
-    std::array<QAbstractButton*, 7> days{};
-    std::copy(m_controls.days.begin(), m_controls.days.end(), days.begin());
     new DayChangeTooltips(
-        days,
+        as_day_buttons(m_controls.days),
         [this] {
             return record_day_changes(m_db, upload_record_path(m_services.program_directory),
                                       m_services.settings.device_for_port(m_main_link->current_port_name()));
