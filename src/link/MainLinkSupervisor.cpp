@@ -19,7 +19,11 @@ MainLinkSupervisor::MainLinkSupervisor(const AppSettings& settings, MessageServi
     m_link.set_port_discovery(m_discovery);
     m_link.set_poll_handler([this] { on_main_poll(); });
     for (const auto& name : port_names())
-        m_entries.push_back({name, name, m_settings.device_for_port(name)});
+        m_entries.push_back(named_entry(name));
+}
+
+PortEntry MainLinkSupervisor::named_entry(const std::string& name) const {
+    return {name, name, m_settings.device_for_port(name)};
 }
 
 const std::vector<std::string>& MainLinkSupervisor::port_names() {
@@ -35,7 +39,7 @@ int MainLinkSupervisor::index_of(const std::string& port_name) const {
 bool MainLinkSupervisor::refresh_port_entries() {
     std::vector<PortEntry> entries;
     for (const auto& name : port_names())
-        entries.push_back({name, name, m_settings.device_for_port(name)});
+        entries.push_back(named_entry(name));
     for (const DiscoveredPort& d : m_discovery->discover(m_settings))
         if (d.mapped_by.empty())
             entries.push_back({d.port_name(), d.description, d.path});
@@ -44,7 +48,7 @@ bool MainLinkSupervisor::refresh_port_entries() {
         const bool listed =
             std::any_of(entries.begin(), entries.end(), [&](const PortEntry& e) { return e.name == *port; });
         if (!listed && !port->empty())
-            entries.push_back({*port, *port, m_settings.device_for_port(*port)});
+            entries.push_back(named_entry(*port));
     }
     if (entries == m_entries)
         return false;

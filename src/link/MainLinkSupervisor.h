@@ -98,6 +98,8 @@ public:
 
 private:
     int index_of(const std::string& port_name) const;
+    // An entry shown by its name: a COM name, or a device path kept in the list.
+    PortEntry named_entry(const std::string& name) const;
     void set_upload_enabled(bool enabled, bool always_report = false);
     void send_idle_twice();
     void restart_link();

@@ -41,11 +41,11 @@ AppSettings AppSettings::load(const std::string& directory) {
 }
 
 bool AppSettings::is_port_name(const std::string& name) {
-    return (name.size() > 1 && name.front() == '/') || defaults().m_ports.count(name) > 0;
+    return is_device_path(name) || defaults().m_ports.count(name) > 0;
 }
 
 std::string AppSettings::device_for_port(const std::string& port_name) const {
-    if (port_name.size() > 1 && port_name.front() == '/')
+    if (is_device_path(port_name))
         return port_name;
     auto it = m_ports.find(port_name);
     return it == m_ports.end() ? std::string() : it->second;

@@ -21,6 +21,8 @@ public:
     std::string device_for_port(const std::string& port_name) const;
     // Whether the name is a port name device_for_port() knows: COM1..COM5 or an absolute path.
     static bool is_port_name(const std::string& name);
+    // Whether the port name is an absolute device path, which names its device itself.
+    static bool is_device_path(const std::string& name) { return name.size() > 1 && name.front() == '/'; }
     // The port the main window starts on: [ports] start when that is a port name, else "COM1".
     const std::string& start_port() const { return m_start_port; }
     static const char* file_name() { return "vestomark.ini"; }

@@ -1,6 +1,7 @@
 #include "ui/PortListBox.h"
 
 #include "link/MainLinkSupervisor.h"
+#include "settings/AppSettings.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -33,7 +34,7 @@ void MainLinkView::fill_ports() {
         // The device behind the entry: a COM name's device, or the path it is opened by (and the
         // node that path leads to, where they differ).
         std::string tip = e.device.empty() ? e.name : e.device;
-        if (e.name.front() == '/' && e.name != e.device)
+        if (AppSettings::is_device_path(e.name) && e.name != e.device)
             tip = e.name + " (" + e.device + ")";
         m_ports.setItemData(m_ports.count() - 1, QString::fromStdString(tip), Qt::ToolTipRole);
     }

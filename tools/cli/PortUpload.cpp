@@ -1,5 +1,7 @@
 #include "PortUpload.h"
 
+#include "settings/AppSettings.h"
+
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QTimer>
@@ -145,7 +147,7 @@ void PortUpload::end(State state) {
 }
 
 std::string PortUpload::port_and_device() const {
-    if (!m_port.empty() && m_port.front() == '/')
+    if (AppSettings::is_device_path(m_port))
         return m_port;
     return m_port + " (" + m_ctx.settings.device_for_port(m_port) + ")";
 }
