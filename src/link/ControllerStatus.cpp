@@ -1,6 +1,7 @@
 #include "link/ControllerStatus.h"
 
 #include <algorithm>
+#include <cstring>
 #include <ctime>
 
 void ControllerStatus::watch(const std::string& port_name, const std::string& device, Clock::time_point now) {
@@ -28,6 +29,11 @@ void ControllerStatus::port_failed() {
     m_state = State::PortFailed;
 }
 
+void ControllerStatus::line_lost(int error) {
+    m_state = State::LineLost;
+    m_lost_error = error;
+}
+
 std::string ControllerStatus::where() const {
     // A port chosen by its path names the device itself.
     if (m_port_name == m_device || m_device.empty())
@@ -41,6 +47,9 @@ std::string ControllerStatus::text(Clock::time_point now) const {
         return "The controller answers on " + where() + ", since " + time_of_day(m_answering_since) + ".";
     case State::PortFailed:
         return where() + " cannot be opened: no controller can answer there.";
+    case State::LineLost:
+        return "The line to " + where() + " is lost (" + std::strerror(m_lost_error) +
+               "): nothing is sent there until the port is chosen again.";
     case State::Silent:
         break;
     }

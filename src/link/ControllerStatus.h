@@ -22,6 +22,9 @@ public:
     void timed_out();
     // The port could not be opened or set up; nothing can answer until the link starts again.
     void port_failed();
+    // A write found the device gone (errno `error`); nothing is written to it until the link
+    // starts again.
+    void line_lost(int error);
 
     bool answering() const { return m_state == State::Answering; }
     std::string text(Clock::time_point now) const;
@@ -32,7 +35,7 @@ public:
     static std::string time_of_day(Clock::time_point t);
 
 private:
-    enum class State { Silent, Answering, PortFailed };
+    enum class State { Silent, Answering, PortFailed, LineLost };
     std::string where() const;
 
     std::string m_port_name;
@@ -41,4 +44,5 @@ private:
     Clock::time_point m_watched_since{};
     Clock::time_point m_answering_since{};
     std::optional<Clock::time_point> m_last_answer;
+    int m_lost_error = 0;
 };

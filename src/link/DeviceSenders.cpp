@@ -2,11 +2,12 @@
 
 #include "protocol/DeviceCommands.h"
 
-void DeviceSenders::send_reporting_failure(const Bytes& frame, const char* failure_text) {
-    m_writer.write_frame(frame, [&](WriteOutcome outcome) {
-        if (outcome == WriteOutcome::NotCompleted)
+SentFrame DeviceSenders::send_reporting_failure(Bytes frame, const char* failure_text) {
+    const WriteOutcome outcome = m_writer.write_frame(frame, [&](WriteOutcome o) {
+        if (o == WriteOutcome::NotCompleted)
             m_messages.show_message(failure_text);
     });
+    return {std::move(frame), outcome};
 }
 
 void DeviceSenders::send_idle() {
@@ -15,28 +16,23 @@ void DeviceSenders::send_idle() {
     send_reporting_failure(frame, kIdleNotSent);
 }
 
-void DeviceSenders::send_busy_query() {
-    send_reporting_failure(busy_query_frame(), kBusyQueryNotSent);
+SentFrame DeviceSenders::send_busy_query() {
+    return send_reporting_failure(busy_query_frame(), kBusyQueryNotSent);
 }
 
-Bytes DeviceSenders::send_day_header(std::uint8_t day_code, const DayHeaderBytes& header) {
-    Bytes frame = day_header_frame(day_code, header);
-    send_reporting_failure(frame, kInstructionNotSent);
-    return frame;
+SentFrame DeviceSenders::send_day_header(std::uint8_t day_code, const DayHeaderBytes& header) {
+    return send_reporting_failure(day_header_frame(day_code, header), kInstructionNotSent);
 }
 
-Bytes DeviceSenders::send_task(std::uint8_t day_code, const TaskBytes& task) {
-    Bytes frame = task_frame(day_code, task);
-    send_reporting_failure(frame, kInstructionNotSent);
+SentFrame DeviceSenders::send_task(std::uint8_t day_code, const TaskBytes& task) {
+    SentFrame sent = send_reporting_failure(task_frame(day_code, task), kInstructionNotSent);
     // The controller needs time to store each task: always a further pause.
     m_writer.pacer().pause_ms(kWritePauseMs);
-    return frame;
+    return sent;
 }
 
-Bytes DeviceSenders::send_end_of_day() {
-    Bytes frame = end_of_day_frame();
-    send_reporting_failure(frame, kInstructionNotSent);
-    return frame;
+SentFrame DeviceSenders::send_end_of_day() {
+    return send_reporting_failure(end_of_day_frame(), kInstructionNotSent);
 }
 
 void DeviceSenders::send_disconnect() {

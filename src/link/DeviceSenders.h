@@ -10,6 +10,13 @@
 
 #include <string_view>
 
+// A frame of a day as it went out: its bytes and whether they were written.
+struct SentFrame {
+    Bytes frame;
+    WriteOutcome outcome;
+    bool written() const { return ::written(outcome); }
+};
+
 class DeviceSenders {
 public:
     // Texts the operator sees; the two Chinese ones are UTF-8 here.
@@ -25,15 +32,17 @@ public:
 
     // Two identical idle frames, each with its own write pattern.
     void send_idle();
-    void send_busy_query();
-    // day_code: 0x01 (Monday) to 0x07 (Sunday). The frames of a day return the bytes written.
-    Bytes send_day_header(std::uint8_t day_code, const DayHeaderBytes& header);
-    Bytes send_task(std::uint8_t day_code, const TaskBytes& task);
-    Bytes send_end_of_day();
+    SentFrame send_busy_query();
+    // day_code: 0x01 (Monday) to 0x07 (Sunday).
+    SentFrame send_day_header(std::uint8_t day_code, const DayHeaderBytes& header);
+    SentFrame send_task(std::uint8_t day_code, const TaskBytes& task);
+    SentFrame send_end_of_day();
     void send_disconnect();
 
 private:
-    void send_reporting_failure(const Bytes& frame, const char* failure_text);
+    // A write that did not complete shows its message; a line already lost said so when it went
+    // and writes nothing, so it shows none.
+    SentFrame send_reporting_failure(Bytes frame, const char* failure_text);
 
     LinkWriter& m_writer;
     MessageService& m_messages;

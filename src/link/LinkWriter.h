@@ -5,7 +5,7 @@
 // or a recording fake in tests), so every writer keeps the same pattern.
 // Threading: as the subclass's write_with_wait(); the pattern itself keeps no state.
 
-#include "link/SerialPort.h"
+#include "link/LineTransport.h"
 #include "services/Services.h"
 
 #include <cstdint>
@@ -27,6 +27,8 @@ public:
     WriteOutcome write_frame(const std::vector<std::uint8_t>& frame, const BeforePause& before_pause = {});
 
     Pacer& pacer() const { return m_pacer; }
+    // Whether the line has gone away (writes give WriteOutcome::LineLost until it is reopened).
+    virtual bool line_lost() const { return false; }
 
 protected:
     // Starts writing the frame and waits up to wait_ms for it to complete.

@@ -91,6 +91,13 @@ void MainLinkSupervisor::send_idle_twice() {
 }
 
 void MainLinkSupervisor::on_main_poll() {
+    if (m_link.line_lost()) {
+        // The device went away at a write: polling it would only fail again, once a second.
+        m_status.line_lost(m_link.lost_error());
+        set_upload_enabled(false);
+        m_link.set_slow_poll(true);
+        return;
+    }
     if (m_link.first_byte() == kReadyByte) {
         m_status.answered(m_now());
         m_miss_counter = 0;

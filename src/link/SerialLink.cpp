@@ -26,8 +26,10 @@ std::string with_port_name(std::string text, const std::string& port_name) {
 }
 } // namespace
 
-SerialLink::SerialLink(const AppSettings& settings, MessageService& messages, Pacer& pacer, LinkTexts texts)
+SerialLink::SerialLink(const AppSettings& settings, MessageService& messages, Pacer& pacer, LinkTexts texts,
+                       std::unique_ptr<LineTransport> transport)
     : LinkWriter(pacer), m_settings(settings), m_messages(messages), m_texts(std::move(texts)),
+      m_port(transport ? std::move(transport) : std::make_unique<SerialPort>()),
       m_context(std::make_unique<QObject>()) {
     m_buffer.fill(kFillByte);
 }
@@ -41,9 +43,9 @@ SerialLink::~SerialLink() {
 void SerialLink::restart() {
     request_stop();
     wait_for_reader_end();
-    if (m_port.is_open()) {
+    if (m_port->is_open()) {
         std::lock_guard buffer_lock(m_buffer_mutex);
-        m_port.close();
+        m_port->close();
     }
     std::lock_guard lock(m_mutex);
     m_stop.store(false);
@@ -65,7 +67,7 @@ bool SerialLink::close_port() {
     wait_for_reader_end();
     // A line check of another thread must not read while the descriptor goes away.
     std::lock_guard buffer_lock(m_buffer_mutex);
-    return m_port.close();
+    return m_port->close();
 }
 
 bool SerialLink::reader_running() const {
@@ -102,7 +104,7 @@ void SerialLink::pause_unless_stopped(int ms) {
 }
 
 std::string SerialLink::setup_failure(PortStep step, const std::string& port_name, const std::string& device) const {
-    const int error = m_port.last_error();
+    const int error = m_port->last_error();
     std::vector<DiscoveredPort> found;
     if (step == PortStep::Open && is_missing_device_error(error))
         found = (m_discovery ? *m_discovery : PortDiscovery()).discover(m_settings);
@@ -113,18 +115,18 @@ std::string SerialLink::setup_failure(PortStep step, const std::string& port_nam
 
 void SerialLink::run_reader(std::string port_name) {
     const std::string device = m_settings.device_for_port(port_name);
-    switch (m_port.open(device)) {
-    case SerialPort::OpenResult::OpenFailed:
+    switch (m_port->open(device)) {
+    case LineTransport::OpenResult::OpenFailed:
         m_open_failed.store(true);
         m_setup_failed.store(true);
         hand_off(Handoff::Kind::Message, setup_failure(PortStep::Open, port_name, device));
         break;
-    case SerialPort::OpenResult::SettingsRejected:
+    case LineTransport::OpenResult::SettingsRejected:
         m_open_failed.store(false);
         m_setup_failed.store(true);
         hand_off(Handoff::Kind::Message, setup_failure(PortStep::LineSettings, port_name, device));
         break;
-    case SerialPort::OpenResult::Opened:
+    case LineTransport::OpenResult::Opened:
         m_open_failed.store(false);
         while (!m_stop.load()) {
             fill_and_read();
@@ -196,17 +198,17 @@ SerialLink::ReadResult SerialLink::fill_and_read_locked() {
     m_buffer.fill(kFillByte);
     m_last_count = 0;
     // A queue query that fails means the device has gone: that is a failed read, not an empty one.
-    const int waiting = m_port.bytes_waiting();
+    const int waiting = m_port->bytes_waiting();
     if (waiting < 0)
         return {false, 0, m_buffer[0]};
     // One byte short of the buffer, so the fill byte always follows the data inside it.
     const std::size_t wanted = std::min<std::size_t>(static_cast<std::size_t>(waiting), kBufferSize - 1);
-    const long got = m_port.read_queued(m_buffer.data(), wanted);
+    const long got = m_port->read_queued(m_buffer.data(), wanted);
     const bool at_once = got >= 0 && static_cast<std::size_t>(got) == wanted;
     std::size_t count = got > 0 ? static_cast<std::size_t>(got) : 0;
-    if (got >= 0 && !at_once && m_port.wait_readable(kReadWaitMs)) {
+    if (got >= 0 && !at_once && m_port->wait_readable(kReadWaitMs)) {
         // The rest of what was announced: taken now or never, so nothing lands in the buffer later.
-        const long more = m_port.read_queued(m_buffer.data() + count, wanted - count);
+        const long more = m_port->read_queued(m_buffer.data() + count, wanted - count);
         if (more > 0)
             count += static_cast<std::size_t>(more);
     }
@@ -215,6 +217,17 @@ SerialLink::ReadResult SerialLink::fill_and_read_locked() {
     if (count > 0 && m_buffer[0] == kReadyByte)
         m_ready_reads.fetch_add(1);
     return {at_once, count, m_buffer[0]};
+}
+
+std::uint64_t SerialLink::discard_received() {
+    std::lock_guard lock(m_buffer_mutex);
+    std::array<std::uint8_t, kBufferSize> scratch{};
+    // Bounded: a line that floods faster than it is read must not hold the lock for ever.
+    for (int i = 0; i < 64 && m_port->read_queued(scratch.data(), scratch.size()) > 0; ++i) {
+    }
+    m_buffer.fill(kFillByte);
+    m_last_count = 0;
+    return m_ready_reads.load();
 }
 
 std::uint8_t SerialLink::first_byte() const {
@@ -233,5 +246,5 @@ std::size_t SerialLink::last_read_count() const {
 }
 
 WriteOutcome SerialLink::write_with_wait(const std::vector<std::uint8_t>& frame, int wait_ms) {
-    return m_port.write(frame, wait_ms);
+    return m_port->write(frame, wait_ms);
 }

@@ -52,8 +52,10 @@ public:
         std::uint8_t first_byte;
     };
 
-    // `pacer` takes the pauses of the link write; the reader's own waits are real time.
-    SerialLink(const AppSettings& settings, MessageService& messages, Pacer& pacer, LinkTexts texts);
+    // `pacer` takes the pauses of the link write; the reader's own waits are real time. The line
+    // is a serial port unless `transport` gives another.
+    SerialLink(const AppSettings& settings, MessageService& messages, Pacer& pacer, LinkTexts texts,
+               std::unique_ptr<LineTransport> transport = {});
     ~SerialLink() override;
     SerialLink(const SerialLink&) = delete;
     SerialLink& operator=(const SerialLink&) = delete;
@@ -81,7 +83,11 @@ public:
     bool close_port();
 
     bool reader_running() const;
-    bool port_open() const { return m_port.is_open(); }
+    bool port_open() const { return m_port->is_open(); }
+    // Whether a write found the device gone (see LineTransport::lost_error): the link writes
+    // nothing more until the port is opened again.
+    bool line_lost() const override { return m_port->lost_error() != 0; }
+    int lost_error() const { return m_port->lost_error(); }
     // Set when the last open of the port failed, cleared when it succeeded.
     bool open_failed() const { return m_open_failed.load(); }
     // Set when the reader ended because the port could not be opened or set up; cleared by restart().
@@ -93,6 +99,10 @@ public:
     // step under the buffer's lock; a read that does not complete at once gets kReadWaitMs. A
     // failing queue query (the device has gone) is a failed read.
     ReadResult fill_and_read();
+    // Drops everything received and not yet read (the buffer reads as empty afterwards), as one
+    // step under the buffer's lock, and returns ready_reads() as of then: whatever counts beyond
+    // it arrived after this call.
+    std::uint64_t discard_received();
     // How many reads so far, by the reader or anyone else, brought data starting with the ready
     // reply. Counted at the read, so a reply is seen even when a later read refills the buffer
     // before anybody looks at it.
@@ -134,7 +144,7 @@ private:
     std::string m_port_name = "COM1";
     std::function<void()> m_poll_handler;
 
-    SerialPort m_port;
+    std::unique_ptr<LineTransport> m_port;
     mutable std::mutex m_buffer_mutex;
     std::array<std::uint8_t, kBufferSize> m_buffer{};
     std::size_t m_last_count = 0;

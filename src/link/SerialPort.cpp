@@ -186,23 +186,39 @@ long SerialPort::untransmitted(int fd) const {
     return 0;
 }
 
+void SerialPort::lose(int error) const {
+    int none = 0;
+    m_lost_error.compare_exchange_strong(none, error != 0 ? error : EIO);
+}
+
 WriteOutcome SerialPort::write(const std::vector<std::uint8_t>& bytes, int wait_ms) {
     std::lock_guard lock(m_write_mutex);
     const int fd = m_fd.load();
     if (fd < 0)
         return WriteOutcome::NotCompleted;
+    // The device went away at an earlier write: writing on would only fail again, each time with
+    // its message, until somebody closes the port.
+    if (m_lost_error.load() != 0)
+        return WriteOutcome::LineLost;
     using Clock = std::chrono::steady_clock;
     const auto deadline = Clock::now() + std::chrono::milliseconds(wait_ms);
     // A write that fails outright takes as long as one that does not complete, so the protocol's
     // rhythm does not speed up on a dead line.
-    const auto failed = [&] {
+    const auto refused = [&] {
         std::this_thread::sleep_until(deadline);
         return WriteOutcome::NotCompleted;
     };
+    // The device failed the call outright (errno says why): it is gone.
+    const auto failed = [&] {
+        lose(errno);
+        return refused();
+    };
     if (m_unsent.size() + bytes.size() > kQueueSize) {
         // Make room if the line has drained meanwhile; otherwise refuse the frame whole.
-        if (!flush_unsent_locked(fd) || m_unsent.size() + bytes.size() > kQueueSize)
+        if (!flush_unsent_locked(fd))
             return failed();
+        if (m_unsent.size() + bytes.size() > kQueueSize)
+            return refused();
     }
     m_unsent.insert(m_unsent.end(), bytes.begin(), bytes.end());
     if (!flush_unsent_locked(fd))
@@ -234,6 +250,7 @@ WriteOutcome SerialPort::write(const std::vector<std::uint8_t>& bytes, int wait_
             return failed();
         if (r > 0 && (p.revents & (POLLERR | POLLNVAL))) {
             m_unsent.clear();
+            errno = EIO;
             return failed();
         }
         if (r > 0 && !flush_unsent_locked(fd))
@@ -249,6 +266,7 @@ std::size_t SerialPort::unsent_bytes() const {
 bool SerialPort::close() {
     std::lock_guard lock(m_write_mutex);
     m_unsent.clear();
+    m_lost_error.store(0);
     m_fd.store(-1);
     const int fd = m_held_fd.exchange(-1);
     if (fd < 0)

@@ -32,6 +32,10 @@ std::uint64_t SerialUploadLine::ready_reads() const {
     return m_link.ready_reads();
 }
 
+std::uint64_t SerialUploadLine::discard_received() {
+    return m_link.discard_received();
+}
+
 void SerialUploadLine::set_slow_poll(bool on) {
     m_link.set_slow_poll(on);
 }
@@ -63,6 +67,11 @@ void UploadSession::on_upload_poll() {
         m_flags.completed.store(false);
         pacer().pause_ms(kAfterCompletedMs);
     }
+    if (m_line.writer().line_lost()) {
+        on_lost_line();
+        return;
+    }
+    m_flags.lost_line_told.store(false);
     // During a session this is often what the worker's last line check read.
     const std::uint8_t first = m_line.first_byte();
     if (first == kReadyByte) {
@@ -87,6 +96,19 @@ void UploadSession::on_upload_poll() {
         m_flags.busy.store(true);
         m_flags.miss_counter.store(0);
     }
+}
+
+void UploadSession::on_lost_line() {
+    if (m_flags.lost_line_told.exchange(true))
+        return;
+    m_view.set_start_enabled(false);
+    m_line.set_slow_poll(true);
+    // A running session fails on its own next step and tells the operator there.
+    if (m_flags.uploading.load())
+        return;
+    m_flags.busy.store(true);
+    m_flags.miss_counter.store(0);
+    m_view.show_message(kConnectionLost);
 }
 
 // ---- START UPLOAD and the worker ----
@@ -219,9 +241,21 @@ void UploadSession::fail_day_busy() {
     m_flags.failed.store(true);
 }
 
+bool UploadSession::sent(const SentFrame& frame) {
+    if (frame.written())
+        return true;
+    // The sender showed its own message when the write failed (none when the line was already
+    // known to be gone).
+    m_flags.failed.store(true);
+    return false;
+}
+
 void UploadSession::transfer_day(const Weekday& day) {
-    const std::uint64_t ready_before = m_line.ready_reads();
-    m_senders.send_busy_query();
+    // Only an answer to this day's busy query may count for the day: a reply to an earlier idle
+    // command can still wait in the driver, unread, while the controller ignores the query.
+    const std::uint64_t ready_before = m_line.discard_received();
+    if (!sent(m_senders.send_busy_query()))
+        return;
     // The monitor sees the answer (or its absence) meanwhile and keeps the busy flag.
     pacer().pause_ms(kAfterBusyQueryMs);
     if (m_flags.busy.load()) {
@@ -237,17 +271,25 @@ void UploadSession::transfer_day(const Weekday& day) {
     }
     if (m_recorder)
         m_recorder->day_started(day.code);
-    record_frame(m_senders.send_day_header(day.code, schedule->header));
+    const SentFrame header = m_senders.send_day_header(day.code, schedule->header);
+    record_frame(header.frame);
+    if (!sent(header))
+        return;
     pacer().pause_ms(kAfterDayHeaderMs);
-    send_tasks(day.code, *schedule);
+    const bool tasks_sent = send_tasks(day.code, *schedule);
     pacer().pause_ms(kBeforeEndOfDayMs);
-    if (!m_flags.failed.load() && !controller_answered_since(ready_before))
+    if (!tasks_sent)
+        return;
+    if (!controller_answered_since(ready_before)) {
         m_flags.failed.store(true);
-    if (!m_flags.failed.load())
-        record_frame(m_senders.send_end_of_day());
+        return;
+    }
+    const SentFrame end = m_senders.send_end_of_day();
+    record_frame(end.frame);
+    sent(end);
 }
 
-void UploadSession::send_tasks(std::uint8_t day_code, const DaySchedule& schedule) {
+bool UploadSession::send_tasks(std::uint8_t day_code, const DaySchedule& schedule) {
     m_flags.progress_total.store(static_cast<int>(schedule.step_count + 1));
     m_flags.miss_counter.store(0);
     m_view.set_dialog_enabled(false);
@@ -255,23 +297,34 @@ void UploadSession::send_tasks(std::uint8_t day_code, const DaySchedule& schedul
         const bool lost = line_check();
         if (m_flags.busy.load()) {
             fail_day_busy();
-            return;
+            return false;
         }
         if (lost) {
             m_flags.failed.store(true);
             m_view.show_message(kConnectionLost);
             m_view.set_dialog_enabled(true);
-            return;
+            return false;
         }
         const std::optional<TaskBytes> task = schedule.task(step);
         if (!task) {
             m_flags.failed.store(true);
-            return;
+            return false;
         }
-        record_frame(m_senders.send_task(day_code, *task));
+        const SentFrame frame = m_senders.send_task(day_code, *task);
+        record_frame(frame.frame);
+        // A write that did not complete leaves the day short of a task: the next line check
+        // tells a lost line from a stalled one, and the day fails either way.
+        if (!frame.written()) {
+            if (line_check() || m_line.writer().line_lost())
+                m_view.show_message(kConnectionLost);
+            m_flags.failed.store(true);
+            m_view.set_dialog_enabled(true);
+            return false;
+        }
         step_progress();
         show_progress();
     }
+    return true;
 }
 
 bool UploadSession::controller_answered_since(std::uint64_t ready_reads_before) {

@@ -55,6 +55,8 @@ struct UploadFlags {
     std::atomic<bool> completed{false};
     std::atomic<bool> failed{false};
     std::atomic<int> progress_total{0};
+    // The operator has been told that the line is gone; cleared once the line works again.
+    std::atomic<bool> lost_line_told{false};
 };
 
 // What the session needs of the upload link. The line check and the poll handler read into and
@@ -75,6 +77,8 @@ public:
     // How many reads so far, whoever made them (the monitor or a line check), brought data
     // starting with the ready reply.
     virtual std::uint64_t ready_reads() const = 0;
+    // Drops what was received and not yet read, and returns ready_reads() as of then.
+    virtual std::uint64_t discard_received() = 0;
     virtual void set_slow_poll(bool on) = 0;
 };
 
@@ -86,6 +90,7 @@ public:
     Read fill_and_read() override;
     std::uint8_t first_byte() const override;
     std::uint64_t ready_reads() const override;
+    std::uint64_t discard_received() override;
     void set_slow_poll(bool on) override;
 
 private:
@@ -194,7 +199,12 @@ public:
     void set_recorder(UploadRecorder* recorder) { m_recorder = recorder; }
 
 private:
-    void send_tasks(std::uint8_t day_code, const DaySchedule& schedule);
+    // False when the day must stop: the worker has failed the session and told why.
+    bool send_tasks(std::uint8_t day_code, const DaySchedule& schedule);
+    // A frame of the day did not go out: the day cannot count, and the session fails.
+    bool sent(const SentFrame& frame);
+    // The line is gone for good: say it once (a running session says it itself).
+    void on_lost_line();
     void run_worker(std::vector<std::string> checked_day_names);
     void fail_day_busy();
     // Whether a ready reply has been read since the day's busy query: a controller that went

@@ -145,6 +145,45 @@ private Q_SLOTS:
         QVERIFY2(r.err.count("The instruction is not sent successfully") <= 2, qPrintable(r.err));
     }
 
+    // A day counts only when the controller answered its own busy query and every frame of the
+    // day went out; anything else is a failed upload, however the line came to fail.
+    void day_counts_only_when_received_whole_data() {
+        QTest::addColumn<QStringList>("controller");
+        QTest::addColumn<int>("tasks");
+        QTest::addColumn<QString>("last_frame"); // the last frame the controller received
+        // Answers idle commands a little late and busy queries never: the answer to an idle
+        // command sent before the session still waits in the driver when the busy query goes.
+        QTest::newRow("busy query ignored, idle answered late")
+            << QStringList{"--ignore-busy", "--reply-delay", "5"} << 2 << "task";
+        // The adapter is pulled right after the last task, or right after the busy reply of a day
+        // with no tasks: the end of day or the day header cannot be written.
+        QTest::newRow("gone after the last task")
+            << QStringList{"--answer-all", "--vanish-after", "task:2"} << 2 << "task";
+        QTest::newRow("gone after the busy reply of an empty day")
+            << QStringList{"--vanish-after", "busy:1"} << 0 << "busy query";
+    }
+    void day_counts_only_when_received_whole() {
+        QFETCH(QStringList, controller);
+        QFETCH(int, tasks);
+        QFETCH(QString, last_frame);
+        Rig rig;
+        rig.add_tasks("MON", tasks);
+        Controller sim(rig.link().toStdString(), controller);
+        QVERIFY(sim.started());
+        rig.start({"upload", "--port", "COM1", "MON", "--force"});
+        const Run r = rig.finish();
+        QCOMPARE(r.out, QString("Download failed, please re-download!\n"));
+        QCOMPARE(r.code, 1);
+        QVERIFY2(r.err.count("The instruction is not sent successfully") <= 1, qPrintable(r.err));
+        QStringList names;
+        for (const auto& f : sim.frames())
+            if (f.name != "idle")
+                names << QString::fromStdString(f.name);
+        QVERIFY2(!names.contains("end of day") && names.filter("busy query").size() == 1, qPrintable(names.join(", ")));
+        if (last_frame != "task")
+            QCOMPARE(names.last(), last_frame);
+    }
+
     // probe wakes and polls the controller as an upload does and needs no schedule database.
     void probe_data() {
         QTest::addColumn<QString>("kind"); // of the controller on COM1

@@ -223,3 +223,16 @@ Bytes hex_bytes(const std::string& spaced_hex) {
         out.push_back(static_cast<std::uint8_t>(part.toUInt(nullptr, 16)));
     return out;
 }
+
+void add_day(ScheduleDatabase& db, int day, int steps) {
+    const std::string week = format_item(day);
+    db.execute("UPDATE PreSendTable SET AllSteps = ?1, H_PowerOn = '0x06,', M_PowerOn = '0x1e,', "
+               "H_PowerOff = '0x16,', M_PowerOff = '0x00,' WHERE week = ?2",
+               {format_item(steps), week});
+    for (int s = 1; s <= steps; ++s)
+        db.execute("INSERT INTO SendMessageTable (Address, Len, Control, week, weektitle, step, steptitle, Hours, "
+                   "Minutes, Second, media, Music, mode, zone, PlayTime, remark, roombits) VALUES ('0xfe,', "
+                   "'0x0c,', '0x01,', ?1, '', ?2, ?3, '0x08,', ?2, '0x00,', '0x05,', ?2, '0x02,', "
+                   "'0x01,0x00,0x80,', '', '', '')",
+                   {week, format_item(s), static_cast<long long>(s)});
+}

@@ -8,12 +8,14 @@
 #include "link/PortDiscovery.h"
 #include "protocol/HexText.h"
 #include "settings/AppSettings.h"
+#include "store/ScheduleDatabase.h"
 
 #include <QProcess>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <atomic>
 #include <deque>
 #include <map>
 #include <mutex>
@@ -140,6 +142,9 @@ public:
     RecordingWriter(Pacer& pacer, EventLog& log) : LinkWriter(pacer), m_log(log) {}
     void queue_outcomes(std::initializer_list<WriteOutcome> outcomes);
     std::vector<Bytes> frames() const;
+    // Whether the line counts as gone (the writes still return their scripted outcomes).
+    std::atomic<bool> lost{false};
+    bool line_lost() const override { return lost.load(); }
 
 protected:
     WriteOutcome write_with_wait(const Bytes& frame, int wait_ms) override;
@@ -150,6 +155,10 @@ private:
     std::deque<WriteOutcome> m_outcomes;
     std::vector<Bytes> m_frames;
 };
+
+// A day's header (on 06:30, off 22:00) and its tasks 1..steps: step s at s:0s:00, media 05,
+// music s, mode 02, zones 01 00 80.
+void add_day(ScheduleDatabase& db, int day, int steps);
 
 // "FE 01 0C 0B" -> bytes.
 Bytes hex_bytes(const std::string& spaced_hex);

@@ -18,6 +18,7 @@ using Events = std::vector<std::string>;
 using Setup = std::function<void(ScheduleDatabase&)>;
 Q_DECLARE_METATYPE(Events)
 Q_DECLARE_METATYPE(Setup)
+Q_DECLARE_METATYPE(WriteOutcome)
 
 namespace {
 
@@ -57,20 +58,6 @@ std::string task_write(std::uint8_t day, std::uint8_t step) {
 
 std::string header_write(std::uint8_t day, std::uint8_t steps) {
     return frame(0x0A, {day, steps, 6, 30, 22, 0});
-}
-
-// A day's header (on 06:30, off 22:00) and its tasks 1..steps.
-void add_day(ScheduleDatabase& db, int day, int steps) {
-    const std::string week = format_item(day);
-    db.execute("UPDATE PreSendTable SET AllSteps = ?1, H_PowerOn = '0x06,', M_PowerOn = '0x1e,', "
-               "H_PowerOff = '0x16,', M_PowerOff = '0x00,' WHERE week = ?2",
-               {format_item(steps), week});
-    for (int s = 1; s <= steps; ++s)
-        db.execute("INSERT INTO SendMessageTable (Address, Len, Control, week, weektitle, step, steptitle, Hours, "
-                   "Minutes, Second, media, Music, mode, zone, PlayTime, remark, roombits) VALUES ('0xfe,', "
-                   "'0x0c,', '0x01,', ?1, '', ?2, ?3, '0x08,', ?2, '0x00,', '0x05,', ?2, '0x02,', "
-                   "'0x01,0x00,0x80,', '', '', '')",
-                   {week, format_item(s), static_cast<long long>(s)});
 }
 
 Events concat(std::initializer_list<Events> parts) {
@@ -152,7 +139,9 @@ public:
         if (++m_checks == m_hook_at && m_hook)
             m_hook();
         Read r{true, 0x05};
-        if (!m_reads.empty()) {
+        if (stale_reply.exchange(false))
+            r.first_byte = kReadyByte;
+        else if (!m_reads.empty()) {
             r = m_reads.front();
             m_reads.pop_front();
         }
@@ -171,8 +160,15 @@ public:
                 n += frame == busy_query_frame();
         return n;
     }
+    // What was received before is gone, a reply already waiting included.
+    std::uint64_t discard_received() override {
+        stale_reply = false;
+        return ready_reads();
+    }
     void set_slow_poll(bool on) override { slow = on; }
     std::atomic<bool> answers_busy_queries{true};
+    // A ready reply to an earlier command waits in the driver: the next read takes it.
+    std::atomic<bool> stale_reply{false};
 
 private:
     RecordingWriter& m_writer;
@@ -235,6 +231,10 @@ private Q_SLOTS:
     void line_check();
     void poll_judgement_data();
     void poll_judgement();
+    void lost_line_is_told_once_data();
+    void lost_line_is_told_once();
+    void every_frame_of_a_day_must_be_written_data();
+    void every_frame_of_a_day_must_be_written();
     void flags_outlive_the_window();
     void unreadable_days_data();
     void unreadable_days();
@@ -335,23 +335,31 @@ void UploadSessionTest::time_out_during_tasks() {
 
 void UploadSessionTest::day_needs_an_answer_from_the_controller_data() {
     QTest::addColumn<bool>("answers");
+    QTest::addColumn<bool>("stale_reply");
     QTest::addColumn<Events>("last_look");
     QTest::addColumn<Events>("ending");
     // A controller that stopped answering before the day: short days used to pass as completed,
     // because nothing arriving counts as a live line and four polls take longer than the day.
-    QTest::newRow("silent controller") << false << Events{"check 05"} << concat({kReset, kFailureEnd});
+    QTest::newRow("silent controller") << false << false << Events{"check 05"} << concat({kReset, kFailureEnd});
     // Its answer to the busy query still waits in the driver when the day's frames are out.
-    QTest::newRow("answer read at the end") << false << Events{"check FD", kEndOfDay} << concat({kReset, kSuccessEnd});
-    QTest::newRow("answered busy query") << true << Events{kEndOfDay} << concat({kReset, kSuccessEnd});
+    QTest::newRow("answer read at the end")
+        << false << false << Events{"check FD", kEndOfDay} << concat({kReset, kSuccessEnd});
+    QTest::newRow("answered busy query") << true << false << Events{kEndOfDay} << concat({kReset, kSuccessEnd});
+    // A controller that ignores the busy query, with its answer to an earlier idle command still
+    // unread when the query goes out: that answer is not the day's.
+    QTest::newRow("only an earlier reply waiting")
+        << false << true << Events{"check 05"} << concat({kReset, kFailureEnd});
 }
 
 void UploadSessionTest::day_needs_an_answer_from_the_controller() {
     QFETCH(bool, answers);
+    QFETCH(bool, stale_reply);
     QFETCH(Events, last_look);
     QFETCH(Events, ending);
     Rig rig;
     add_day(rig.db, 2, 1);
     rig.line.answers_busy_queries = answers;
+    rig.line.stale_reply = stale_reply;
     if (last_look.front() == "check FD")
         rig.line.script({{true, 0x05}, {true, 0xFD}});
     const Events events = rig.upload({"TUESDAY"});
@@ -430,6 +438,72 @@ void UploadSessionTest::poll_judgement_data() {
     QTest::newRow("line fault") << QByteArray("\x00", 1) << false << Events{kIdle, kIdle} << true << 0 << true;
     QTest::newRow("no idle command during a session")
         << QByteArray("\x05\x05\x05\x05") << true << Events{"start off", kTimedOut} << true << 0 << true;
+}
+
+void UploadSessionTest::lost_line_is_told_once_data() {
+    QTest::addColumn<bool>("uploading");
+    QTest::addColumn<Events>("expected");
+    QTest::addColumn<bool>("busy");
+    QTest::newRow("idle window") << false << Events{"start off", kLost} << true;
+    // The worker fails at its next step and says so itself.
+    QTest::newRow("during a session") << true << Events{"start off"} << false;
+}
+
+void UploadSessionTest::lost_line_is_told_once() {
+    QFETCH(bool, uploading);
+    QFETCH(Events, expected);
+    QFETCH(bool, busy);
+    Rig rig;
+    rig.flags.uploading = uploading;
+    rig.writer.lost = true;
+    // No idle commands, no time-outs: one message for one fault, however long the window stays.
+    for (int i = 0; i < 12; ++i)
+        rig.session->on_upload_poll();
+    QCOMPARE(joined(rig.log.events()), joined(expected));
+    QCOMPARE(bool(rig.flags.busy), busy);
+    QVERIFY(rig.line.slow);
+
+    // The port opened again: polling and waking go on as before.
+    rig.log.clear();
+    rig.writer.lost = false;
+    rig.flags.uploading = false;
+    rig.session->on_upload_poll();
+    QCOMPARE(joined(rig.log.events()), joined({kIdle, kIdle}));
+}
+
+void UploadSessionTest::every_frame_of_a_day_must_be_written_data() {
+    QTest::addColumn<int>("failing_write"); // 1 busy query, 2 day header, 3 the last task, 4 end of day
+    QTest::addColumn<WriteOutcome>("outcome");
+    QTest::addColumn<QString>("message"); // the sender's own, if any
+    const QString instruction = DeviceSenders::kInstructionNotSent;
+    QTest::newRow("busy query") << 1 << WriteOutcome::NotCompleted << QString(DeviceSenders::kBusyQueryNotSent);
+    QTest::newRow("day header") << 2 << WriteOutcome::NotCompleted << instruction;
+    QTest::newRow("last task") << 3 << WriteOutcome::NotCompleted << instruction;
+    QTest::newRow("end of day") << 4 << WriteOutcome::NotCompleted << instruction;
+    QTest::newRow("end of day, line already known lost") << 4 << WriteOutcome::LineLost << QString();
+}
+
+void UploadSessionTest::every_frame_of_a_day_must_be_written() {
+    QFETCH(int, failing_write);
+    QFETCH(WriteOutcome, outcome);
+    QFETCH(QString, message);
+    Rig rig;
+    add_day(rig.db, 2, 1);
+    for (int i = 1; i < failing_write; ++i)
+        rig.writer.queue_outcomes({WriteOutcome::CompletedAtOnce});
+    rig.writer.queue_outcomes({outcome});
+    const Events events = rig.upload({"TUESDAY"});
+    QCOMPARE(QString::fromStdString(rig.session->outcome()), QString("Download failed, please re-download!"));
+    QCOMPARE(std::count(events.begin(), events.end(), kFailedMessage), 1);
+    // The frame's own message once, and nothing written of the day after the failed frame.
+    const auto own = std::count(events.begin(), events.end(), "message " + message.toStdString());
+    QCOMPARE(own, message.isEmpty() ? 0 : 1);
+    const auto failed_at =
+        std::find_if(events.begin(), events.end(), [](const std::string& e) { return e.rfind("message ", 0) == 0; });
+    const std::vector<std::string> day_frames{kBusyQuery, header_write(2, 1), task_write(2, 1), kEndOfDay};
+    for (std::size_t i = static_cast<std::size_t>(failing_write); i < day_frames.size(); ++i)
+        QVERIFY2(std::find(failed_at, events.end(), day_frames[i]) == events.end(), day_frames[i].c_str());
+    QVERIFY(!rig.flags.completed);
 }
 
 void UploadSessionTest::poll_judgement() {

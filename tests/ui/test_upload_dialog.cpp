@@ -28,7 +28,6 @@
 #include <algorithm>
 #include <map>
 #include <memory>
-#include <numeric>
 
 namespace {
 
@@ -37,11 +36,16 @@ using Frames = std::vector<Controller::Frame>;
 const char* const kHeaderOfExample = "FE 07 0A 03 04 06 1E 16 00 50";
 const char* const kTaskOfExample = "FE 0C 01 03 04 0E 1E 05 02 02 0C 04 01 01 59";
 
-// The simulator stamps a frame when it has read it, in whole milliseconds. A frame read late (the
-// simulator shares two cores with the program and with other tests) shortens the gap to the next
-// frame by that delay, so each gap gets this much below its pause; a span of several gaps needs
-// it only once, since the delays in between cancel out.
-constexpr long long kStampSlackMs = 5;
+// Real pauses, each also recorded: what the protocol asked to wait is a state the test can
+// compare, while the simulator's stamps move with the load of the machine.
+class RecordingSleepPacer : public SleepPacer {
+public:
+    void pause_ms(int ms) override {
+        asked.pause_ms(ms);
+        SleepPacer::pause_ms(ms);
+    }
+    FakePacer asked;
+};
 
 void add_task(ScheduleDatabase& db, int day, int step, int h, int m, int s, int media, int music, int mode,
               const std::string& zone) {
@@ -79,7 +83,7 @@ struct Rig {
     TestDb file;
     PortMap ports;
     FakeMessages messages;
-    SleepPacer pacer;
+    RecordingSleepPacer pacer;
     UploadFlags flags;
     std::unique_ptr<Controller> ctl;
     std::unique_ptr<CUpLoadDialog> dialog;
@@ -132,6 +136,7 @@ private Q_SLOTS:
     void layout_and_opening();
     void worked_example_uploads();
     void controller_stops_mid_day();
+    void reply_waiting_before_the_busy_query_does_not_count();
     void closing_while_the_monitor_runs();
     void flags_belong_to_their_owner();
     void opening_without_a_database_ends_the_program_data();
@@ -259,9 +264,14 @@ void UploadDialogTest::worked_example_uploads() {
         bar_states.append({bar->maximum(), value});
     });
     rig.day(2)->setChecked(true);
+    rig.pacer.asked.clear();
     rig.button(upload_ctl::kStartUpload)->click();
     QTRY_VERIFY_WITH_TIMEOUT(!rig.dialog->uploading(), 10000);
     QTRY_VERIFY_WITH_TIMEOUT(rig.messages.contains("Upload Completed!"), 5000);
+    // The pauses of the protocol: after the busy query, after the day header, after each task,
+    // before the end of day, and the monitor's after "Upload Completed!". Every write on the pty
+    // completed at once, so the write pattern added none.
+    QTRY_COMPARE(rig.pacer.asked.pauses(), (std::vector<int>{500, 300, 50, 50, 50, 50, 50, 500}));
     QCOMPARE(bar_states, (QList<QPair<int, int>>{{4, 1}, {4, 2}, {4, 3}, {4, 4}, {116, 0}}));
     QCOMPARE(rig.dialog->control_as<QLabel>(upload_ctl::kProgressText)->text(), QString());
 
@@ -280,17 +290,6 @@ void UploadDialogTest::worked_example_uploads() {
         QVERIFY2(f.name.find('\t') == std::string::npos && f.name != "garbage" && f.name != "incomplete",
                  (f.hex + " " + f.name).c_str());
 
-    // The pauses of the protocol between the frames.
-    const std::vector<long long> least{500, 300, 50, 50, 50, 100, 0, 0, 0, 0};
-    // Busy query to end of day as a whole, which the stamping delays cannot shorten beyond one slack.
-    const long long span = std::accumulate(least.begin(), least.begin() + 6, 0LL);
-    QVERIFY(session[6].ms - session[0].ms >= span - kStampSlackMs);
-    for (std::size_t i = 0; i < least.size(); ++i) {
-        const long long gap = session[i + 1].ms - session[i].ms;
-        QVERIFY2(gap >= least[i] - (least[i] ? kStampSlackMs : 0),
-                 qPrintable(QString("gap %1 after %2: %3 ms").arg(i).arg(session[i].name.c_str()).arg(gap)));
-    }
-
     const auto entries = rig.messages.entries();
     const auto done =
         std::find_if(entries.begin(), entries.end(), [](auto& e) { return e.text == "Upload Completed!"; });
@@ -307,6 +306,30 @@ void UploadDialogTest::worked_example_uploads() {
     QTRY_COMPARE(rig.ctl->last_name(), std::string("disconnect"));
     rig.dialog->on_cancel_button();
     QVERIFY(!rig.dialog->isVisible());
+}
+
+void UploadDialogTest::reply_waiting_before_the_busy_query_does_not_count() {
+    // Answers idle commands 5 ms late, and busy queries never.
+    Rig rig({"--ignore-busy", "--reply-delay", "5"});
+    QVERIFY(rig.ctl->started());
+    {
+        const auto connection = rig.db();
+        set_header(*connection, 3, 1, 6, 30, 22, 0);
+        add_task(*connection, 3, 1, 7, 0, 0, 0x05, 0x01, 0x00, "0x01,0x00,0x00,");
+    }
+    rig.open();
+    QTRY_VERIFY_WITH_TIMEOUT(!rig.flags.busy, 5000);
+    // The monitor found nothing, woke the controller and sleeps for a second; the answers arrive
+    // meanwhile and wait in the driver. START UPLOAD now.
+    const int idles = rig.ctl->count("idle");
+    QTRY_VERIFY_WITH_TIMEOUT(rig.ctl->count("idle") >= idles + 2 && rig.dialog->link()->slow_poll(), 5000);
+    rig.day(2)->setChecked(true);
+    rig.button(upload_ctl::kStartUpload)->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!rig.dialog->uploading(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.messages.contains("Download failed, please re-download!"), 5000);
+    QVERIFY(!rig.messages.contains("Upload Completed!"));
+    QCOMPARE(rig.ctl->count("end of day"), 0);
+    rig.dialog->OnOK();
 }
 
 void UploadDialogTest::controller_stops_mid_day() {

@@ -52,6 +52,7 @@ public:
     Read fill_and_read() override { return {true, kFillByte}; }
     std::uint8_t first_byte() const override { return kFillByte; }
     std::uint64_t ready_reads() const override { return m_writer.busy_queries(); }
+    std::uint64_t discard_received() override { return ready_reads(); }
     void set_slow_poll(bool) override {}
 
 private:

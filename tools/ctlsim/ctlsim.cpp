@@ -4,13 +4,16 @@
 #include "protocol/DeviceCommands.h"
 #include "protocol/HexText.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <fcntl.h>
+#include <map>
 #include <poll.h>
 #include <string>
 #include <sys/stat.h>
@@ -40,6 +43,13 @@ Options:
   --stop-after N      answer nothing after the N-th frame received
   --busy-answers N    answer the first N busy queries, then nothing at all (a
                       controller that goes silent during an upload)
+  --ignore-busy       answer idle commands but never a busy query (a controller
+                      that cannot take a day)
+  --reply-delay MS    send each reply MS milliseconds after its frame arrived (a
+                      controller busy with something else answers late)
+  --vanish-after KIND:N  end at once after the N-th frame of that kind (task, busy
+                      query as busy, day header as header, idle), once it is
+                      answered: an adapter pulled at that moment
   --answer-all        answer every frame with a valid checksum (day headers, tasks,
                       end of day, disconnect) as well, like a controller that
                       acknowledges what it stores
@@ -61,6 +71,10 @@ struct Options {
     long stop_after = -1;
     long busy_answers = -1;
     bool answer_all = false;
+    bool ignore_busy = false;
+    long reply_delay_ms = 0;
+    std::string vanish_kind; // a frame name, empty: never
+    long vanish_after = 0;
     bool flood = false;
     std::string log;
 };
@@ -97,6 +111,25 @@ int parse_options(int argc, char** argv, Options& o) {
             return 1;
         } else if (a == "--flood") {
             o.flood = true;
+        } else if (a == "--ignore-busy") {
+            o.ignore_busy = true;
+        } else if (a == "--reply-delay" && has_value) {
+            if (!parse_count(argv[++i], o.reply_delay_ms)) {
+                std::fprintf(stderr, "vestomark-ctlsim: --reply-delay needs a whole number\n");
+                return 2;
+            }
+        } else if (a == "--vanish-after" && has_value) {
+            const std::string v = argv[++i];
+            const auto colon = v.find(':');
+            const std::string kind = v.substr(0, colon);
+            const std::map<std::string, std::string> names{
+                {"task", "task"}, {"busy", "busy query"}, {"header", "day header"}, {"idle", "idle"}};
+            if (colon == std::string::npos || !names.count(kind) ||
+                !parse_count(v.c_str() + colon + 1, o.vanish_after) || o.vanish_after == 0) {
+                std::fprintf(stderr, "vestomark-ctlsim: --vanish-after needs KIND:N (task, busy, header or idle)\n");
+                return 2;
+            }
+            o.vanish_kind = names.at(kind);
         } else if (a == "--answer-all") {
             o.answer_all = true;
         } else if (a == "--link" && has_value) {
@@ -198,6 +231,10 @@ public:
             int timeout = m_pending.empty() ? -1 : 100;
             if (m_o.flood)
                 timeout = kFloodTickMs;
+            if (!m_replies.empty()) {
+                const long long wait = std::max(0LL, m_replies.front() - now_ms());
+                timeout = timeout < 0 ? static_cast<int>(wait) : std::min(timeout, static_cast<int>(wait));
+            }
             const int r = ::poll(fds, 2, timeout);
             if (r < 0 && errno != EINTR)
                 return 1;
@@ -218,6 +255,7 @@ public:
             }
             if (m_o.flood)
                 flood();
+            send_due_replies();
             if (!m_pending.empty() && now_ms() - m_last_input > kIncompleteMs)
                 drop_incomplete();
         }
@@ -292,6 +330,14 @@ private:
         if (!good)
             return;
         ++m_frames;
+        // Whatever this frame gets, the device is gone right after it.
+        struct VanishAfter {
+            bool now;
+            ~VanishAfter() {
+                if (now)
+                    on_signal(0);
+            }
+        } vanish{name == m_o.vanish_kind && ++m_of_vanish_kind == m_o.vanish_after};
         const bool poll = name == "idle" || name == "busy query";
         if (!poll && !m_o.answer_all)
             return;
@@ -299,9 +345,21 @@ private:
         m_busy_queries += name == "busy query";
         const bool answering = m_o.mode != Mode::Silent && m_polls > m_o.answer_after &&
                                (m_o.stop_after < 0 || m_frames <= m_o.stop_after) &&
-                               (m_o.busy_answers < 0 || m_busy_queries <= m_o.busy_answers);
-        if (answering)
+                               (m_o.busy_answers < 0 || m_busy_queries <= m_o.busy_answers) &&
+                               !(m_o.ignore_busy && name == "busy query");
+        if (!answering)
+            return;
+        if (m_o.reply_delay_ms > 0)
+            m_replies.push_back(now_ms() + m_o.reply_delay_ms);
+        else
             (void)!::write(m_master, m_reply.data(), m_reply.size());
+    }
+
+    void send_due_replies() {
+        while (!m_replies.empty() && m_replies.front() <= now_ms()) {
+            m_replies.pop_front();
+            (void)!::write(m_master, m_reply.data(), m_reply.size());
+        }
     }
 
     // At the line's own pace (19200 baud, 11 bits a byte with parity), as a real controller
@@ -323,10 +381,13 @@ private:
     std::FILE* m_log;
     Bytes m_reply;
     Bytes m_pending;
+    // When each delayed reply is due, in order.
+    std::deque<long long> m_replies;
     long long m_last_input = 0;
     long m_frames = 0;
     long m_polls = 0;
     long m_busy_queries = 0;
+    long m_of_vanish_kind = 0;
     long long m_flood_since = 0;
     std::size_t m_flood_phase = 0;
 };
