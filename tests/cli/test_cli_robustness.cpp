@@ -5,7 +5,6 @@
 #include "SqlProbe.h"
 #include "store/ScheduleDatabase.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -380,15 +379,13 @@ private Q_SLOTS:
         QVERIFY(file.open(QIODevice::WriteOnly) && file.write(json) == json.size());
         file.close();
         const Unchanged unchanged{s};
-        QElapsedTimer timer;
-        timer.start();
+        // Refused by the size checks, before any entry is stored: how fast that is, bench_import tells.
         for (const bool from_stdin : {false, true}) {
             const Run r = from_stdin ? s.cli({"import", "-"}, json) : s.cli({"import", file.fileName()});
             QCOMPARE(r.code, 1);
             QVERIFY2(r.err.contains(message), qPrintable(r.err.left(300)));
             QVERIFY(unchanged.holds());
         }
-        QVERIFY2(timer.elapsed() < 30000, qPrintable(QString::number(timer.elapsed())));
     }
 
     // Text stays text. Import refuses half a surrogate pair (which would be stored as "?") and a

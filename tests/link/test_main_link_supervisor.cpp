@@ -4,6 +4,7 @@
 
 #include "LinkTestSupport.h"
 #include "link/MainLinkSupervisor.h"
+#include "protocol/DeviceCommands.h"
 
 #include <QtTest>
 
@@ -64,6 +65,7 @@ private Q_SLOTS:
     void start_port();
     void status_follows_the_controller_data();
     void status_follows_the_controller();
+    void vanished_device_stops_the_polling();
 };
 
 void MainLinkSupervisorTest::ready_controller_enables_upload() {
@@ -381,6 +383,30 @@ void MainLinkSupervisorTest::status_follows_the_controller() {
     sup->fill_port_list();
     const std::string expected = status.replace("<path>", QString::fromStdString(rig.ports.path("ctl"))).toStdString();
     QTRY_COMPARE_WITH_TIMEOUT(sup->status_text(), expected, kCycles);
+}
+
+void MainLinkSupervisorTest::vanished_device_stops_the_polling() {
+    Rig rig;
+    // Answers the first two idle commands, then the adapter is pulled.
+    Controller ctl(rig.ports.path("ctl"), {"--vanish-after", "idle:2"});
+    QVERIFY(ctl.started());
+    const std::string device = rig.ports.path("ctl");
+    rig.ports.set({{"COM1", device}});
+    auto sup = rig.started();
+
+    const std::string lost = "The line to COM1 (" + device +
+                             ") is lost (Input/output error): nothing is sent there until the port is chosen again.";
+    QTRY_COMPARE_WITH_TIMEOUT(sup->status_text(), lost, 3 * kCycles);
+    QVERIFY(!sup->upload_enabled());
+    QVERIFY(sup->link().line_lost());
+    // Further cycles neither count misses nor write: the state stays as it was told.
+    const int misses = sup->miss_counter();
+    for (int i = 0; i < 8; ++i)
+        sup->on_main_poll();
+    QCOMPARE(sup->miss_counter(), misses);
+    QCOMPARE(sup->status_text(), lost);
+    QCOMPARE(sup->link().write_frame(idle_frame()), WriteOutcome::LineLost);
+    QVERIFY(rig.messages.entries().empty());
 }
 
 QTEST_GUILESS_MAIN(MainLinkSupervisorTest)

@@ -277,10 +277,11 @@ private Q_SLOTS:
         for (const char* begin : {"BEGIN EXCLUSIVE", "BEGIN IMMEDIATE"}) {
             run(other, begin);
             add_task(other, "0x03,", "1", "08:00:00", "other");
+            // The read ends while `other` still holds its lock (nothing releases it yet), so it did
+            // not wait for it; a read that needed the lock would fail with SQLITE_BUSY instead.
+            QCOMPARE(column(db, sql::kDayTasksByStep, {std::string("0x03,")}, "remark").size(), std::size_t(0));
             QElapsedTimer waited;
             waited.start();
-            QCOMPARE(column(db, sql::kDayTasksByStep, {std::string("0x03,")}, "remark").size(), std::size_t(0));
-            QVERIFY2(waited.elapsed() < 1000, qPrintable(QString::number(waited.elapsed())));
             std::thread releaser([&] {
                 std::this_thread::sleep_for(std::chrono::milliseconds(400));
                 sqlite3_exec(other.handle(), "COMMIT", nullptr, nullptr, nullptr);

@@ -33,6 +33,10 @@ namespace {
 
 using Frames = std::vector<Controller::Frame>;
 
+// Every wait is for a state; its bound matters only when the state never comes, so it is generous
+// enough for a machine whose cores are both busy with other work.
+constexpr int kStateWaitMs = 60000;
+
 const char* const kHeaderOfExample = "FE 07 0A 03 04 06 1E 16 00 50";
 const char* const kTaskOfExample = "FE 0C 01 03 04 0E 1E 05 02 02 0C 04 01 01 59";
 
@@ -156,7 +160,7 @@ void UploadDialogTest::flags_belong_to_their_owner() {
     other.set_port_name("COM3");
     other.OnInitDialog();
     rig.open();
-    QTRY_VERIFY_WITH_TIMEOUT(!rig.flags.busy, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!rig.flags.busy, kStateWaitMs);
     QVERIFY(other_flags.busy);
 
     rig.dialog->OnOK();
@@ -236,7 +240,7 @@ void UploadDialogTest::layout_and_opening() {
     QVERIFY(d.checked_day_names().empty());
     QVERIFY(rig.button(upload_ctl::kStartUpload)->isEnabled());
     QCOMPARE(d.link()->port_name(), std::string("COM2"));
-    QTRY_VERIFY(d.link()->port_open());
+    QTRY_VERIFY_WITH_TIMEOUT(d.link()->port_open(), kStateWaitMs);
     d.OnOK();
 }
 
@@ -254,7 +258,7 @@ void UploadDialogTest::worked_example_uploads() {
         add_task(db, 3, 4, 14, 30, 5, 0x02, 0x0c, 0x02, "0x04,0x01,0x01,");
     }
     rig.open();
-    QTRY_VERIFY_WITH_TIMEOUT(!rig.flags.busy, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!rig.flags.busy, kStateWaitMs);
     // Every value the bar takes, with its maximum then: the worker does not wait for the window, and
     // still no step is lost or shown out of order.
     QList<QPair<int, int>> bar_states;
@@ -266,17 +270,18 @@ void UploadDialogTest::worked_example_uploads() {
     rig.day(2)->setChecked(true);
     rig.pacer.asked.clear();
     rig.button(upload_ctl::kStartUpload)->click();
-    QTRY_VERIFY_WITH_TIMEOUT(!rig.dialog->uploading(), 10000);
-    QTRY_VERIFY_WITH_TIMEOUT(rig.messages.contains("Upload Completed!"), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!rig.dialog->uploading(), kStateWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.messages.contains("Upload Completed!"), kStateWaitMs);
     // The pauses of the protocol: after the busy query, after the day header, after each task,
     // before the end of day, and the monitor's after "Upload Completed!". Every write on the pty
     // completed at once, so the write pattern added none.
-    QTRY_COMPARE(rig.pacer.asked.pauses(), (std::vector<int>{500, 300, 50, 50, 50, 50, 50, 500}));
+    QTRY_COMPARE_WITH_TIMEOUT(rig.pacer.asked.pauses(), (std::vector<int>{500, 300, 50, 50, 50, 50, 50, 500}),
+                              kStateWaitMs);
     QCOMPARE(bar_states, (QList<QPair<int, int>>{{4, 1}, {4, 2}, {4, 3}, {4, 4}, {116, 0}}));
     QCOMPARE(rig.dialog->control_as<QLabel>(upload_ctl::kProgressText)->text(), QString());
 
     // The worker's closing idle commands reach the simulator's log a moment after the session ends.
-    QTRY_VERIFY(session_frames(*rig.ctl).size() >= 11);
+    QTRY_VERIFY_WITH_TIMEOUT(session_frames(*rig.ctl).size() >= 11, kStateWaitMs);
     const Frames frames = session_frames(*rig.ctl);
     const Frames session(frames.begin(), frames.begin() + 11);
     QCOMPARE(names(session), (QStringList{"busy query", "day header", "task", "task", "task", "task", "end of day",
@@ -303,7 +308,7 @@ void UploadDialogTest::worked_example_uploads() {
     rig.messages.clear();
     rig.button(upload_ctl::kDisconnect)->click();
     QCOMPARE(rig.message_texts(), std::vector<std::string>{"发送成功！"});
-    QTRY_COMPARE(rig.ctl->last_name(), std::string("disconnect"));
+    QTRY_COMPARE_WITH_TIMEOUT(rig.ctl->last_name(), std::string("disconnect"), kStateWaitMs);
     rig.dialog->on_cancel_button();
     QVERIFY(!rig.dialog->isVisible());
 }
@@ -318,15 +323,15 @@ void UploadDialogTest::reply_waiting_before_the_busy_query_does_not_count() {
         add_task(*connection, 3, 1, 7, 0, 0, 0x05, 0x01, 0x00, "0x01,0x00,0x00,");
     }
     rig.open();
-    QTRY_VERIFY_WITH_TIMEOUT(!rig.flags.busy, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!rig.flags.busy, kStateWaitMs);
     // The monitor found nothing, woke the controller and sleeps for a second; the answers arrive
     // meanwhile and wait in the driver. START UPLOAD now.
     const int idles = rig.ctl->count("idle");
-    QTRY_VERIFY_WITH_TIMEOUT(rig.ctl->count("idle") >= idles + 2 && rig.dialog->link()->slow_poll(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.ctl->count("idle") >= idles + 2 && rig.dialog->link()->slow_poll(), kStateWaitMs);
     rig.day(2)->setChecked(true);
     rig.button(upload_ctl::kStartUpload)->click();
-    QTRY_VERIFY_WITH_TIMEOUT(!rig.dialog->uploading(), 20000);
-    QTRY_VERIFY_WITH_TIMEOUT(rig.messages.contains("Download failed, please re-download!"), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!rig.dialog->uploading(), kStateWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.messages.contains("Download failed, please re-download!"), kStateWaitMs);
     QVERIFY(!rig.messages.contains("Upload Completed!"));
     QCOMPARE(rig.ctl->count("end of day"), 0);
     rig.dialog->OnOK();
@@ -372,14 +377,14 @@ void UploadDialogTest::controller_stops_mid_day() {
     rig.dialog->done(QDialog::Accepted);
     QVERIFY(rig.dialog->isVisible());
 
-    QTRY_VERIFY_WITH_TIMEOUT(!rig.dialog->uploading(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!rig.dialog->uploading(), kStateWaitMs);
     QVERIFY(in_order(rig.message_texts(), {"Connection timed out!Please click the OK button to try to reconnect",
                                            "The machine is busy, please try again later!", "发送成功！",
                                            "Download failed, please re-download!"}));
     QVERIFY(!rig.messages.contains("Are you sure you want to close the current window?"));
 
     // The closing disconnect and idle commands are logged a moment after the session ends.
-    QTRY_VERIFY(names(session_frames(*rig.ctl)).count("idle") >= 2);
+    QTRY_VERIFY_WITH_TIMEOUT(names(session_frames(*rig.ctl)).count("idle") >= 2, kStateWaitMs);
     const Frames frames = session_frames(*rig.ctl);
     const QStringList seen = names(frames);
     QCOMPARE(seen.count("end of day"), 0);
@@ -431,7 +436,7 @@ void UploadDialogTest::closing_while_the_monitor_runs() {
                 const auto texts = rig.messages.texts();
                 return std::any_of(texts.begin(), texts.end(), [&](const auto& t) { return t.rfind(first, 0) == 0; });
             };
-            QTRY_VERIFY(shown());
+            QTRY_VERIFY_WITH_TIMEOUT(shown(), kStateWaitMs);
         }
 
         // Cancel to the question leaves everything as it was.
@@ -439,7 +444,7 @@ void UploadDialogTest::closing_while_the_monitor_runs() {
         rig.dialog->reject();
         QVERIFY(rig.dialog->isVisible());
         QCOMPARE(rig.dialog->link(), link);
-        QTRY_COMPARE(link->reader_running(), port != "COM3");
+        QTRY_COMPARE_WITH_TIMEOUT(link->reader_running(), port != "COM3", kStateWaitMs);
 
         if (round % 2)
             rig.dialog->on_cancel_button();
@@ -467,7 +472,7 @@ void UploadDialogTest::start_upload_checks_first() {
     QVERIFY(rig.ctl->started());
     add_unplayable_wednesday(rig);
     rig.open();
-    QTRY_VERIFY_WITH_TIMEOUT(!rig.flags.busy, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!rig.flags.busy, kStateWaitMs);
     rig.day(2)->setChecked(true);
 
     // Cancel: back to the dialog, and nothing of the schedule goes out.
@@ -486,9 +491,9 @@ void UploadDialogTest::start_upload_checks_first() {
     // OK: the session as it runs without findings, its day recorded as it went out.
     rig.messages.queue_answers({true});
     rig.button(upload_ctl::kStartUpload)->click();
-    QTRY_VERIFY_WITH_TIMEOUT(!rig.dialog->uploading(), 10000);
-    QTRY_VERIFY_WITH_TIMEOUT(rig.messages.contains("Upload Completed!"), 5000);
-    QTRY_VERIFY(session_frames(*rig.ctl).size() >= 5);
+    QTRY_VERIFY_WITH_TIMEOUT(!rig.dialog->uploading(), kStateWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.messages.contains("Upload Completed!"), kStateWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(session_frames(*rig.ctl).size() >= 5, kStateWaitMs);
     const Frames frames = session_frames(*rig.ctl);
     QCOMPARE(names(Frames(frames.begin(), frames.begin() + 5)),
              (QStringList{"busy query", "day header", "task", "end of day", "idle"}));
