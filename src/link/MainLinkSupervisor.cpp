@@ -91,24 +91,26 @@ void MainLinkSupervisor::send_idle_twice() {
 }
 
 void MainLinkSupervisor::on_main_poll() {
-    if (m_link.line_lost()) {
+    const ControllerWatch::Verdict verdict = m_watch.judge(m_link.line_lost(), m_link.first_byte());
+    switch (verdict) {
+    case ControllerWatch::Verdict::LineLost:
         // The device went away at a write: polling it would only fail again, once a second.
         m_status.line_lost(m_link.lost_error());
         set_upload_enabled(false);
         m_link.set_slow_poll(true);
         return;
-    }
-    if (m_link.first_byte() == kReadyByte) {
+    case ControllerWatch::Verdict::Ready:
         m_status.answered(m_now());
-        m_miss_counter = 0;
         set_upload_enabled(true);
         m_link.set_slow_poll(false);
         return;
+    case ControllerWatch::Verdict::Missed:
+    case ControllerWatch::Verdict::TimedOut:
+        break;
     }
-    ++m_miss_counter;
     send_idle_twice();
     m_link.set_slow_poll(true);
-    if (m_miss_counter > kMissesBeforeTimeout) {
+    if (verdict == ControllerWatch::Verdict::TimedOut) {
         m_status.timed_out();
         set_upload_enabled(false);
         send_idle_twice();
@@ -160,7 +162,7 @@ void MainLinkSupervisor::after_quit_answer(bool ok) {
 void MainLinkSupervisor::run_upload(const std::function<void(const std::string&)>& run_dialog) {
     m_link.request_stop();
     set_upload_enabled(false);
-    m_miss_counter = kMissCounterAfterUpload;
+    m_miss_counter.store(kMissCounterAfterUpload);
     m_link.close_port();
     try {
         if (run_dialog)

@@ -6,6 +6,7 @@
 // Threading: every member function on the interface thread (the one that constructed it).
 
 #include "link/ControllerStatus.h"
+#include "link/ControllerWatch.h"
 #include "link/PortDiscovery.h"
 #include "link/SerialLink.h"
 
@@ -26,7 +27,6 @@ struct PortEntry {
 
 class MainLinkSupervisor {
 public:
-    static constexpr int kMissesBeforeTimeout = 3;
     // After the upload dialog the first unanswered cycle already counts as a time-out.
     static constexpr int kMissCounterAfterUpload = 3001;
 
@@ -75,7 +75,7 @@ public:
     void run_upload(const std::function<void(const std::string& port_name)>& run_dialog);
     // The window's own steps of UPLOAD and a refused quit: the counter after the upload dialog,
     // and UPLOAD disabled until the next ready reply (reported even when it already was).
-    void set_miss_counter(int value) { m_miss_counter = value; }
+    void set_miss_counter(int value) { m_miss_counter.store(value); }
     void disable_upload() { set_upload_enabled(false, true); }
     // Stops the link and closes its port for good (also done by the destructor).
     void shutdown();
@@ -90,7 +90,7 @@ public:
     void set_clock(std::function<ControllerStatus::Clock::time_point()> now) { m_now = std::move(now); }
 
     bool upload_enabled() const { return m_upload_enabled; }
-    int miss_counter() const { return m_miss_counter; }
+    int miss_counter() const { return m_miss_counter.load(); }
     const std::string& current_port_name() const { return m_current_port; }
     const std::string& confirmed_port_name() const { return m_confirmed_port; }
     int current_index() const { return index_of(m_current_port); }
@@ -113,7 +113,8 @@ private:
     std::function<ControllerStatus::Clock::time_point()> m_now = [] { return ControllerStatus::Clock::now(); };
     std::function<void(bool)> m_upload_enabled_changed;
     bool m_upload_enabled = false;
-    int m_miss_counter = 0;
+    std::atomic<int> m_miss_counter{0};
+    ControllerWatch m_watch{m_miss_counter};
     std::string m_current_port;
     std::string m_confirmed_port;
 };

@@ -51,7 +51,8 @@ constexpr std::array<const char*, 7> kDayStatusTexts{
 } // namespace
 
 UploadSession::UploadSession(UploadFlags& flags, UploadLine& line, ScheduleDatabase& db, UploadView& view)
-    : m_flags(flags), m_line(line), m_db(db), m_view(view), m_senders(line.writer(), view) {}
+    : m_flags(flags), m_line(line), m_db(db), m_view(view), m_senders(line.writer(), view),
+      m_watch(flags.miss_counter) {}
 
 UploadSession::~UploadSession() {
     if (m_worker.joinable())
@@ -67,25 +68,24 @@ void UploadSession::on_upload_poll() {
         m_flags.completed.store(false);
         pacer().pause_ms(kAfterCompletedMs);
     }
-    if (m_line.writer().line_lost()) {
+    // During a session this is often what the worker's last line check read.
+    const std::uint8_t first = m_line.first_byte();
+    const ControllerWatch::Verdict verdict = m_watch.judge(m_line.writer().line_lost(), first);
+    if (verdict == ControllerWatch::Verdict::LineLost) {
         on_lost_line();
         return;
     }
     m_flags.lost_line_told.store(false);
-    // During a session this is often what the worker's last line check read.
-    const std::uint8_t first = m_line.first_byte();
-    if (first == kReadyByte) {
+    if (verdict == ControllerWatch::Verdict::Ready) {
         m_flags.busy.store(false);
-        m_flags.miss_counter.store(0);
         m_line.set_slow_poll(false);
         m_view.set_start_enabled(true);
     } else {
-        const int misses = m_flags.miss_counter.fetch_add(1) + 1;
         // A running session owns the line: idle commands would come between its frames.
         if (!m_flags.uploading.load())
             m_senders.send_idle();
         m_line.set_slow_poll(true);
-        if (misses > kMissesBeforeTimeout) {
+        if (verdict == ControllerWatch::Verdict::TimedOut) {
             m_view.set_start_enabled(false);
             m_view.show_message(kConnectionTimedOut);
             m_flags.busy.store(true);

@@ -8,6 +8,7 @@
 // the interface thread; the worker runs run_session on its own thread; the flags are atomic and
 // may be read from any thread.
 
+#include "link/ControllerWatch.h"
 #include "link/DeviceSenders.h"
 #include "link/LinkWriter.h"
 #include "services/Services.h"
@@ -140,8 +141,6 @@ public:
     static constexpr int kAfterDayHeaderMs = 300;
     static constexpr int kBeforeEndOfDayMs = 50;
     static constexpr int kAfterCompletedMs = 500;
-    // More unanswered polls in a row than this are a time-out.
-    static constexpr int kMissesBeforeTimeout = 3;
     static constexpr int kProgressUpperAfterReset = 116;
 
     // db: the window's own connection, used by the worker while a session runs and by nobody
@@ -219,6 +218,7 @@ private:
     ScheduleDatabase& m_db;
     UploadView& m_view;
     DeviceSenders m_senders;
+    ControllerWatch m_watch;
     UploadProgress m_progress;
     UploadRecorder* m_recorder = nullptr;
 

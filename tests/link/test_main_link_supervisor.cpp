@@ -15,7 +15,7 @@ constexpr int kCycles = 10000; // generous bound for a handful of one-second rea
 int idle_frames_for(int misses) {
     int n = 0;
     for (int i = 1; i <= misses; ++i)
-        n += i > MainLinkSupervisor::kMissesBeforeTimeout ? 4 : 2;
+        n += i > ControllerWatch::kMissesBeforeTimeout ? 4 : 2;
     return n;
 }
 
@@ -111,7 +111,7 @@ void MainLinkSupervisorTest::controller_falling_silent_disables_upload() {
 
     QTRY_VERIFY_WITH_TIMEOUT(sup->upload_enabled(), kCycles);
     QTRY_VERIFY_WITH_TIMEOUT(!sup->upload_enabled(), 3 * kCycles);
-    QCOMPARE(sup->miss_counter(), MainLinkSupervisor::kMissesBeforeTimeout + 1);
+    QCOMPARE(sup->miss_counter(), ControllerWatch::kMissesBeforeTimeout + 1);
     QCOMPARE(rig.upload_states, (std::vector<bool>{false, true, false}));
 }
 
