@@ -164,11 +164,12 @@ bool ScheduleEditor::delete_tasks() {
     std::vector<RowKey> keys;
     for (const int row : list.selected)
         keys.push_back(list.keys[static_cast<std::size_t>(row)]);
-    const std::vector<RowKey> kept = m_store.delete_tasks(current_day(), keys, power_times());
-    for (std::size_t i = 0; i < kept.size(); ++i)
+    // All of them go, or none: a selection is never left half deleted.
+    const bool deleted = !m_store.delete_tasks(current_day(), keys, power_times());
+    if (!deleted)
         m_messages.show_message(kNotDeleted);
     load_task_list();
-    return kept.empty();
+    return deleted;
 }
 
 int ScheduleEditor::on_list_click() {

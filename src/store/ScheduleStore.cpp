@@ -261,26 +261,31 @@ void ScheduleStore::update_task(std::uint8_t day, RowKey key, const TaskValues& 
     tx.commit();
 }
 
-std::vector<RowKey> ScheduleStore::delete_tasks(std::uint8_t day, const std::vector<RowKey>& keys,
-                                                const PowerTimes& power) {
-    std::vector<RowKey> kept;
-    for (auto it = keys.rbegin(); it != keys.rend(); ++it) {
-        try {
-            const std::string week = week_of(day);
-            Transaction tx(m_db);
-            const int removed = m_db.execute(sql::kDeleteTask, {*it, week});
+std::optional<RowKey> ScheduleStore::delete_tasks(std::uint8_t day, const std::vector<RowKey>& keys,
+                                                  const PowerTimes& power) {
+    if (keys.empty())
+        return std::nullopt;
+    const std::string week = week_of(day);
+    std::optional<RowKey> failed;
+    try {
+        Transaction tx(m_db);
+        for (auto it = keys.rbegin(); it != keys.rend(); ++it) {
+            failed = *it;
             // Lowering the count for a task that was not there would leave the header wrong.
-            if (removed == 0)
+            if (m_db.execute(sql::kDeleteTask, {*it, week}) == 0)
                 throw DatabaseError("the task is no longer in the database");
-            write_header(m_db, week, -removed, power);
-            renumber(m_db, week);
-            tx.commit();
-        } catch (const DatabaseError&) {
-            // The next key is a transaction of its own; the caller learns of this one from the result.
-            kept.push_back(*it);
         }
+        failed.reset();
+        write_header(m_db, week, -static_cast<long long>(keys.size()), power);
+        renumber(m_db, week);
+        tx.commit();
+    } catch (const DatabaseError&) {
+        // The transaction took every deletion back with it. A header or renumbering that fails
+        // names no key of its own: the last one deleted stands for them.
+        if (!failed)
+            failed = keys.front();
     }
-    return kept;
+    return failed;
 }
 
 namespace {

@@ -41,10 +41,11 @@ public:
     // Writes the power times into all seven day headers, overwrites the task's row with the values
     // (its step number stays until the renumbering) and renumbers the day.
     void update_task(std::uint8_t day, RowKey key, const TaskValues& task, const PowerTimes& power);
-    // Deletes each task, the last key first, each in a transaction of its own together with the
-    // lowered step count and the power times of the day's header and the day's renumbering. Returns
-    // the keys that could not be deleted (a key no task of the day has among them); the others go.
-    std::vector<RowKey> delete_tasks(std::uint8_t day, const std::vector<RowKey>& keys, const PowerTimes& power);
+    // Deletes the tasks in one transaction, together with the lowered step count, the power times of
+    // the day's header and the day's renumbering: all of them go, or none. Returns the first key
+    // that could not be deleted (a key no task of the day has, or a row the database refused), in
+    // which case nothing changed; nothing when all went.
+    std::optional<RowKey> delete_tasks(std::uint8_t day, const std::vector<RowKey>& keys, const PowerTimes& power);
     // Replaces the target day's tasks with copies of the source day's (every column as stored, but
     // for the day's code and name) and sets its step count to the number copied. A failure leaves
     // the target as it was and names the step that failed.

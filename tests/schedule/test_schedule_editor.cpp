@@ -796,19 +796,26 @@ private Q_SLOTS:
         QCOMPARE(qs(schedule_snapshot(f.db)), qs(before));
     }
 
-    // Each deleted row is whole on its own: a row that fails stays, the others go.
-    void deleteGoesOnAfterAFailedRow() {
+    // A selection goes whole or not at all: a row that fails keeps the others too, with one message.
+    void deleteIsAllOrNothing() {
         Fixture f;
         for (int h = 1; h <= 5; ++h)
             QVERIFY(f.add(h, 0, 0, "t" + std::to_string(h)));
         exec_sql(f.db, "CREATE TRIGGER fail BEFORE DELETE ON SendMessageTable WHEN OLD.steptitle = 4 "
                        "BEGIN SELECT RAISE(ABORT, 'x'); END");
+        const std::string before = schedule_snapshot(f.db);
         f.ed().set_list_selection(1, {1, 3});
         QVERIFY(!f.ed().delete_tasks());
         QCOMPARE(qlist(f.messages.texts()).mid(1), QStringList({kNotDeleted}));
-        QCOMPARE(f.column(5), QStringList({"t1", "t3", "t4", "t5"}));
-        QCOMPARE(f.column(0), QStringList({"1", "2", "3", "4"}));
-        QCOMPARE(qs(day_header(f.db, 1).at("AllSteps")), qs("0x04,"));
+        QCOMPARE(qs(schedule_snapshot(f.db)), qs(before));
+        QCOMPARE(f.column(5), QStringList({"t1", "t2", "t3", "t4", "t5"}));
+
+        exec_sql(f.db, "DROP TRIGGER fail");
+        f.ed().set_list_selection(1, {1, 3});
+        QVERIFY(f.ed().delete_tasks());
+        QCOMPARE(f.column(5), QStringList({"t1", "t3", "t5"}));
+        QCOMPARE(f.column(0), QStringList({"1", "2", "3"}));
+        QCOMPARE(qs(day_header(f.db, 1).at("AllSteps")), qs("0x03,"));
     }
 
     // A list row whose task is already gone (changed behind the list) lowers no step count.

@@ -107,9 +107,12 @@ private Q_SLOTS:
         QVERIFY_THROWS_EXCEPTION(DatabaseError, f.store.update_task(2, a, task_at(1, 0, 0), kPower));
         QCOMPARE(qs(schedule_snapshot(f.db)), qs(before));
 
+        // A key no task of the day has: nothing goes, and the key is named.
         const PowerTimes late{{7, 0, 0}, {23, 15, 0}};
-        const std::vector<RowKey> kept = f.store.delete_tasks(1, {a, 12345, b}, late);
-        QCOMPARE(kept, std::vector<RowKey>{12345});
+        const std::string kept = schedule_snapshot(f.db);
+        QCOMPARE(f.store.delete_tasks(1, {a, 12345, b}, late), std::optional<RowKey>(12345));
+        QCOMPARE(qs(schedule_snapshot(f.db)), qs(kept));
+        QCOMPARE(f.store.delete_tasks(1, {a, b}, late), std::nullopt);
         QCOMPARE(remarks(f.db, 1), QStringList({"1:c"}));
         const Row monday = day_header(f.db, 1);
         QCOMPARE(qs(monday.at("AllSteps") + monday.at("H_PowerOn") + monday.at("M_PowerOff")), qs("0x01,0x07,0x0f,"));

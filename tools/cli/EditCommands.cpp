@@ -179,17 +179,13 @@ int run_delete(const CliContext& ctx, const ParsedArgs& args) {
     std::vector<RowKey> keys;
     for (const int step : steps)
         keys.push_back(task_key(store, day, step));
-    // One transaction over the store's per-task ones: every named task goes, or none. The day's
-    // own power times are written back unchanged, as DELETE in the window writes them.
-    Transaction tx(*db);
-    const std::vector<RowKey> kept = store.delete_tasks(day, keys, day_power_times(store, day));
-    if (!kept.empty()) {
-        for (std::size_t i = 0; i < kept.size(); ++i)
-            ctx.messages.show_message("the items can not be deleted successfully,please try again!");
+    // Every named task goes, or none. The day's own power times are written back unchanged, as
+    // DELETE in the window writes them.
+    if (store.delete_tasks(day, keys, day_power_times(store, day))) {
+        ctx.messages.show_message("the items can not be deleted successfully,please try again!");
         ctx.messages.show_message("Nothing was deleted.");
         return kExitFailed;
     }
-    tx.commit();
     return kExitDone;
 }
 
