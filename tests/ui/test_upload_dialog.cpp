@@ -141,6 +141,7 @@ private Q_SLOTS:
     void worked_example_uploads();
     void controller_stops_mid_day();
     void reply_waiting_before_the_busy_query_does_not_count();
+    void lost_line_is_told_once();
     void closing_while_the_monitor_runs();
     void flags_belong_to_their_owner();
     void opening_without_a_database_ends_the_program_data();
@@ -335,6 +336,25 @@ void UploadDialogTest::reply_waiting_before_the_busy_query_does_not_count() {
     QVERIFY(!rig.messages.contains("Upload Completed!"));
     QCOMPARE(rig.ctl->count("end of day"), 0);
     rig.dialog->OnOK();
+}
+
+void UploadDialogTest::lost_line_is_told_once() {
+    // Answers the first four idle commands, then the adapter is pulled.
+    Rig rig({"--vanish-after", "idle:4"});
+    QVERIFY(rig.ctl->started());
+    rig.open();
+    QTRY_VERIFY_WITH_TIMEOUT(rig.messages.contains(UploadSession::kConnectionLost), kStateWaitMs);
+    QVERIFY(!rig.button(upload_ctl::kStartUpload)->isEnabled());
+    // However long the dialog stays open: no idle commands, no time-outs, no second message.
+    for (int i = 0; i < 8; ++i)
+        rig.dialog->session()->on_upload_poll();
+    const auto texts = rig.message_texts();
+    QCOMPARE(std::count(texts.begin(), texts.end(), UploadSession::kConnectionLost), 1);
+    QVERIFY(std::count(texts.begin(), texts.end(), DeviceSenders::kIdleNotSent) <= 1);
+    QVERIFY(!rig.messages.contains(UploadSession::kConnectionTimedOut));
+    QVERIFY(rig.dialog->link()->line_lost());
+    rig.messages.queue_answers({true});
+    rig.dialog->reject();
 }
 
 void UploadDialogTest::controller_stops_mid_day() {
