@@ -1,21 +1,13 @@
 #include "link/DayChanges.h"
 
-#include "link/UploadSession.h"
+#include "link/DayFrames.h"
 #include "protocol/Weekdays.h"
 
 std::optional<std::vector<Bytes>> day_frames_now(ScheduleDatabase& db, std::uint8_t day) {
-    const std::optional<DaySchedule> schedule = read_day_schedule(db, day);
-    if (!schedule)
+    const std::optional<DayFrames> frames = read_day_frames(db, day);
+    if (!frames)
         return std::nullopt;
-    std::vector<Bytes> frames{day_header_frame(day, schedule->header)};
-    for (int step = 1; step <= schedule->step_count; ++step) {
-        const std::optional<TaskBytes> task = schedule->task(step);
-        if (!task)
-            return frames;
-        frames.push_back(task_frame(day, *task));
-    }
-    frames.push_back(end_of_day_frame());
-    return frames;
+    return frames->in_order();
 }
 
 std::optional<std::string> day_digest_now(ScheduleDatabase& db, std::uint8_t day) {

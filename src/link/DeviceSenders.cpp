@@ -20,19 +20,15 @@ SentFrame DeviceSenders::send_busy_query() {
     return send_reporting_failure(busy_query_frame(), kBusyQueryNotSent);
 }
 
-SentFrame DeviceSenders::send_day_header(std::uint8_t day_code, const DayHeaderBytes& header) {
-    return send_reporting_failure(day_header_frame(day_code, header), kInstructionNotSent);
+SentFrame DeviceSenders::send_day_frame(Bytes frame) {
+    return send_reporting_failure(std::move(frame), kInstructionNotSent);
 }
 
-SentFrame DeviceSenders::send_task(std::uint8_t day_code, const TaskBytes& task) {
-    SentFrame sent = send_reporting_failure(task_frame(day_code, task), kInstructionNotSent);
+SentFrame DeviceSenders::send_task_frame(Bytes frame) {
+    SentFrame sent = send_reporting_failure(std::move(frame), kInstructionNotSent);
     // The controller needs time to store each task: always a further pause.
     m_writer.pacer().pause_ms(kWritePauseMs);
     return sent;
-}
-
-SentFrame DeviceSenders::send_end_of_day() {
-    return send_reporting_failure(end_of_day_frame(), kInstructionNotSent);
 }
 
 void DeviceSenders::send_disconnect() {

@@ -33,10 +33,10 @@ public:
     // Two identical idle frames, each with its own write pattern.
     void send_idle();
     SentFrame send_busy_query();
-    // day_code: 0x01 (Monday) to 0x07 (Sunday).
-    SentFrame send_day_header(std::uint8_t day_code, const DayHeaderBytes& header);
-    SentFrame send_task(std::uint8_t day_code, const TaskBytes& task);
-    SentFrame send_end_of_day();
+    // A day's header or end of day, as DayFrames builds them.
+    SentFrame send_day_frame(Bytes frame);
+    // A day's task frame, followed by the pause the controller needs to store it.
+    SentFrame send_task_frame(Bytes frame);
     void send_disconnect();
 
 private:

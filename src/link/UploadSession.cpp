@@ -262,8 +262,8 @@ void UploadSession::transfer_day(const Weekday& day) {
         fail_day_busy();
         return;
     }
-    const std::optional<DaySchedule> schedule = read_day(day.code);
-    if (!schedule) {
+    const std::optional<DayFrames> frames = read_day(day.code);
+    if (!frames) {
         // Nothing of this day goes out: a header built from an unreadable row would announce a
         // day that is not there.
         m_flags.failed.store(true);
@@ -271,12 +271,12 @@ void UploadSession::transfer_day(const Weekday& day) {
     }
     if (m_recorder)
         m_recorder->day_started(day.code);
-    const SentFrame header = m_senders.send_day_header(day.code, schedule->header);
+    const SentFrame header = m_senders.send_day_frame(frames->header);
     record_frame(header.frame);
     if (!sent(header))
         return;
     pacer().pause_ms(kAfterDayHeaderMs);
-    const bool tasks_sent = send_tasks(day.code, *schedule);
+    const bool tasks_sent = send_tasks(*frames);
     pacer().pause_ms(kBeforeEndOfDayMs);
     if (!tasks_sent)
         return;
@@ -284,16 +284,16 @@ void UploadSession::transfer_day(const Weekday& day) {
         m_flags.failed.store(true);
         return;
     }
-    const SentFrame end = m_senders.send_end_of_day();
+    const SentFrame end = m_senders.send_day_frame(frames->end_of_day);
     record_frame(end.frame);
     sent(end);
 }
 
-bool UploadSession::send_tasks(std::uint8_t day_code, const DaySchedule& schedule) {
-    m_flags.progress_total.store(static_cast<int>(schedule.step_count + 1));
+bool UploadSession::send_tasks(const DayFrames& frames) {
+    m_flags.progress_total.store(frames.announced_steps + 1);
     m_flags.miss_counter.store(0);
     m_view.set_dialog_enabled(false);
-    for (int step = 1; step <= schedule.step_count; ++step) {
+    for (std::size_t i = 0; i < static_cast<std::size_t>(frames.announced_steps); ++i) {
         const bool lost = line_check();
         if (m_flags.busy.load()) {
             fail_day_busy();
@@ -305,12 +305,12 @@ bool UploadSession::send_tasks(std::uint8_t day_code, const DaySchedule& schedul
             m_view.set_dialog_enabled(true);
             return false;
         }
-        const std::optional<TaskBytes> task = schedule.task(step);
-        if (!task) {
+        // A step without a task that can be sent ends the day here.
+        if (i >= frames.tasks.size()) {
             m_flags.failed.store(true);
             return false;
         }
-        const SentFrame frame = m_senders.send_task(day_code, *task);
+        const SentFrame frame = m_senders.send_task_frame(frames.tasks[i]);
         record_frame(frame.frame);
         // A write that did not complete leaves the day short of a task: the next line check
         // tells a lost line from a stalled one, and the day fails either way.
@@ -340,42 +340,6 @@ bool UploadSession::line_check() {
     const UploadLine::Read read = m_line.fill_and_read();
     // Nothing arrived leaves the fill byte first: the line is alive.
     return !read.completed_at_once || read.first_byte == kLineFaultByte;
-}
-
-std::optional<TaskBytes> DaySchedule::task(int step) const {
-    for (const auto& [task_step, bytes] : tasks)
-        if (task_step == step)
-            return bytes;
-    return std::nullopt;
-}
-
-std::optional<DaySchedule> read_day_schedule(ScheduleDatabase& db, std::uint8_t day_code) {
-    ScheduleStore store(db);
-    std::optional<HeaderRecord> header;
-    try {
-        header = store.read_day_header(day_code);
-    } catch (const DatabaseError&) {
-        return std::nullopt;
-    }
-    const std::optional<DayHeaderBytes> header_bytes = header ? header_frame_bytes(*header) : std::nullopt;
-    if (!header_bytes)
-        return std::nullopt;
-    DaySchedule schedule{*header_bytes, 0, {}};
-    // A count that does not convert sends no task: the header said 0 steps for it as well. The
-    // header carries the count in one byte, and no day holds more.
-    schedule.step_count = static_cast<int>(std::clamp(header->step_count().value_or(0), 0LL, 255LL));
-    try {
-        for (const TaskRecord& record : store.read_day_tasks(day_code))
-            if (const auto step = record.step()) {
-                const std::optional<TaskBytes> bytes = task_frame_bytes(record);
-                schedule.tasks.emplace_back(*step, bytes);
-            }
-    } catch (const DatabaseError&) {
-        // The header still goes out; the first step then finds no task and fails the day, as
-        // when its row cannot be read.
-        schedule.tasks.clear();
-    }
-    return schedule;
 }
 
 // ---- progress ----

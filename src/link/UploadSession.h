@@ -9,6 +9,7 @@
 // may be read from any thread.
 
 #include "link/ControllerWatch.h"
+#include "link/DayFrames.h"
 #include "link/DeviceSenders.h"
 #include "link/LinkWriter.h"
 #include "services/Services.h"
@@ -29,22 +30,6 @@
 class SerialLink;
 class UploadRecorder;
 struct Weekday;
-
-// What one day sends: its header frame's bytes, the number of task frames the header announces,
-// and each stored task's step with its frame bytes (nullopt for a row that cannot be read).
-struct DaySchedule {
-    DayHeaderBytes header;
-    int step_count = 0;
-    std::vector<std::pair<int, std::optional<TaskBytes>>> tasks;
-
-    // The first stored task of that step (in stored order); nullopt when there is none or it
-    // cannot be read.
-    std::optional<TaskBytes> task(int step) const;
-};
-
-// The day's header and tasks as frame bytes; nullopt when the header cannot be read (the query
-// fails, finds no row, or a value is NULL or holds no item).
-std::optional<DaySchedule> read_day_schedule(ScheduleDatabase& db, std::uint8_t day_code);
 
 // The controller's readiness and the state of the running upload, for one port. Its owner hands
 // the same set to every session on that port, so that what one opening of the upload dialog
@@ -190,8 +175,8 @@ public:
     // "Current progress of your upload:%4.0f%%" for that position and range.
     static std::string progress_text(int pos, int lower, int upper);
 
-    // read_day_schedule on the session's connection.
-    std::optional<DaySchedule> read_day(std::uint8_t day_code) { return read_day_schedule(m_db, day_code); }
+    // The day's frames from the session's connection.
+    std::optional<DayFrames> read_day(std::uint8_t day_code) { return read_day_frames(m_db, day_code); }
 
     // Every session from now on is recorded there (nullptr: none is); the recorder must outlive
     // the sessions. Set it while no worker runs.
@@ -199,7 +184,7 @@ public:
 
 private:
     // False when the day must stop: the worker has failed the session and told why.
-    bool send_tasks(std::uint8_t day_code, const DaySchedule& schedule);
+    bool send_tasks(const DayFrames& frames);
     // A frame of the day did not go out: the day cannot count, and the session fails.
     bool sent(const SentFrame& frame);
     // The line is gone for good: say it once (a running session says it itself).

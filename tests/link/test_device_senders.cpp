@@ -35,11 +35,13 @@ const WriteOutcome kNot = WriteOutcome::NotCompleted;
 
 const Send kSendIdle = [](DeviceSenders& s) { s.send_idle(); };
 const Send kSendBusy = [](DeviceSenders& s) { s.send_busy_query(); };
-const Send kSendHeader = [](DeviceSenders& s) { s.send_day_header(0x03, {0x03, 0x06, 0x1e, 0x16, 0x00}); };
-const Send kSendTask = [](DeviceSenders& s) {
-    s.send_task(0x01, {0x01, 0x08, 0x01, 0x01, 0x05, 0x02, 0x05, {0x03, 0x00, 0x00}});
+const Send kSendHeader = [](DeviceSenders& s) {
+    s.send_day_frame(day_header_frame(0x03, {0x03, 0x06, 0x1e, 0x16, 0x00}));
 };
-const Send kSendEnd = [](DeviceSenders& s) { s.send_end_of_day(); };
+const Send kSendTask = [](DeviceSenders& s) {
+    s.send_task_frame(task_frame(0x01, {0x01, 0x08, 0x01, 0x01, 0x05, 0x02, 0x05, {0x03, 0x00, 0x00}}));
+};
+const Send kSendEnd = [](DeviceSenders& s) { s.send_day_frame(end_of_day_frame()); };
 const Send kSendDisconnect = [](DeviceSenders& s) { s.send_disconnect(); };
 
 QString joined(const Events& events) {
