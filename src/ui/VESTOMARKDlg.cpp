@@ -263,8 +263,7 @@ void CVESTOMARKDlg::init_task_list_columns() {
 // The editor's loading steps in the order ScheduleEditor::load_at_start runs them. The editor
 // reports no steps of its own, so the window tells them as one block just before they run.
 void CVESTOMARKDlg::load_from_database() {
-    note_steps({"load_zone_values", "select_monday", "load_lookup_choices", "init_editor", "set_frame_pieces",
-                "load_task_list"});
+    note_steps({"load_zone_values", "select_monday", "load_lookup_choices", "init_editor", "load_task_list"});
     m_editor.load_at_start();
 }
 
@@ -459,8 +458,8 @@ void CVESTOMARKDlg::on_open() {
 void CVESTOMARKDlg::reload_from_database() {
     note_step("reload_from_database");
     set_picker_formats();
-    note_steps({"load_zone_values", "select_monday", "load_lookup_choices", "init_editor", "set_frame_pieces",
-                "load_task_list", "select_first_row", "on_media_changed", "select_first_row"});
+    note_steps({"load_zone_values", "select_monday", "load_lookup_choices", "init_editor", "load_task_list",
+                "select_first_row", "on_media_changed", "select_first_row"});
     m_controls.task_list->setFocus();
     m_editor.reload_after_open();
 }

@@ -338,8 +338,8 @@ void UploadSessionTest::day_needs_an_answer_from_the_controller_data() {
     QTest::addColumn<bool>("stale_reply");
     QTest::addColumn<Events>("last_look");
     QTest::addColumn<Events>("ending");
-    // A controller that stopped answering before the day: short days used to pass as completed,
-    // because nothing arriving counts as a live line and four polls take longer than the day.
+    // A controller that stopped answering before the day: a short day must not pass as completed
+    // just because nothing arriving counts as a live line and four polls take longer than the day.
     QTest::newRow("silent controller") << false << false << Events{"check 05"} << concat({kReset, kFailureEnd});
     // Its answer to the busy query still waits in the driver when the day's frames are out.
     QTest::newRow("answer read at the end")

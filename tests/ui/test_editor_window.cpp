@@ -322,11 +322,10 @@ private Q_SLOTS:
         std::vector<std::string> editor_steps;
         for (const auto& s : w.steps)
             if (s == "load_zone_values" || s == "select_monday" || s == "load_lookup_choices" || s == "init_editor" ||
-                s == "set_frame_pieces" || s == "load_task_list" || s == "select_first_row")
+                s == "load_task_list" || s == "select_first_row")
                 editor_steps.push_back(s);
-        QCOMPARE(editor_steps,
-                 (std::vector<std::string>{"load_zone_values", "select_monday", "load_lookup_choices", "init_editor",
-                                           "set_frame_pieces", "load_task_list", "select_first_row"}));
+        QCOMPARE(editor_steps, (std::vector<std::string>{"load_zone_values", "select_monday", "load_lookup_choices",
+                                                         "init_editor", "load_task_list", "select_first_row"}));
         QVERIFY(w.editor_messages().empty());
 
         QCOMPARE(w.column(0), QStringList({"1", "2"}));

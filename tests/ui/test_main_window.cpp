@@ -55,15 +55,16 @@ public:
 
 using Steps = std::vector<std::string>;
 
-const Steps kStartupSteps = {
-    "create_controls",     "add_about_command",  "set_window_icon",         "place_window",     "read_window_title",
-    "connect_database",    "set_picker_formats", "init_task_list_columns",  "load_zone_values", "select_monday",
-    "load_lookup_choices", "init_editor",        "set_frame_pieces",        "load_task_list",   "restart_main_link",
-    "pause_for_main_link", "fill_port_list",     "check_database_settings", "select_first_row"};
+const Steps kStartupSteps = {"create_controls",    "add_about_command",       "set_window_icon",
+                             "place_window",       "read_window_title",       "connect_database",
+                             "set_picker_formats", "init_task_list_columns",  "load_zone_values",
+                             "select_monday",      "load_lookup_choices",     "init_editor",
+                             "load_task_list",     "restart_main_link",       "pause_for_main_link",
+                             "fill_port_list",     "check_database_settings", "select_first_row"};
 
 const Steps kReloadSteps = {"reload_from_database", "set_picker_formats", "load_zone_values", "select_monday",
-                            "load_lookup_choices",  "init_editor",        "set_frame_pieces", "load_task_list",
-                            "select_first_row",     "on_media_changed",   "select_first_row"};
+                            "load_lookup_choices",  "init_editor",        "load_task_list",   "select_first_row",
+                            "on_media_changed",     "select_first_row"};
 
 // A program directory with a fresh database and config.ini, the working directory set to it, and
 // a main window on scripted services that records every step it runs.
