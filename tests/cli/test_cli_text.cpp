@@ -150,6 +150,27 @@ private Q_SLOTS:
         QCOMPARE(QByteArray::fromStdString(quote(text.toStdString())), "'" + shown + "'");
     }
 
+    // Where a JSON parse stopped, as an editor would take the operator there.
+    void text_positions_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("offset");
+        QTest::addColumn<QString>("position");
+        QTest::newRow("start") << "{}" << 0 << "line 1, column 1";
+        QTest::newRow("first line") << "{\"a\" x}" << 5 << "line 1, column 6";
+        QTest::newRow("third line") << "{\n  \"a\": 1,\n  x\n}" << 14 << "line 3, column 3";
+        QTest::newRow("at a line feed") << "{\n\n" << 1 << "line 1, column 2";
+        QTest::newRow("after a line feed") << "{\n\n" << 2 << "line 2, column 1";
+        // Characters, not bytes: each of the two before x takes two or three bytes.
+        QTest::newRow("UTF-8 before") << "\"\u00e9\u4e2d\" x" << 7 << "line 1, column 5";
+        QTest::newRow("past the end") << "{\n" << 9 << "line 2, column 1";
+    }
+    void text_positions() {
+        QFETCH(QString, text);
+        QFETCH(int, offset);
+        QFETCH(QString, position);
+        QCOMPARE(qs(text_position(text.toStdString(), static_cast<std::size_t>(offset))), position);
+    }
+
     void remark_problems_data() {
         QTest::addColumn<QByteArray>("remark");
         QTest::addColumn<QString>("problem"); // empty: accepted
