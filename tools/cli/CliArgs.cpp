@@ -139,18 +139,23 @@ session depend on its answers and are not listed.
     specs.push_back(
         {"upload",
          {"--port", "--wait"},
-         {"--all", "--force"},
+         {"--all", "--force", "--verbose"},
          std::string(
              R"(Usage: vestomark-cli [--db PATH] upload --port PORT... (DAY... | --all) [--wait SECONDS] [--force]
+                                      [--verbose]
 
 Checks the days first (see check): with findings it lists them on standard error
 and sends nothing, unless --force is given. Then runs the upload session on PORT:
 COM1..COM5 (the device behind each name is set in vestomark.ini) or a device path
 beginning with "/". Waits until the controller gives a ready reply (at most
-SECONDS, default 10), sends the days, shows status and progress on standard error
-and prints the outcome ("Upload Completed!" or the failure text). Every session is
-added to the upload record (see history).
+SECONDS, default 10), sends the days and prints the outcome ("Upload Completed!"
+or the failure text). Every session is added to the upload record (see history).
 Exit code 3 when the controller did not become ready in time.
+
+Standard error says what happens: on a terminal one line a port, rewritten as the
+days go out; otherwise one line for each day a port begins. Messages (a frame that
+could not be written, a lost line) stand on lines of their own. --verbose writes
+every status and progress step on a line of its own instead.
 
 With --port given more than once, one session a port runs side by side, each on
 its own link and each waiting at most SECONDS for its own controller. The lines on
