@@ -419,7 +419,8 @@ private Q_SLOTS:
         imported.ok({"add", "THU", "--time", "10:00:00", "--media", "CD", "--zones", "4"}); // replaced
         const Run r = imported.cli({"import", "-"}, added.ok({"export", "-"}).toUtf8());
         QCOMPARE(r.code, 0);
-        QCOMPARE(r.err, QString());
+        QCOMPARE(r.out, QString());
+        QCOMPARE(r.err, QString("Imported 7 days, 7 tasks\n"));
         QCOMPARE(qs(imported.snapshot()), qs(added.snapshot()));
     }
 
@@ -466,6 +467,9 @@ private Q_SLOTS:
         QTest::newRow("not JSON") << "\n  ]\n}"
                                   << ""
                                   << "not JSON" << QString();
+        QTest::newRow("not JSON, its place") << "\"version\": 1,"
+                                             << "\"version\": 1;,"
+                                             << "-: not JSON: unterminated object at line 3, column 16" << QString();
         QTest::newRow("zone without its lookup row") << "vestomark-schedule"
                                                      << "vestomark-schedule"
                                                      << "zone 9 could not be opened; nothing was changed"

@@ -210,9 +210,12 @@ private Q_SLOTS:
         const Run clean = rig.cli({"check", "MON", "TUE"});
         QCOMPARE(clean.code, 0);
         QCOMPARE(clean.out, QString());
+        QCOMPARE(clean.err, QString("2 days checked: no problems\n"));
+        QCOMPARE(rig.cli({"check", "TUE"}).err, QString("1 day checked: no problems\n"));
         const Run found = rig.cli({"check"});
         QCOMPARE(found.code, 1);
         QCOMPARE(lines(found.out), (QStringList{"DAY\tSTEP\tTIME\tWHAT", "WEDNESDAY\t1\t07:00:00\tno zone is open"}));
+        QCOMPARE(found.err, QString());
 
         Controller controller(rig.link("one").toStdString());
         QVERIFY(controller.started());

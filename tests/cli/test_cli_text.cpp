@@ -3,6 +3,12 @@
 
 #include "CliArgs.h"
 #include "CliText.h"
+#include "TerminalTexts.h"
+#include "link/DeviceSenders.h"
+#include "link/PortErrors.h"
+#include "link/UploadSession.h"
+
+#include <cerrno>
 
 #include <QtTest>
 
@@ -148,6 +154,82 @@ private Q_SLOTS:
         QFETCH(QByteArray, shown);
         QCOMPARE(QByteArray::fromStdString(shorten(text.toStdString())), shown);
         QCOMPARE(QByteArray::fromStdString(quote(text.toStdString())), "'" + shown + "'");
+    }
+
+    // Where a JSON parse stopped, as an editor would take the operator there.
+    void text_positions_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("offset");
+        QTest::addColumn<QString>("position");
+        QTest::newRow("start") << "{}" << 0 << "line 1, column 1";
+        QTest::newRow("first line") << "{\"a\" x}" << 5 << "line 1, column 6";
+        QTest::newRow("third line") << "{\n  \"a\": 1,\n  x\n}" << 14 << "line 3, column 3";
+        QTest::newRow("at a line feed") << "{\n\n" << 1 << "line 1, column 2";
+        QTest::newRow("after a line feed") << "{\n\n" << 2 << "line 2, column 1";
+        // Characters, not bytes: each of the two before x takes two or three bytes.
+        QTest::newRow("UTF-8 before") << "\"\u00e9\u4e2d\" x" << 7 << "line 1, column 5";
+        QTest::newRow("past the end") << "{\n" << 9 << "line 2, column 1";
+    }
+    void text_positions() {
+        QFETCH(QString, text);
+        QFETCH(int, offset);
+        QFETCH(QString, position);
+        QCOMPARE(qs(text_position(text.toStdString(), static_cast<std::size_t>(offset))), position);
+    }
+
+    // The session's window texts on a terminal: words to act on, or nothing where the outcome line
+    // says it; a busy port names the programs that hold it; other texts pass as they are.
+    void terminal_texts_data() {
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<QString>("terminal");
+        QTest::addColumn<int>("holders"); // how many the lookup finds
+        const std::string busy =
+            port_error_message("Can not open the currently selected port!", PortStep::Open, "/dev/ttyUSB0", EBUSY, {});
+        QTest::newRow("busy port, two holders")
+            << qs(busy)
+            << "Can not open the currently selected port!\nDevice: /dev/ttyUSB0\nAnother program holds /dev/ttyUSB0: "
+               "VESTOMARK (process 41) and minicom (process 42). Close it (or end its use of the port), then run the "
+               "command again."
+            << 2;
+        QTest::newRow("busy port, holder not visible")
+            << qs(busy)
+            << "Can not open the currently selected port!\nDevice: /dev/ttyUSB0\nAnother program holds /dev/ttyUSB0, "
+               "one this user cannot see (\"sudo fuser -v /dev/ttyUSB0\" names it). Close it, then run the command "
+               "again."
+            << 0;
+        const std::string missing =
+            port_error_message("Can not open the currently selected port!", PortStep::Open, "/dev/ttyUSB0", ENOENT, {});
+        QTest::newRow("missing device") << qs(missing) << qs(missing) << 1;
+        QTest::newRow("time-out") << UploadSession::kConnectionTimedOut
+                                  << "the controller stopped answering (no ready reply to 4 polls in a row); check "
+                                     "that it is switched on and that its cable is plugged in"
+                                  << 0;
+        QTest::newRow("lost line") << UploadSession::kConnectionLost
+                                   << "the line to the controller was lost; check the cable and the adapter, then run "
+                                      "the upload again"
+                                   << 0;
+        QTest::newRow("failed: the outcome line says it") << UploadSession::kDownloadFailed << "" << 0;
+        QTest::newRow("busy query not sent") << QString::fromUtf8(DeviceSenders::kBusyQueryNotSent)
+                                             << "the busy query could not be written to the port" << 0;
+        QTest::newRow("disconnect sent") << QString::fromUtf8(DeviceSenders::kDisconnectSent)
+                                         << "the disconnect command was sent" << 0;
+        QTest::newRow("a record message") << "The upload record could not be written"
+                                          << "The upload record could not be written" << 0;
+    }
+    void terminal_texts() {
+        QFETCH(QString, window);
+        QFETCH(QString, terminal);
+        QFETCH(int, holders);
+        std::string asked;
+        const auto lookup = [&](const std::string& device) {
+            asked = device;
+            const std::vector<PortHolder> all{{"VESTOMARK", 41}, {"minicom", 42}};
+            return std::vector<PortHolder>(all.begin(), all.begin() + holders);
+        };
+        QCOMPARE(qs(terminal_text(window.toStdString(), lookup)), terminal);
+        if (terminal.contains("Another program"))
+            QCOMPARE(qs(asked), QString("/dev/ttyUSB0"));
+        QVERIFY(is_day_box_prompt(UploadSession::kSelectDays));
     }
 
     void remark_problems_data() {

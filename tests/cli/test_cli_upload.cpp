@@ -138,11 +138,11 @@ private Q_SLOTS:
         const Run r = rig.finish();
         QCOMPARE(r.out, QString("Download failed, please re-download!\n"));
         QCOMPARE(r.code, 1);
-        QVERIFY2(r.err.contains("Connection has been disconnected, please check the line connection and then "
-                                "re-download!"),
+        QVERIFY2(r.err.contains("the line to the controller was lost; check the cable and the adapter, then run the "
+                                "upload again"),
                  qPrintable(r.err));
         // At most the task on its way when the device went: no message for every remaining task.
-        QVERIFY2(r.err.count("The instruction is not sent successfully") <= 2, qPrintable(r.err));
+        QVERIFY2(r.err.count("a frame of the day could not be written to the port") <= 2, qPrintable(r.err));
     }
 
     // A day counts only when the controller answered its own busy query and every frame of the
@@ -174,7 +174,7 @@ private Q_SLOTS:
         const Run r = rig.finish();
         QCOMPARE(r.out, QString("Download failed, please re-download!\n"));
         QCOMPARE(r.code, 1);
-        QVERIFY2(r.err.count("The instruction is not sent successfully") <= 1, qPrintable(r.err));
+        QVERIFY2(r.err.count("a frame of the day could not be written to the port") <= 1, qPrintable(r.err));
         QStringList names;
         for (const auto& f : sim.frames())
             if (f.name != "idle")

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The installed bash completion of vestomark-cli, driven as bash drives it (COMP_WORDS,
 # COMP_CWORD, then the completion function): the commands, each command's options, day names
-# where a day goes, and the port names of vestomark.ini in the program directory vestomark-cli
-# uses. The commands and options are compared with what the installed program's --help lists,
+# where a day goes, the media, mode and track names of the schedule named on the line, and the
+# port names of vestomark.ini in the program directory vestomark-cli uses. The commands and options are compared with what the installed program's --help lists,
 # so that a command or option added later without completion is caught.
 #   completion.sh PREFIX
 prefix=$1
@@ -13,7 +13,8 @@ unset VESTOMARK_HOME XDG_DATA_HOME
 export HOME=$tmp/home
 mkdir -p "$HOME"
 
-# completions WORD...: what the completion offers for the last word, sorted, on one line.
+# completions WORD...: what the completion offers for the last word, sorted, on one line (joined by
+# $JOIN, a space unless set).
 completions() {
     COMP_WORDS=("$@")
     COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
@@ -21,7 +22,7 @@ completions() {
     COMP_POINT=${#COMP_LINE}
     COMPREPLY=()
     _vestomark_cli
-    printf '%s\n' "${COMPREPLY[@]}" | LC_ALL=C sort | xargs
+    printf '%s\n' "${COMPREPLY[@]}" | LC_ALL=C sort | paste -sd"${JOIN:- }"
 }
 # expect EXPECTED WORD...
 expect() {
@@ -81,6 +82,23 @@ mkdir "$tmp/bin"
 cp "$prefix/bin/vestomark-cli" "$tmp/bin/"
 printf '[ports]\nCOM1=/dev/ttyUSB1\n' >"$tmp/bin/vestomark.ini"
 expect "COM1" "$tmp/bin/vestomark-cli" upload --port ""
+
+# The names of --media, --mode and --track, from the lookup tables of the schedule on the line
+# (--db), the modes and tracks of its --media; as they are inserted, separated by "|".
+expect_choices() { JOIN='|' expect "$@"; }
+"$prefix/libexec/vestomark/vestomark-initdb" "$tmp/s.mdb" >/dev/null
+expect_choices "AUX|CD|MP3|Tune|close" vestomark-cli --db "$tmp/s.mdb" add MON --media ""
+expect_choices "Tune" vestomark-cli --db "$tmp/s.mdb" add MON --media t
+expect_choices "ALL|ONE|REPEAT|REPEAT\\ ALL" vestomark-cli --db "$tmp/s.mdb" add MON --media CD --mode ""
+expect_choices "REPEAT|REPEAT\\ ALL" vestomark-cli --db = "$tmp/s.mdb" modify MON 1 --media = cd --mode rep
+expect_choices "AM|FM" vestomark-cli --db "$tmp/s.mdb" add --media Tune --time 08:00:00 --mode ""
+expect_choices "" vestomark-cli --db "$tmp/s.mdb" add --media AUX --track ""
+expect_choices "$( (echo 12; seq 120 129) | paste -sd'|')" vestomark-cli --db "$tmp/s.mdb" add --media MP3 --track 12
+# Without --media, what any media offers; a schedule that cannot be read offers nothing, quietly.
+expect_choices "ALL|AM|FM|ONE|REPEAT|REPEAT\\ ALL" vestomark-cli --db "$tmp/s.mdb" modify MON 1 --mode ""
+[ -z "$(completions vestomark-cli --db "$tmp/none.mdb" add --media "" 2>&1)" ] || fail "an unreadable --db completes"
+expect "media mode track" vestomark-cli choices ""
+expect "" vestomark-cli choices mode ""
 
 # File names for --db and the schedule files.
 touch "$tmp/week.json"

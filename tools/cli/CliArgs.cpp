@@ -59,6 +59,14 @@ Options not given keep the task's values. --zones replaces the task's open zones
 With a new --media the task keeps its mode and track when the new media offers
 them, and otherwise gets that media's first choices.
 )" + kDayWords});
+    specs.push_back(
+        {"choices", {"--media"}, {}, R"(Usage: vestomark-cli [--db PATH] choices (media | mode | track) [--media NAME]
+
+Lists what the lookup tables offer, one name a line, in the order the window's
+lists show them: the MEDIA choices, or the MODE or MUSIC NAME choices of the media
+NAME (for mode and track without --media: what any media offers, each name once).
+These are the names add and modify take for the media, the mode and the track.
+)"});
     specs.push_back({"delete", {}, {}, std::string(R"(Usage: vestomark-cli [--db PATH] delete DAY STEP...
 
 Deletes the tasks with those step numbers from DAY as DELETE does in the main
@@ -139,18 +147,23 @@ session depend on its answers and are not listed.
     specs.push_back(
         {"upload",
          {"--port", "--wait"},
-         {"--all", "--force"},
+         {"--all", "--force", "--verbose"},
          std::string(
              R"(Usage: vestomark-cli [--db PATH] upload --port PORT... (DAY... | --all) [--wait SECONDS] [--force]
+                                      [--verbose]
 
 Checks the days first (see check): with findings it lists them on standard error
 and sends nothing, unless --force is given. Then runs the upload session on PORT:
 COM1..COM5 (the device behind each name is set in vestomark.ini) or a device path
 beginning with "/". Waits until the controller gives a ready reply (at most
-SECONDS, default 10), sends the days, shows status and progress on standard error
-and prints the outcome ("Upload Completed!" or the failure text). Every session is
-added to the upload record (see history).
+SECONDS, default 10), sends the days and prints the outcome ("Upload Completed!"
+or the failure text). Every session is added to the upload record (see history).
 Exit code 3 when the controller did not become ready in time.
+
+Standard error says what happens: on a terminal one line a port, rewritten as the
+days go out; otherwise one line for each day a port begins. Messages (a frame that
+could not be written, a lost line) stand on lines of their own. --verbose writes
+every status and progress step on a line of its own instead.
 
 With --port given more than once, one session a port runs side by side, each on
 its own link and each waiting at most SECONDS for its own controller. The lines on
@@ -163,8 +176,9 @@ else 3 when any controller did not become ready in time, else 0.
     specs.push_back({"export", {}, {}, R"(Usage: vestomark-cli [--db PATH] export FILE
 
 Writes the whole week (power times and tasks, by media and mode names, track and
-zone numbers) to FILE as JSON ("-" for standard output). The format is described in
-docs/cli.md; the same schedule always gives the same bytes.
+zone numbers) to FILE as JSON ("-" for standard output). The same schedule always
+gives the same bytes. The format is described in cli.md: docs/cli.md in the source,
+/usr/share/doc/vestomark/cli.md where the package is installed.
 )"});
     specs.push_back({"import", {}, {}, R"(Usage: vestomark-cli [--db PATH] import FILE
 
@@ -213,6 +227,8 @@ Commands:
   modify DAY STEP ...        change a task (as MODIFY)
   delete DAY STEP...         delete tasks (as DELETE)
   copy FROM TO...            copy a day's tasks to other days
+  choices (media | mode | track) [--media NAME]
+                             the names --media, --mode and --track take
   frames (DAY... | --all)    the frames an upload would send
   upload --port PORT... (DAY... | --all) [--wait SECONDS] [--force]
                              upload to the controller (to several at once)

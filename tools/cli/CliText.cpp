@@ -299,6 +299,14 @@ std::size_t character_count(std::string_view text) {
     return n;
 }
 
+std::string text_position(std::string_view text, std::size_t offset) {
+    const std::string_view before = text.substr(0, std::min(offset, text.size()));
+    const std::size_t line_start = before.rfind('\n') == std::string_view::npos ? 0 : before.rfind('\n') + 1;
+    const auto line = std::count(before.begin(), before.end(), '\n') + 1;
+    const std::size_t column = character_count(before.substr(line_start)) + 1;
+    return "line " + std::to_string(line) + ", column " + std::to_string(column);
+}
+
 std::string remark_problem(std::string_view remark) {
     // Counted without reading the whole of a huge text.
     constexpr auto kMax = static_cast<std::size_t>(kMaxRemarkLength);

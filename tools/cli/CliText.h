@@ -50,6 +50,10 @@ std::string quote(std::string_view text);
 // Characters (Unicode code points) of a UTF-8 text; a byte that starts none counts as one.
 std::size_t character_count(std::string_view text);
 
+// Where byte `offset` of a text stands, as an editor shows it: "line 3, column 14", both from 1,
+// the column counted in characters. An offset past the end is the end.
+std::string text_position(std::string_view text, std::size_t offset);
+
 // Why a remark given to the program cannot be stored: longer than kMaxRemarkLength characters,
 // holding a NUL (which would cut it short wherever it is shown) or not UTF-8 text. Empty text when
 // it can be stored.

@@ -63,7 +63,7 @@ int run_command(const CliContext& ctx, const ParsedArgs& args) {
         {"days", run_days},     {"tasks", run_tasks},     {"add", run_add},       {"modify", run_modify},
         {"delete", run_delete}, {"copy", run_copy},       {"frames", run_frames}, {"upload", run_upload},
         {"probe", run_probe},   {"export", run_export},   {"import", run_import}, {"check", run_check},
-        {"status", run_status}, {"history", run_history}, {"ports", run_ports},
+        {"status", run_status}, {"history", run_history}, {"ports", run_ports},   {"choices", run_choices},
     };
     for (const auto& [name, runner] : kRunners)
         if (args.command == name)

@@ -47,6 +47,7 @@ int run_import(const CliContext& ctx, const ParsedArgs& args);
 int run_check(const CliContext& ctx, const ParsedArgs& args);
 int run_status(const CliContext& ctx, const ParsedArgs& args);
 int run_history(const CliContext& ctx, const ParsedArgs& args);
+int run_choices(const CliContext& ctx, const ParsedArgs& args);
 
 // upload's check of the days: findings are listed on standard error and, unless forced, refuse
 // the upload with CommandFailed.

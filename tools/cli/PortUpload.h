@@ -21,46 +21,80 @@
 #include <string>
 #include <vector>
 
-// Standard error as the ports of one command share it: whole lines, and on a terminal one
-// progress line rewritten in place, which the next whole line ends. Any thread.
-class StderrLines {
-public:
-    StderrLines();
-    void line(const std::string& text);
-    void progress(const std::string& text);
-    void end_progress_line();
-
-private:
-    void end_progress_line_locked();
-
-    std::mutex m_mutex;
-    const bool m_tty;
-    bool m_open_line = false;
-    std::size_t m_open_width = 0;
+// How an upload's status reaches standard error.
+enum class StderrStyle {
+    Live,  // a terminal: one line a port, rewritten in place, with the messages above them
+    Log,   // not a terminal: the day each port starts and every message, one line each
+    Trace, // --verbose: every status line, progress step and message, one line each
 };
 
-// The upload dialog's face on standard error: status and progress lines and every message, each
-// line after the port's prefix ("COM2: "; empty for a lone port). The session's worker and the
-// link monitor both call it.
+// Standard error as the ports of one command share it: whole lines and, in the live style, the
+// ports' own lines below them, redrawn whenever one changes. Any thread.
+class StderrLines {
+public:
+    explicit StderrLines(bool verbose = false);
+    StderrStyle style() const { return m_style; }
+    // A whole line (or several); in the live style above the ports' lines.
+    void line(const std::string& text);
+    // A port's own line for the live style, shown once it has a text, in the order added.
+    int add_live_line();
+    // Empty text hides the line.
+    void set_live_line(int id, const std::string& text);
+
+private:
+    void erase_live_locked();
+    void draw_live_locked();
+
+    std::mutex m_mutex;
+    const StderrStyle m_style;
+    std::size_t m_columns = 0; // of the terminal; 0 when unknown
+    std::vector<std::string> m_live;
+    int m_drawn = 0; // live lines on the terminal now, just above the cursor
+};
+
+// The upload dialog's face on standard error: in the log and trace styles the status and progress
+// lines and every message, each line after the port's prefix ("COM2: "; empty for a lone port); in
+// the live style the port's line says what it does, and the messages stand above. Every message is
+// said in the terminal's words (see terminal_text). The session's worker and the link monitor
+// call it; the port drives its line from the interface thread.
 class StderrUploadView : public UploadView {
 public:
-    StderrUploadView(StderrLines& out, std::string prefix) : m_out(out), m_prefix(std::move(prefix)) {}
+    StderrUploadView(StderrLines& out, std::string port, bool prefixed, std::size_t day_count);
 
     void show_message(const std::string& text, const std::string& caption, Icon icon) override;
     // The only question of a session is the monitor's "Upload Completed!"; its answer is unused,
     // and the outcome is printed from the session itself.
     bool ask(const std::string&, const std::string&, Icon) override { return true; }
     void set_status_text(const std::string& text) override;
-    void set_progress(int, int, int) override {}
+    void set_progress(int lower, int upper, int pos) override;
     void set_progress_text(const std::string& text) override;
     void set_dialog_enabled(bool) override {}
     void set_start_enabled(bool) override {}
 
+    void waiting(double seconds);
+    void session_started();
+    // The port's last live line ("COM1: 7 days sent"); empty hides it.
+    void ended(const std::string& text);
+    // "stopped while sending WEDNESDAY (day 3 of 7)", or empty when no day was begun.
+    std::string stopped_text() const;
+
 private:
+    void show_live_locked();
+    std::string day_text_locked() const;
+
     StderrLines& m_out;
+    const std::string m_port;
     const std::string m_prefix;
-    std::mutex m_mutex;
+    const std::size_t m_day_count;
+    const int m_live;
+    mutable std::mutex m_mutex;
     std::string m_status;
+    std::string m_day; // the day being sent
+    std::size_t m_day_number = 0;
+    int m_percent = 0;
+    std::string m_waiting; // the live line before the session
+    bool m_session_started = false;
+    bool m_time_out_told = false;
 };
 
 class PortUpload {
@@ -104,6 +138,8 @@ public:
 private:
     void start_session();
     void end(State state);
+    // The port's live line once it has ended.
+    std::string live_ending() const;
 
     const CliContext& m_ctx;
     StderrLines& m_out;

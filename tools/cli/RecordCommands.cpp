@@ -74,8 +74,11 @@ int run_check(const CliContext& ctx, const ParsedArgs& args) {
         every_day ? std::vector<std::uint8_t>{1, 2, 3, 4, 5, 6, 7} : days_argument(args, 0);
     auto db = open_schedule(ctx);
     const std::vector<CheckFinding> findings = check_findings(*db, days);
-    if (findings.empty())
+    if (findings.empty()) {
+        // Standard output holds findings only: a script reading them sees none.
+        std::fprintf(stderr, "%zu day%s checked: no problems\n", days.size(), days.size() == 1 ? "" : "s");
         return kExitDone;
+    }
     print_findings(stdout, findings);
     return kExitFailed;
 }

@@ -263,8 +263,9 @@ QJsonArray day_entries(const QByteArray& bytes, const Reader& reader) {
     QJsonParseError error{};
     const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
     if (error.error != QJsonParseError::NoError)
-        reader.fail("", "not JSON (" + error.errorString().toStdString() + " at byte " + std::to_string(error.offset) +
-                            ")");
+        reader.fail("", "not JSON: " + error.errorString().toStdString() + " at " +
+                            text_position(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())),
+                                          static_cast<std::size_t>(std::max<qsizetype>(error.offset, 0))));
     if (!doc.isObject())
         reader.fail("", "the schedule must be a JSON object");
     const QJsonObject root = doc.object();
@@ -420,5 +421,10 @@ int run_import(const CliContext& ctx, const ParsedArgs& args) {
         ctx.messages.show_message("Nothing was imported.");
         return kExitFailed;
     }
+    std::size_t tasks = 0;
+    for (const DayProgram& day : week)
+        tasks += day.tasks.size();
+    // Standard output stays empty, as it is for every edit that succeeds.
+    std::fprintf(stderr, "Imported %zu days, %zu tasks\n", week.size(), tasks);
     return kExitDone;
 }

@@ -67,7 +67,7 @@ int run_upload(const CliContext& ctx, const ParsedArgs& args) {
     check_before_upload(*checked, days, args.flags.count("--force") > 0);
 
     const bool several = port_names.size() > 1;
-    StderrLines out;
+    StderrLines out(args.flags.count("--verbose") > 0);
     std::vector<std::unique_ptr<PortUpload>> ports;
     for (const std::string& name : port_names)
         ports.push_back(std::make_unique<PortUpload>(ctx, out, name, several, day_names,
