@@ -89,6 +89,11 @@ private Q_SLOTS:
             << QStringList{"copy", "WED", "MON", "FRI"} << 1 << "Nothing was copied."
             << "CREATE TRIGGER no_friday BEFORE INSERT ON SendMessageTable WHEN new.week = '0x05,' "
                "BEGIN SELECT RAISE(ABORT, 'refused'); END";
+        // Which of two tasks numbered 1 is meant cannot be told: neither goes.
+        QTest::newRow("delete of a step two tasks have")
+            << QStringList{"delete", "WED", "1"} << 1
+            << "vestomark-cli: WEDNESDAY has 2 tasks numbered 1 (10:00:00 '', 12:00:00 ''); nothing was deleted\n"
+            << "UPDATE SendMessageTable SET steptitle = 1, step = '0x01,'";
         QTest::newRow("zone without its lookup row")
             << (add + QStringList{"--media", "CD", "--zones", "7"}) << 1 << "zone 7 could not be opened"
             << "DELETE FROM ZoneStateTable WHERE ZoneName = '7'";
