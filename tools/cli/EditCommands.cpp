@@ -129,7 +129,7 @@ int run_add(const CliContext& ctx, const ParsedArgs& args) {
         throw UsageError("add needs --time and --media");
     const TaskChoices choices = task_options(args);
 
-    auto db = open_schedule(ctx);
+    auto db = open_schedule_for_tasks(ctx);
     ScheduleStore store(*db);
     check_day(store, day);
     ScheduleEditor editor(*db, ctx.messages);
@@ -159,7 +159,7 @@ int run_modify(const CliContext& ctx, const ParsedArgs& args) {
     const int step = step_argument(args.positional[1]);
     const TaskChoices choices = task_options(args);
 
-    auto db = open_schedule(ctx);
+    auto db = open_schedule_for_tasks(ctx);
     ScheduleStore store(*db);
     check_day(store, day);
     const RowKey key = task_key(store, day, step);
