@@ -26,6 +26,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         rest = std::move(remainder);
     }
     (void)first_item_value(text);
+    // A text taken as one byte's item sends exactly that byte, and is that byte's stored form.
+    if (const auto byte = single_item_byte(text)) {
+        if (text_to_bytes(text, 1) != Bytes{*byte} || first_item_value(text) != *byte)
+            std::abort();
+        std::string lower(text);
+        for (char& c : lower)
+            c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+        if (lower != format_item(*byte))
+            std::abort();
+    }
     for (const std::size_t n : {std::size_t(0), std::size_t(3), std::size_t(8)})
         if (text_to_bytes(text, n).size() != n)
             std::abort();

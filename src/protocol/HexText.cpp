@@ -109,6 +109,17 @@ std::optional<long long> first_item_value(std::string_view text) {
     return item_value(take_item(text).first);
 }
 
+std::optional<std::uint8_t> single_item_byte(std::string_view text) {
+    // A byte's item has exactly two digits: one more would be a leading zero or a value above 0xff.
+    if (text.size() != 5 || text[0] != '0' || (text[1] != 'x' && text[1] != 'X') || text[4] != ',')
+        return std::nullopt;
+    const int high = digit_value(text[2], 16);
+    const int low = digit_value(text[3], 16);
+    if (high < 0 || low < 0)
+        return std::nullopt;
+    return static_cast<std::uint8_t>(high * 16 + low);
+}
+
 std::string bytes_to_hex(const Bytes& bytes) {
     std::string s;
     char buf[4];

@@ -41,5 +41,11 @@ Bytes text_to_bytes(std::string_view text, std::size_t n);
 // Value of the first item of a text (the text before its first comma), or nullopt.
 std::optional<long long> first_item_value(std::string_view text);
 
+// The byte of a text that is exactly one item of a byte, in the form format_item writes ("0x",
+// two hex digits, a comma; letters in either case, as item_value reads them), or nullopt. Any
+// other text (empty, no comma, several items, a value above 0xff, signs, blanks) would reach a
+// frame as another byte than the one it seems to name.
+std::optional<std::uint8_t> single_item_byte(std::string_view text);
+
 // "FE 07 0A ..." for logs and previews.
 std::string bytes_to_hex(const Bytes& bytes);

@@ -54,7 +54,7 @@ public:
             return found->second;
         Offer offer;
         for (const auto& [code, name] : m_tables.media)
-            if (code_byte(code) == media) {
+            if (single_item_byte(code) == media) {
                 offer.media = name;
                 break;
             }
@@ -93,10 +93,26 @@ std::string hh_mm(const TimeValue& t) {
     return play_time_text(t).substr(0, 5);
 }
 
+// The time a task's items give where its row makes no frame; else the time it shows, if any.
+std::optional<TimeValue> item_time(const TaskRecord& record) {
+    const auto h = item_number(record[TaskColumn::Hours]);
+    const auto m = item_number(record[TaskColumn::Minutes]);
+    const auto s = item_number(record[TaskColumn::Second]);
+    if (!h || !m || !s)
+        return record.time();
+    return TimeValue{static_cast<int>(*h & 0xFF), static_cast<int>(*m & 0xFF), static_cast<int>(*s & 0xFF)};
+}
+
+std::string zone_group_name(std::size_t group) {
+    const std::size_t per_group = kZoneCount / kZoneGroups;
+    return "zones " + std::to_string(group * per_group + 1) + "-" + std::to_string((group + 1) * per_group);
+}
+
 class DayCheck {
 public:
-    DayCheck(std::uint8_t day, Offers& offers, std::vector<CheckFinding>& out)
-        : m_day(day), m_offers(offers), m_out(out) {}
+    DayCheck(std::uint8_t day, Offers& offers, const std::array<std::uint8_t, kZoneGroups>& zone_bits,
+             std::vector<CheckFinding>& out)
+        : m_day(day), m_offers(offers), m_zone_bits(zone_bits), m_out(out) {}
 
     void run(ScheduleStore& store) {
         const std::optional<HeaderRecord> header = store.read_day_header(m_day);
@@ -110,28 +126,67 @@ public:
             m_on = TimeValue{head->power_on_hour, head->power_on_minute, 0};
             m_off = TimeValue{head->power_off_hour, head->power_off_minute, 0};
         }
-        for (const TaskRecord& record : tasks)
-            if (const auto bytes = task_frame_bytes(record))
-                check_task(record.step().value_or(bytes->step), *bytes);
+        for (const TaskRecord& record : tasks) {
+            const auto bytes = task_frame_bytes(record);
+            const std::optional<int> step = bytes ? record.step().value_or(bytes->step) : record.step();
+            if (!step)
+                continue;
+            const std::optional<TimeValue> time =
+                bytes ? std::optional<TimeValue>({bytes->hour, bytes->minute, bytes->second}) : item_time(record);
+            // A code the upload would send as another byte is named even where the row gives no
+            // frame at all (an empty code): the upload would stop at it.
+            const bool codes_are_items = check_codes(*step, time, record);
+            if (bytes)
+                check_task(*step, *bytes, codes_are_items);
+        }
     }
 
 private:
     static int seconds(const TimeValue& t) { return (t.hour * 60 + t.minute) * 60 + t.second; }
 
-    void check_task(int step, const TaskBytes& task) {
+    // False when a code is not one item (each such code is a finding).
+    bool check_codes(int step, const std::optional<TimeValue>& time, const TaskRecord& record) {
+        bool items = true;
+        for (const auto& [column, what] : {std::pair{TaskColumn::Media, "media"}, std::pair{TaskColumn::Mode, "mode"},
+                                           std::pair{TaskColumn::Music, "track"}}) {
+            const StoredText& code = record[column];
+            if (code && !single_item_byte(*code)) {
+                add(step, time, FindingKind::NotOneItem,
+                    std::string("the ") + what + " code '" + *code + "' is not one hex item");
+                items = false;
+            }
+        }
+        return items;
+    }
+
+    // Power-on to power-off; a power-off at or before power-on spans midnight: from power-on to
+    // midnight and from midnight to power-off.
+    bool outside_power_window(const TimeValue& time) const {
+        if (!m_on || !m_off)
+            return false;
+        const int t = seconds(time), on = seconds(*m_on), off = seconds(*m_off);
+        return off > on ? t < on || t > off : t > off && t < on;
+    }
+
+    void check_task(int step, const TaskBytes& task, bool codes_are_items) {
         const TimeValue time{task.hour, task.minute, task.second};
         if (task.zones == std::array<std::uint8_t, 3>{})
             add(step, time, FindingKind::NoZoneOpen, "no zone is open");
-        // A window whose power-off is not after its power-on is left alone: it may span midnight.
-        if (m_on && m_off && seconds(*m_off) > seconds(*m_on) &&
-            (seconds(time) < seconds(*m_on) || seconds(time) > seconds(*m_off)))
+        for (std::size_t g = 0; g < task.zones.size(); ++g)
+            if (const std::uint8_t stray = task.zones[g] & static_cast<std::uint8_t>(~m_zone_bits[g]))
+                add(step, time, FindingKind::StrayZoneBits,
+                    "the zone byte " + byte_text(task.zones[g]) + " of " + zone_group_name(g) +
+                        " holds bits of no zone: " + byte_text(stray));
+        if (outside_power_window(time))
             add(step, time, FindingKind::OutsidePowerWindow,
                 "the time is outside the power-on window " + hh_mm(*m_on) + " to " + hh_mm(*m_off));
         const auto [earlier, fresh] = m_steps_at.emplace(seconds(time), step);
         if (!fresh)
             add(step, time, FindingKind::SameTime, "step " + std::to_string(earlier->second) + " has the same time");
-        if (const auto why = not_offered(task, m_offers))
-            add(step, time, FindingKind::NotOffered, *why);
+        // A code that is not one item is named as such, not once more as the byte it is sent as.
+        if (codes_are_items)
+            if (const auto why = not_offered(task, m_offers))
+                add(step, time, FindingKind::NotOffered, *why);
     }
 
     void add(std::optional<int> step, std::optional<TimeValue> time, FindingKind kind, std::string what) {
@@ -140,6 +195,7 @@ private:
 
     std::uint8_t m_day;
     Offers& m_offers;
+    const std::array<std::uint8_t, kZoneGroups>& m_zone_bits;
     std::vector<CheckFinding>& m_out;
     std::optional<TimeValue> m_on;
     std::optional<TimeValue> m_off;
@@ -151,10 +207,11 @@ private:
 std::vector<CheckFinding> check_days(ScheduleStore& store, const std::vector<std::uint8_t>& days) {
     std::vector<CheckFinding> findings;
     Offers offers(store);
+    const std::array<std::uint8_t, kZoneGroups> zone_bits = zone_group_bits(store.zone_rows());
     for (const std::uint8_t day : days) {
         const std::size_t before = findings.size();
         try {
-            DayCheck(day, offers, findings).run(store);
+            DayCheck(day, offers, zone_bits, findings).run(store);
         } catch (const DatabaseError& e) {
             findings.resize(before);
             findings.push_back(

@@ -20,6 +20,8 @@ enum class FindingKind {
     SameTime,           // an earlier step of the day has the same time
     StepCountMismatch,  // the day header announces another number of tasks than the day holds
     NotOffered,         // the media, or its mode or track, is not what the lookup tables offer
+    NotOneItem,         // a stored media, mode or track code is not one byte's item: another byte is sent
+    StrayZoneBits,      // a zone byte holds bits that open no zone (see zone_group_bits)
     DayUnreadable,      // the day's header or tasks could not be read, so nothing else was checked
 };
 
@@ -33,7 +35,8 @@ struct CheckFinding {
 
 // Every finding of the days (day codes 1..7, in the order given), each day's findings in step
 // order with its whole-day findings first. A task whose row cannot be turned into a frame is left
-// out: the upload itself refuses it. Never throws for a database failure: that is a finding.
+// out but for its codes that are not one item: the upload itself refuses it. Never throws for a
+// database failure: that is a finding.
 std::vector<CheckFinding> check_days(ScheduleStore& store, const std::vector<std::uint8_t>& days);
 
 // "MONDAY", "3", "08:00:00", "no zone is open" as the columns of a listing (empty step and time

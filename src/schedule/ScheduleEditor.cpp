@@ -133,7 +133,7 @@ void ScheduleEditor::lookup_media_code() {
     const std::string name = m_s.media_list.text();
     const CodeLookup found = m_store.media_code(name);
     if (found.status == CodeLookup::Status::Unreadable) {
-        m_s.media_code_unreadable = UnreadableCode{"MediaTable", "MediaHex", name};
+        m_s.media_code_unreadable = UnreadableCode{"MediaTable", "MediaHex", name, found.malformed};
         m_messages.show_message(kMediaError);
         return;
     }
@@ -156,7 +156,7 @@ void ScheduleEditor::lookup_choice_code(const ChoiceList& list, std::string& cod
     }
     const CodeLookup found = (m_store.*lookup)(name);
     if (found.status == CodeLookup::Status::Unreadable) {
-        unreadable = UnreadableCode{table, column, name};
+        unreadable = UnreadableCode{table, column, name, found.malformed};
         return;
     }
     code = found.code;

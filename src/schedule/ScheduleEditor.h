@@ -54,12 +54,14 @@ struct TaskList {
     std::set<int> selected;      // every selected row (several may be)
 };
 
-// A lookup row whose code could not be read (NULL, or the query failed) when its entry was looked
-// up: the table, its code column and the entry's name.
+// A lookup row whose code could not be read (NULL, not one item, or the query failed) when its
+// entry was looked up: the table, its code column, the entry's name and the text it holds where
+// that is not one item.
 struct UnreadableCode {
     std::string table;
     std::string column;
     std::string entry;
+    std::optional<std::string> malformed;
     bool operator==(const UnreadableCode&) const = default;
 };
 

@@ -1,5 +1,6 @@
 #include "store/DatabaseFiles.h"
 
+#include "store/ScheduleStore.h"
 #include "store/Schema.h"
 
 #include <cctype>
@@ -80,6 +81,19 @@ std::string resolve_write_target(const std::string& path) {
             return real.string();
     }
     return path;
+}
+
+bool connect_main_database(ScheduleDatabase& db, const std::string& path, MessageService& messages) {
+    try {
+        db.connect(path);
+    } catch (const DatabaseError&) {
+        return false;
+    }
+    if (zone_values_problem(ScheduleStore(db).zone_rows()).empty())
+        return true;
+    db.disconnect();
+    messages.show_message("can not open the file");
+    return false;
 }
 
 OpenOutcome replace_database(ScheduleDatabase& db, const std::string& chosen, const std::string& target,

@@ -34,6 +34,12 @@ std::string single_root_separator(const std::string& path);
 // file it points to is written and the link stays.
 std::string resolve_write_target(const std::string& path);
 
+// The main window's connection at start-up to its own database file. False, with db not
+// connected, when the file cannot be opened (nothing is said: the loads that follow say it) or its
+// zone values break the zone rules (zone_values_problem), which would show a zone closed while its
+// bit is sent: that file is refused as OPEN refuses a file, with "can not open the file".
+bool connect_main_database(ScheduleDatabase& db, const std::string& path, MessageService& messages);
+
 enum class OpenOutcome {
     NotADatabase, // the chosen file was refused; nothing was touched, db stays connected
     CopyFailed,   // db was disconnected and the target left as it was

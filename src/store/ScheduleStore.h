@@ -71,6 +71,9 @@ public:
     // zone has no row or the value is NULL.
     std::string zone_value(int zone, bool open);
     ClosedZoneValues closed_zone_values();
+    // Every zone's Close and Open value: none for a NULL value, neither for a zone whose row is
+    // missing or cannot be read.
+    ZoneRows zone_rows();
     // MediaTable's and modeTable's codes and names, to show stored codes by name.
     LookupTables lookup_tables();
 

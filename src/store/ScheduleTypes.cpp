@@ -3,6 +3,7 @@
 #include "protocol/HexText.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cstdio>
 
@@ -145,4 +146,57 @@ std::string LookupTables::media_name(const StoredText& code) const {
 
 std::string LookupTables::mode_name(const StoredText& code) const {
     return name_of(modes, code).value_or(code.value_or(std::string()));
+}
+
+namespace {
+constexpr std::string_view kClosedZoneValue = "0x00,";
+
+std::size_t group_of(std::size_t zone_index) {
+    return zone_index / (kZoneCount / kZoneGroups);
+}
+
+// The zone's open bit when its Open value is one item of a single bit.
+std::optional<std::uint8_t> open_bit(const std::optional<std::string>& open) {
+    const auto byte = open ? single_item_byte(*open) : std::nullopt;
+    if (!byte || *byte == 0 || (*byte & (*byte - 1)) != 0)
+        return std::nullopt;
+    return byte;
+}
+
+std::string zone_name(std::size_t zone_index) {
+    return "zone " + std::to_string(zone_index + 1);
+}
+} // namespace
+
+std::string zone_values_problem(const ZoneRows& rows) {
+    std::array<std::array<std::optional<std::size_t>, 8>, kZoneGroups> owner{}; // bit -> first zone
+    for (std::size_t z = 0; z < kZoneCount; ++z) {
+        if (rows.closed[z] && *rows.closed[z] != kClosedZoneValue)
+            return zone_name(z) + ": Close is '" + *rows.closed[z] + "', not '0x00,'";
+        if (!rows.open[z])
+            continue;
+        const auto bit = open_bit(rows.open[z]);
+        if (!bit)
+            return zone_name(z) + ": Open '" + *rows.open[z] + "' is not one bit";
+        auto& first = owner[group_of(z)][static_cast<std::size_t>(std::countr_zero(*bit))];
+        if (first)
+            return zone_name(z) + ": Open '" + *rows.open[z] + "' is the bit of " + zone_name(*first) + " too";
+        first = z;
+    }
+    return {};
+}
+
+std::array<std::uint8_t, kZoneGroups> zone_group_bits(const ZoneRows& rows) {
+    std::array<std::array<int, 8>, kZoneGroups> users{};
+    for (std::size_t z = 0; z < kZoneCount; ++z)
+        if (const auto bit = open_bit(rows.open[z]))
+            ++users[group_of(z)][static_cast<std::size_t>(std::countr_zero(*bit))];
+    std::array<std::uint8_t, kZoneGroups> bits{};
+    for (std::size_t z = 0; z < kZoneCount; ++z) {
+        const auto bit = open_bit(rows.open[z]);
+        const bool closes = rows.closed[z] && *rows.closed[z] == kClosedZoneValue;
+        if (bit && closes && users[group_of(z)][static_cast<std::size_t>(std::countr_zero(*bit))] == 1)
+            bits[group_of(z)] |= *bit;
+    }
+    return bits;
 }

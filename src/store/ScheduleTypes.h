@@ -167,11 +167,33 @@ struct ClosedZoneValues {
     bool complete = true;
 };
 
-// The code a lookup table gives a chosen name.
+// Every zone's ZoneStateTable values as the editor reads them (the first row of the zone, zone 1
+// first); nullopt where the zone has no row or the value cannot be read.
+struct ZoneRows {
+    std::array<std::optional<std::string>, kZoneCount> closed;
+    std::array<std::optional<std::string>, kZoneCount> open;
+};
+
+// Why the zone values that read break what the editor's zones rely on, or empty text: a zone
+// counts as closed only while its value is "0x00,", and a zone byte is the plain sum of its group's
+// values, so every Close value must be "0x00," and every Open value one bit, as one item, that no
+// other zone of its group has. A zone that does not read is left to the loading, which says so.
+std::string zone_values_problem(const ZoneRows& rows);
+
+// Per zone group (zones 1-8, 9-16, 17-24), the bits of the zones that keep those rules. Any other
+// bit of a zone byte opens no zone the operator can see.
+std::array<std::uint8_t, kZoneGroups> zone_group_bits(const ZoneRows& rows);
+
+// The code a lookup table gives a chosen name. A code that is not exactly one item of a byte
+// cannot be read as one, just as a NULL code cannot: stored into a task it would send some other
+// byte than its row seems to give (0x00 for "zz," or "", 0x01 for "0x01,0x02,").
 struct CodeLookup {
     enum class Status { Found, NoRow, Unreadable };
     Status status = Status::NoRow;
     std::string code; // the code item when Found
+    // When Unreadable: the text the row holds where it is not one item; nullopt when the code
+    // could not be read at all (NULL, or the query failed).
+    std::optional<std::string> malformed;
 };
 
 // Which modes and tracks a media offers: the modeTable rows whose remark is mode_filter, and the

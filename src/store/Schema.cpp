@@ -3,6 +3,7 @@
 #include "protocol/HexText.h"
 #include "store/DatabaseError.h"
 #include "store/ScheduleDatabase.h"
+#include "store/ScheduleStore.h"
 #include "store/Statements.h"
 
 #include <cerrno>
@@ -121,7 +122,7 @@ std::string zone_rows_problem(ScheduleDatabase& connected) {
             return name + " cannot be read";
         }
     }
-    return {};
+    return zone_values_problem(ScheduleStore(connected).zone_rows());
 }
 
 bool is_schedule_database(const std::string& path, const std::string& password, std::string* reason) {

@@ -15,7 +15,8 @@ std::string schedule_schema_problem(ScheduleDatabase& connected);
 
 // Why the zone rows of a connected database cannot serve the editor, or empty text when they can:
 // every zone 1 to 24 needs its ZoneStateTable row, and both its Close and its Open value must be
-// an item. Without them a zone keeps whatever value it held before, unseen by the operator.
+// an item. Without them a zone keeps whatever value it held before, unseen by the operator. The
+// values must also keep the zone rules (zone_values_problem): else a zone shown closed sends a bit.
 std::string zone_rows_problem(ScheduleDatabase& connected);
 
 // Whether the file opens with the password and holds the six tables and the seven day headers.

@@ -3,6 +3,7 @@
 
 #include "store/ScheduleStore.h"
 
+#include "protocol/HexText.h"
 #include "store/ScheduleDatabase.h"
 #include "store/Statements.h"
 
@@ -27,10 +28,13 @@ CodeLookup read_code(ScheduleDatabase& db, std::string_view statement, std::stri
         ResultSet& r = db.query(statement, {std::string(name)});
         ReleaseOnExit release(r);
         if (r.at_end())
-            return {CodeLookup::Status::NoRow, {}};
-        return {CodeLookup::Status::Found, r.get(field)};
+            return {CodeLookup::Status::NoRow, {}, std::nullopt};
+        std::string code = r.get(field);
+        if (!single_item_byte(code))
+            return {CodeLookup::Status::Unreadable, {}, std::move(code)};
+        return {CodeLookup::Status::Found, std::move(code), std::nullopt};
     } catch (const DatabaseError&) {
-        return {CodeLookup::Status::Unreadable, {}};
+        return {CodeLookup::Status::Unreadable, {}, std::nullopt};
     }
 }
 
@@ -96,6 +100,27 @@ ClosedZoneValues ScheduleStore::closed_zone_values() {
         }
     }
     return closed;
+}
+
+ZoneRows ScheduleStore::zone_rows() {
+    ZoneRows rows;
+    for (int zone = 1; zone <= kZoneCount; ++zone) {
+        const auto i = static_cast<std::size_t>(zone - 1);
+        try {
+            ResultSet& r = m_db.query(sql::kOneZone, {std::to_string(zone)});
+            ReleaseOnExit release(r);
+            if (r.at_end())
+                continue;
+            if (!r.is_null("Close"))
+                rows.closed[i] = r.get("Close");
+            if (!r.is_null("Open"))
+                rows.open[i] = r.get("Open");
+        } catch (const DatabaseError&) {
+            rows.closed[i].reset();
+            rows.open[i].reset();
+        }
+    }
+    return rows;
 }
 
 LookupTables ScheduleStore::lookup_tables() {

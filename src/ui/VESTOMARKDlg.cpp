@@ -43,16 +43,6 @@ struct TaskListColumn {
 constexpr TaskListColumn kTaskListColumns[] = {{"ID", 30},   {"TIME", 70},  {"MEDIA", 50},
                                                {"MODE", 80}, {"TRACK", 39}, {"REMARK", 100}};
 
-// Connects db to path; false when the connection failed and db stays unconnected.
-bool connect_to(ScheduleDatabase& db, const std::string& path) {
-    try {
-        db.connect(path);
-        return true;
-    } catch (const DatabaseError&) {
-        return false;
-    }
-}
-
 } // namespace
 
 CVESTOMARKDlg::CVESTOMARKDlg(MainWindowServices services, QWidget* parent)
@@ -220,7 +210,7 @@ bool CVESTOMARKDlg::connect_database() {
     set_program_directory_field();
     m_database_path = database_path_for(program_directory_field());
     write_database_settings(program_directory_field(), m_database_path);
-    return connect_to(m_db, m_database_path);
+    return connect_main_database(m_db, m_database_path, m_services.messages);
 }
 
 void CVESTOMARKDlg::set_picker_formats() {

@@ -88,6 +88,16 @@ private Q_SLOTS:
             << QStringList{"copy", "WED", "MON", "FRI"} << 1 << "Nothing was copied."
             << "CREATE TRIGGER no_friday BEFORE INSERT ON SendMessageTable WHEN new.week = '0x05,' "
                "BEGIN SELECT RAISE(ABORT, 'refused'); END";
+        // Which of two tasks numbered 1 is meant cannot be told: neither goes.
+        QTest::newRow("delete of a step two tasks have")
+            << QStringList{"delete", "WED", "1"} << 1
+            << "vestomark-cli: WEDNESDAY has 2 tasks numbered 1 (10:00:00 '', 12:00:00 ''); nothing was deleted\n"
+            << "UPDATE SendMessageTable SET steptitle = 1, step = '0x01,'";
+        // Zone 5 would send its bit in every task while shown closed.
+        for (const QStringList& args : {add + QStringList{"--media", "CD"}, QStringList{"modify", "WED", "1"}})
+            QTest::newRow(qPrintable(args[0] + " with a zone sending while closed"))
+                << args << 1 << "zone 5: Close is '0x10,', not '0x00,'"
+                << "UPDATE ZoneStateTable SET Close = '0x10,' WHERE ZoneName = '5'";
         QTest::newRow("zone without its lookup row")
             << (add + QStringList{"--media", "CD", "--zones", "7"}) << 1 << "zone 7 could not be opened"
             << "DELETE FROM ZoneStateTable WHERE ZoneName = '7'";
@@ -179,6 +189,38 @@ private Q_SLOTS:
         QCOMPARE(s.file_hash(), hash);
     }
 
+    // What the frame bytes of stored tasks would do that their rows do not show: check names it,
+    // exit 1. Monday's task plays at 12:00 into zone 1 (CD, mode ONE, track 1).
+    void check_names_what_the_bytes_hide_data() {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("finding");
+        const QString task = "UPDATE SendMessageTable SET ";
+        QTest::newRow("a zone sending while closed")
+            << "UPDATE ZoneStateTable SET Close = '0x10,' WHERE ZoneName = '5'; " + task + "zone = '0x11,0x00,0x00,'"
+            << "MONDAY\t1\t12:00:00\tthe zone byte 0x11 of zones 1-8 holds bits of no zone: 0x10";
+        QTest::newRow("a mode code not one item") << task + "mode = 'zz,'"
+                                                  << "MONDAY\t1\t12:00:00\tthe mode code 'zz,' is not one hex item";
+        QTest::newRow("a track code of two items")
+            << task + "Music = '0x01,0x02,'"
+            << "MONDAY\t1\t12:00:00\tthe track code '0x01,0x02,' is not one hex item";
+        QTest::newRow("a media code empty") << task + "media = ''"
+                                            << "MONDAY\t1\t12:00:00\tthe media code '' is not one hex item";
+        QTest::newRow("power across midnight")
+            << "UPDATE PreSendTable SET H_PowerOn = '0x16,', H_PowerOff = '0x06,' WHERE week = '0x01,'"
+            << "MONDAY\t1\t12:00:00\tthe time is outside the power-on window 22:00 to 06:00";
+    }
+    void check_names_what_the_bytes_hide() {
+        QFETCH(QString, fault);
+        QFETCH(QString, finding);
+        const Schedule s;
+        s.ok({"add", "MON", "--time", "12:00:00", "--media", "CD", "--zones", "1"});
+        QCOMPARE(s.cli({"check", "MON"}).code, 0);
+        damage(s, {}, fault);
+        const Run r = s.cli({"check", "MON"});
+        QCOMPARE(r.code, 1);
+        QVERIFY2(lines(r.out).contains(finding), qPrintable(r.out));
+    }
+
     // A chosen entry whose code cannot be read would be stored with the code of another entry:
     // ADD, MODIFY and import refuse, name the lookup row and store nothing.
     void unreadable_lookup_codes_data() {
@@ -194,6 +236,19 @@ private Q_SLOTS:
                                 "the code of '9' in MusicTable (column MusicHex) cannot be read"};
         for (int i = 0; i < tables.size(); ++i)
             QTest::newRow(qPrintable(tables[i])) << tables[i] << faults[i] << named[i];
+        // A code that is not one byte's item would be sent as another byte (0x00 for most).
+        for (const char* bad : {"", "zz,", "0x100,", "0x01,0x02,"})
+            QTest::newRow(qPrintable(QString("modeTable '%1'").arg(bad)))
+                << "modeTable" << QString("UPDATE modeTable SET modeHex = '%1' WHERE mode = 'ALL'").arg(bad)
+                << QString("the code '%1' of 'ALL' in modeTable (column modeHex) is not one hex item").arg(bad);
+        QTest::newRow("MediaTable 'zz,'") << "MediaTable"
+                                          << "UPDATE MediaTable SET MediaHex = 'zz,' WHERE Media = 'MP3'"
+                                          << "the code 'zz,' of 'MP3' in MediaTable (column MediaHex) is not one hex "
+                                             "item";
+        QTest::newRow("MusicTable '0x01,0x02,'")
+            << "MusicTable"
+            << "UPDATE MusicTable SET MusicHex = '0x01,0x02,' WHERE MusicID = '9'"
+            << "the code '0x01,0x02,' of '9' in MusicTable (column MusicHex) is not one hex item";
     }
     void unreadable_lookup_codes() {
         QFETCH(QString, table);

@@ -157,6 +157,33 @@ private Q_SLOTS:
         QCOMPARE(text_to_bytes("0xffffffff,-2,", 2), hex("FF FE"));
     }
 
+    // A lookup code is stored whole into a task; only exactly one byte's item names the byte sent.
+    void singleItemByte_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("byte"); // -1: not one item
+        QTest::newRow("zero") << "0x00," << 0;
+        QTest::newRow("lower-case digits") << "0x0a," << 10;
+        QTest::newRow("upper-case digits") << "0xFE," << 0xFE;
+        QTest::newRow("empty") << "" << -1;
+        QTest::newRow("no digits") << "zz," << -1;
+        QTest::newRow("not hex") << "0xzz," << -1;
+        QTest::newRow("above a byte") << "0x100," << -1;
+        QTest::newRow("two items") << "0x01,0x02," << -1;
+        QTest::newRow("no comma") << "0x05" << -1;
+        QTest::newRow("one digit") << "0x5," << -1;
+        QTest::newRow("leading zero") << "0x005," << -1;
+        QTest::newRow("upper-case prefix") << "0X05," << 5;
+        QTest::newRow("decimal") << "12," << -1;
+        QTest::newRow("blank before") << " 0x05," << -1;
+        QTest::newRow("trailing text") << "0x05,x" << -1;
+    }
+    void singleItemByte() {
+        QFETCH(QString, text);
+        QFETCH(int, byte);
+        const auto b = single_item_byte(text.toStdString());
+        QCOMPARE(b ? int(*b) : -1, byte);
+    }
+
     void replyClasses() {
         QCOMPARE(classify_reply(0xFD), ReplyClass::Ready);
         QCOMPARE(classify_reply(0x00), ReplyClass::LineFault);

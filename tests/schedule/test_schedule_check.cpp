@@ -72,8 +72,19 @@ void ScheduleCheckTest::one_finding_per_fault_data() {
         << QStringList{qs(monday_task(3, "Hours = '0x16,', Second = '0x01,'"))}
         << "MONDAY step 3 at 22:00:01: the time is outside the power-on window 06:00 to 22:00";
     QTest::newRow("at power-off") << QStringList{qs(monday_task(3, "Hours = '0x16,'"))} << "";
-    QTest::newRow("power-off before power-on: no window")
-        << QStringList{"UPDATE PreSendTable SET H_PowerOn = '0x17,', H_PowerOff = '0x05,' WHERE week = '0x01,'"} << "";
+    // A power-off at or before power-on spans midnight: the tasks at 08:00 and 21:00 are within
+    // 20:00 to 09:00 (and at the ends of 21:00 to 08:00), the one at 12:00 is not.
+    QTest::newRow("across midnight")
+        << QStringList{"UPDATE PreSendTable SET H_PowerOn = '0x14,', H_PowerOff = '0x09,' WHERE week = '0x01,'"}
+        << "MONDAY step 2 at 12:00:00: the time is outside the power-on window 20:00 to 09:00";
+    QTest::newRow("across midnight, at its ends")
+        << QStringList{"UPDATE PreSendTable SET H_PowerOn = '0x15,', H_PowerOff = '0x08,' WHERE week = '0x01,'"}
+        << "MONDAY step 2 at 12:00:00: the time is outside the power-on window 21:00 to 08:00";
+    QTest::newRow("across midnight, all outside")
+        << QStringList{"UPDATE PreSendTable SET H_PowerOn = '0x16,', H_PowerOff = '0x06,' WHERE week = '0x01,'"}
+        << "MONDAY step 1 at 08:00:00: the time is outside the power-on window 22:00 to 06:00|"
+           "MONDAY step 2 at 12:00:00: the time is outside the power-on window 22:00 to 06:00|"
+           "MONDAY step 3 at 21:00:00: the time is outside the power-on window 22:00 to 06:00";
     QTest::newRow("same time") << QStringList{qs(monday_task(2, "Hours = '0x08,'"))}
                                << "MONDAY step 2 at 08:00:00: step 1 has the same time";
     QTest::newRow("step count") << QStringList{"UPDATE PreSendTable SET AllSteps = '0x02,' WHERE week = '0x03,'"}
@@ -90,6 +101,32 @@ void ScheduleCheckTest::one_finding_per_fault_data() {
         << "WEDNESDAY step 1 at 07:00:00: track 0x20 is not offered for media CD";
     QTest::newRow("unknown media") << QStringList{qs(monday_task(1, "media = '0x07,'"))}
                                    << "MONDAY step 1 at 08:00:00: media 0x07 is not in the lookup tables";
+    // Stored codes that are not one byte's item reach the frame as another byte (or stop it).
+    QTest::newRow("mode not hex") << QStringList{qs(monday_task(1, "mode = 'zz,'"))}
+                                  << "MONDAY step 1 at 08:00:00: the mode code 'zz,' is not one hex item";
+    QTest::newRow("media empty") << QStringList{qs(monday_task(2, "media = ''"))}
+                                 << "MONDAY step 2 at 12:00:00: the media code '' is not one hex item";
+    QTest::newRow("track of two items") << QStringList{qs(monday_task(1, "Music = '0x01,0x02,'"))}
+                                        << "MONDAY step 1 at 08:00:00: the track code '0x01,0x02,' is not one hex "
+                                           "item";
+    QTest::newRow("track above a byte") << QStringList{qs(monday_task(1, "Music = '0x101,'"))}
+                                        << "MONDAY step 1 at 08:00:00: the track code '0x101,' is not one hex item";
+    // A lookup code that is not one item offers nothing, though its low byte matches.
+    QTest::newRow("lookup code not one item")
+        << QStringList{"UPDATE modeTable SET modeHex = '0x100,' WHERE mode = 'ONE'"}
+        << "MONDAY step 1 at 08:00:00: mode 0x00 is not offered for media MP3";
+    // Zone 5 closed at 0x10 sends its bit while shown closed; zones 9 and 10 on one bit are told
+    // apart by nothing.
+    QTest::newRow("bit of a zone that is never closed")
+        << QStringList{"UPDATE ZoneStateTable SET Close = '0x10,' WHERE ZoneName = '5'",
+                       qs(monday_task(1, "zone = '0x11,0x00,0x00,'"))}
+        << "MONDAY step 1 at 08:00:00: the zone byte 0x11 of zones 1-8 holds bits of no zone: 0x10";
+    QTest::newRow("bit of two zones") << QStringList{"UPDATE ZoneStateTable SET Open = '0x01,' WHERE ZoneName = '10'"}
+                                      << "MONDAY step 2 at 12:00:00: the zone byte 0x01 of zones 9-16 holds bits of "
+                                         "no zone: 0x01";
+    QTest::newRow("bit no zone opens")
+        << QStringList{"UPDATE ZoneStateTable SET Open = '0x00,' WHERE ZoneName = '24'"}
+        << "WEDNESDAY step 1 at 07:00:00: the zone byte 0x80 of zones 17-24 holds bits of no zone: 0x80";
     // No day's tasks can be read any more, and a failed day gives that one finding alone.
     QStringList unreadable;
     for (const char* day : {"MONDAY", "TUESDAY", "WEDNESDAY", "THURSDAY", "FRIDAY", "SATURDAY", "SUNDAY"})

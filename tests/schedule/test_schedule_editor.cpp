@@ -710,26 +710,50 @@ private Q_SLOTS:
 
     // A chosen entry whose code cannot be read leaves the code an earlier lookup gave: ADD and
     // MODIFY store nothing rather than a task that plays another entry, and the editor names the row.
+    // A code that is not one byte's item cannot be read either: it would be sent as another byte.
     void unreadableCodeIsNeverStored_data() {
         QTest::addColumn<QString>("operation");
         QTest::addColumn<QString>("table");
         QTest::addColumn<QString>("fault");
         QTest::addColumn<QString>("column");
         QTest::addColumn<QString>("entry");
+        QTest::addColumn<QString>("malformed"); // the text named; "-" for NULL
         for (const char* operation : {"add", "modify"}) {
             const std::string op = operation;
             QTest::newRow((op + ": media").c_str()) << operation << "MediaTable"
                                                     << "UPDATE MediaTable SET MediaHex = NULL WHERE Media = 'MP3'"
                                                     << "MediaHex"
-                                                    << "MP3";
+                                                    << "MP3"
+                                                    << "-";
             QTest::newRow((op + ": mode").c_str()) << operation << "modeTable"
                                                    << "UPDATE modeTable SET modeHex = NULL WHERE mode = 'ALL'"
                                                    << "modeHex"
-                                                   << "ALL";
+                                                   << "ALL"
+                                                   << "-";
             QTest::newRow((op + ": track").c_str()) << operation << "MusicTable"
                                                     << "UPDATE MusicTable SET MusicHex = NULL WHERE MusicID = '9'"
                                                     << "MusicHex"
-                                                    << "9";
+                                                    << "9"
+                                                    << "-";
+            for (const char* bad : {"", "zz,", "0x100,", "0x01,0x02,"}) {
+                const std::string b = bad;
+                QTest::newRow((op + ": mode '" + b + "'").c_str())
+                    << operation << "modeTable" << qs("UPDATE modeTable SET modeHex = '" + b + "' WHERE mode = 'ALL'")
+                    << "modeHex"
+                    << "ALL" << qs(b);
+            }
+            QTest::newRow((op + ": media 'zz,'").c_str())
+                << operation << "MediaTable"
+                << "UPDATE MediaTable SET MediaHex = 'zz,' WHERE Media = 'MP3'"
+                << "MediaHex"
+                << "MP3"
+                << "zz,";
+            QTest::newRow((op + ": track '0x100,'").c_str())
+                << operation << "MusicTable"
+                << "UPDATE MusicTable SET MusicHex = '0x100,' WHERE MusicID = '9'"
+                << "MusicHex"
+                << "9"
+                << "0x100,";
         }
     }
     void unreadableCodeIsNeverStored() {
@@ -738,6 +762,7 @@ private Q_SLOTS:
         QFETCH(QString, fault);
         QFETCH(QString, column);
         QFETCH(QString, entry);
+        QFETCH(QString, malformed);
         Fixture f;
         QVERIFY(f.add(8, 0, 0));
         loosen_table(f.db, table.toStdString());
@@ -757,6 +782,7 @@ private Q_SLOTS:
         QCOMPARE(qs(unreadable->table), table);
         QCOMPARE(qs(unreadable->column), column);
         QCOMPARE(qs(unreadable->entry), entry);
+        QCOMPARE(unreadable->malformed ? qs(*unreadable->malformed) : QString("-"), malformed);
         // Another entry whose code reads is stored again.
         if (table == "MediaTable")
             f.choose_media("CD");

@@ -204,6 +204,14 @@ private Q_SLOTS:
         QTest::newRow("no zone rows") << "DELETE FROM ZoneStateTable";
         QTest::newRow("a closed value not an item") << "UPDATE ZoneStateTable SET Close = 'shut' WHERE ZoneName = '9'";
         QTest::newRow("an open value empty") << "UPDATE ZoneStateTable SET Open = '' WHERE ZoneName = '2'";
+        // A zone counts as closed only at 0x00, and a zone byte is the sum of its zones' bits.
+        QTest::newRow("a closed value not 0x00") << "UPDATE ZoneStateTable SET Close = '0x10,' WHERE ZoneName = '5'";
+        QTest::newRow("an open value of two bits") << "UPDATE ZoneStateTable SET Open = '0x03,' WHERE ZoneName = '1'";
+        QTest::newRow("an open value of no bit") << "UPDATE ZoneStateTable SET Open = '0x00,' WHERE ZoneName = '20'";
+        QTest::newRow("an open value above a byte")
+            << "UPDATE ZoneStateTable SET Open = '0x100,' WHERE ZoneName = '17'";
+        QTest::newRow("two zones of a group on one bit")
+            << "UPDATE ZoneStateTable SET Open = '0x01,' WHERE ZoneName = '10'";
         QTest::newRow("an open value NULL")
             << "ALTER TABLE ZoneStateTable RENAME TO old_zones; "
                "CREATE TABLE ZoneStateTable (ZoneName TEXT, Close TEXT, Open TEXT); "
@@ -248,6 +256,36 @@ private Q_SLOTS:
         // The window's connection was never dropped.
         QVERIFY(db.connected());
         QCOMPARE(task_remarks(db), std::vector<std::string>{"current"});
+    }
+
+    // The program's own file at start-up: zone values that break the zone rules refuse it as OPEN
+    // refuses a file; a zone without its row is left to the loading, which says so itself.
+    void startUpRefusesZonesThatBreakTheRules_data() {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<bool>("connects");
+        QTest::newRow("a fresh database") << "" << true;
+        QTest::newRow("a zone row missing") << "DELETE FROM ZoneStateTable WHERE ZoneName = '7'" << true;
+        QTest::newRow("a closed value not 0x00")
+            << "UPDATE ZoneStateTable SET Close = '0x10,' WHERE ZoneName = '5'" << false;
+        QTest::newRow("two zones of a group on one bit")
+            << "UPDATE ZoneStateTable SET Open = '0x40,' WHERE ZoneName = '8'" << false;
+    }
+    void startUpRefusesZonesThatBreakTheRules() {
+        QFETCH(QString, fault);
+        QFETCH(bool, connects);
+        TestDb file;
+        if (!fault.isEmpty()) {
+            ScheduleDatabase other(kTestPassword);
+            other.connect(file.path());
+            exec_sql(other, fault.toStdString());
+        }
+        ScheduleDatabase db(kTestPassword);
+        QCOMPARE(connect_main_database(db, file.path(), m_messages), connects);
+        QCOMPARE(db.connected(), connects);
+        if (connects)
+            QVERIFY(m_messages.entries().empty());
+        else
+            verify_one_message(m_messages, "can not open the file");
     }
 
     void openCopiesTheChosenDatabase() {

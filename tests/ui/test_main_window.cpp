@@ -128,6 +128,15 @@ std::vector<std::string> window_texts(const FakeMessages& messages) {
     return out;
 }
 
+// Zone 5 counts as open while closed: drawn pink, it would send its bit with every task.
+constexpr const char* kZoneClosedOnABit = "UPDATE ZoneStateTable SET Close = '0x10,' WHERE ZoneName = '5'";
+
+void damage(const std::string& path, const char* statement) {
+    ScheduleDatabase db(kTestPassword);
+    db.connect(path);
+    db.execute(statement);
+}
+
 void verify_single_message(const FakeMessages& messages, const std::string& text) {
     const auto entries = window_entries(messages);
     QCOMPARE(entries.size(), std::size_t{1});
@@ -170,6 +179,22 @@ private Q_SLOTS:
         QCOMPARE(file_bytes(s.db.dir() + "/database_path.ini"), QByteArray::fromStdString(s.db.path()));
         // UPLOAD waits for the controller.
         QVERIFY(!s.control(ctl::kUpload)->isEnabled());
+    }
+
+    // The program's own file whose zones break the zone rules is refused as OPEN refuses a file:
+    // start-up goes on without a database, so no task can be stored with a bit the zones hide.
+    void startupRefusesZonesThatSendWhileClosed() {
+        Shell s;
+        damage(s.db.path(), kZoneClosedOnABit);
+        const QByteArray before = file_bytes(s.db.path());
+        QCOMPARE(s.init(), std::nullopt);
+        const std::vector<std::string> texts = window_texts(s.messages);
+        QVERIFY(!texts.empty());
+        QCOMPARE(texts.front(), std::string("can not open the file"));
+        QVERIFY(!s.window->database().connected());
+        s.control<QAbstractButton>(ctl::kFirstZone + 4)->click();
+        s.control<QPushButton>(ctl::kAdd)->click();
+        QCOMPARE(file_bytes(s.db.path()), before);
     }
 
     // Each weekday button's tooltip tells, when it is about to show, whether the day differs from
@@ -444,6 +469,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("chosen");
         QTest::newRow("garbage") << "garbage";
         QTest::newRow("another password") << "password";
+        QTest::newRow("a zone that sends while closed") << "zones";
     }
     void openRefusesABadFile() {
         QFETCH(QString, chosen);
@@ -454,8 +480,12 @@ private Q_SLOTS:
         const std::string path = elsewhere.path().toStdString() + "/chosen.mdb";
         if (chosen == "garbage")
             QVERIFY(write_file(path, QByteArray(8192, '\x5a')));
-        else
+        else if (chosen == "password")
             create_schedule_database(path, "1234");
+        else {
+            create_schedule_database(path, kTestPassword);
+            damage(path, kZoneClosedOnABit);
+        }
         const QByteArray before = file_bytes(s.db.path());
         s.files.answers = {path};
         s.take_steps();

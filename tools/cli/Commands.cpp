@@ -3,6 +3,7 @@
 #include "CliText.h"
 #include "schedule/DayModel.h"
 #include "store/ScheduleDatabase.h"
+#include "store/ScheduleStore.h"
 #include "store/Schema.h"
 
 #include <cstdio>
@@ -22,6 +23,13 @@ std::unique_ptr<ScheduleDatabase> open_schedule(const CliContext& ctx) {
         why = "cannot be opened with the configured password";
     }
     if (!why.empty())
+        throw CommandFailed("cannot use the schedule database " + ctx.db_path + ": " + why);
+    return db;
+}
+
+std::unique_ptr<ScheduleDatabase> open_schedule_for_tasks(const CliContext& ctx) {
+    auto db = open_schedule(ctx);
+    if (const std::string why = zone_values_problem(ScheduleStore(*db).zone_rows()); !why.empty())
         throw CommandFailed("cannot use the schedule database " + ctx.db_path + ": " + why);
     return db;
 }

@@ -27,6 +27,9 @@ struct CliContext {
 // Connects to the schedule database of the context; a file that is missing, has another password
 // or is no schedule database fails with CommandFailed naming the path and the reason.
 std::unique_ptr<ScheduleDatabase> open_schedule(const CliContext& ctx);
+// The same for a command that stores tasks: zone values that break the zone rules (a zone shown
+// closed whose value still sends a bit) are refused as the window refuses the file.
+std::unique_ptr<ScheduleDatabase> open_schedule_for_tasks(const CliContext& ctx);
 
 // Day codes of the positional day names (in weekday order, each once) or of --all.
 std::vector<std::uint8_t> days_argument(const ParsedArgs& args, std::size_t first);

@@ -70,6 +70,25 @@ RowKey task_key(ScheduleStore& store, std::uint8_t day, int step) {
     throw CommandFailed(day_label(day) + " has no task " + std::to_string(step));
 }
 
+// The row key of the day's one task that shows `step`. Two rows with one number (a damaged or
+// hand-edited day) are refused with both named: deleting either would be a guess.
+RowKey only_task_key(ScheduleStore& store, std::uint8_t day, int step) {
+    std::vector<TaskRecord> named;
+    for (TaskRecord& t : read_day_tasks(store, day))
+        if (t.step() == step)
+            named.push_back(std::move(t));
+    if (named.empty())
+        throw CommandFailed(day_label(day) + " has no task " + std::to_string(step));
+    if (named.size() == 1)
+        return named.front().key;
+    std::string rows;
+    for (const TaskRecord& t : named)
+        rows += (rows.empty() ? "" : ", ") + t[TaskColumn::PlayTime].value_or(std::string()) + " " +
+                quote(t[TaskColumn::Remark].value_or(std::string()));
+    throw CommandFailed(day_label(day) + " has " + std::to_string(named.size()) + " tasks numbered " +
+                        std::to_string(step) + " (" + rows + "); nothing was deleted");
+}
+
 // The step number the task has now; fails when it is gone.
 int step_of(ScheduleStore& store, std::uint8_t day, RowKey key, const char* what) {
     for (const TaskRecord& t : read_day_tasks(store, day))
@@ -110,7 +129,7 @@ int run_add(const CliContext& ctx, const ParsedArgs& args) {
         throw UsageError("add needs --time and --media");
     const TaskChoices choices = task_options(args);
 
-    auto db = open_schedule(ctx);
+    auto db = open_schedule_for_tasks(ctx);
     ScheduleStore store(*db);
     check_day(store, day);
     ScheduleEditor editor(*db, ctx.messages);
@@ -140,7 +159,7 @@ int run_modify(const CliContext& ctx, const ParsedArgs& args) {
     const int step = step_argument(args.positional[1]);
     const TaskChoices choices = task_options(args);
 
-    auto db = open_schedule(ctx);
+    auto db = open_schedule_for_tasks(ctx);
     ScheduleStore store(*db);
     check_day(store, day);
     const RowKey key = task_key(store, day, step);
@@ -178,7 +197,7 @@ int run_delete(const CliContext& ctx, const ParsedArgs& args) {
     // Each deletion renumbers the day, so the tasks are named by their row keys, all taken first.
     std::vector<RowKey> keys;
     for (const int step : steps)
-        keys.push_back(task_key(store, day, step));
+        keys.push_back(only_task_key(store, day, step));
     // Every named task goes, or none. The day's own power times are written back unchanged, as
     // DELETE in the window writes them.
     if (store.delete_tasks(day, keys, day_power_times(store, day))) {

@@ -53,7 +53,7 @@ std::string choose_one(const char* what, const std::optional<std::string>& name,
 std::string unreadable_text(const OfferedEntry* entry, const char* table, const char* column) {
     if (!entry || entry->stored_code())
         return {};
-    return unreadable_code_text({table, column, entry->name});
+    return unreadable_code_text({table, column, entry->name, entry->code.malformed});
 }
 } // namespace
 

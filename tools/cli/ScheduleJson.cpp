@@ -409,7 +409,7 @@ int run_import(const CliContext& ctx, const ParsedArgs& args) {
         throw UsageError("import takes one FILE");
     const std::string file = args.positional[0];
     const QByteArray bytes = read_input(file);
-    auto db = open_schedule(ctx);
+    auto db = open_schedule_for_tasks(ctx);
     ScheduleStore store(*db);
     ImportLookups lookups{ZoneValues(store, ctx.messages), {}};
     lookups.offered = read_offered_choices(store, ctx.messages);

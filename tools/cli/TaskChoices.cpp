@@ -99,7 +99,10 @@ std::string apply_task_choices(ScheduleEditor& editor, const TaskChoices& c, Mis
 }
 
 std::string unreadable_code_text(const UnreadableCode& u) {
-    return "the code of " + quote(u.entry) + " in " + u.table + " (column " + u.column + ") cannot be read";
+    const std::string where = quote(u.entry) + " in " + u.table + " (column " + u.column + ")";
+    if (u.malformed)
+        return "the code " + quote(*u.malformed) + " of " + where + " is not one hex item";
+    return "the code of " + where + " cannot be read";
 }
 
 std::string unreadable_code_text(const ScheduleEditor& editor) {

@@ -56,7 +56,7 @@ enum class MissingChoice {
 std::string apply_task_choices(ScheduleEditor& editor, const TaskChoices& choices, MissingChoice missing);
 
 // Why a chosen entry's code cannot be stored: "the code of 'ALL' in modeTable (column modeHex)
-// cannot be read".
+// cannot be read", or "the code 'zz,' of 'ALL' in modeTable (column modeHex) is not one hex item".
 std::string unreadable_code_text(const UnreadableCode& code);
 // The same for the editor's ADD or MODIFY that stored nothing; empty text when no code is the cause.
 std::string unreadable_code_text(const ScheduleEditor& editor);
