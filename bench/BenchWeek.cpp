@@ -4,6 +4,9 @@
 #include "protocol/HexText.h"
 #include "store/ScheduleDatabase.h"
 
+#include <cstdio>
+#include <cstdlib>
+
 void fill_week(const std::string& path) {
     ScheduleDatabase db(kTestPassword);
     db.connect(path);
@@ -21,4 +24,10 @@ void fill_week(const std::string& path) {
                         format_item(s % 60)});
     }
     t.commit();
+}
+
+void write_bench_settings(const std::string& dir) {
+    std::FILE* f = std::fopen((dir + "/vestomark.ini").c_str(), "wb");
+    if (!f || std::fprintf(f, "[database]\npassword=%s\n", kTestPassword) < 0 || std::fclose(f) != 0)
+        std::abort();
 }
