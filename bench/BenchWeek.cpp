@@ -12,7 +12,7 @@ void fill_week(const std::string& path) {
     db.connect(path);
     Transaction t(db);
     for (int day = 1; day <= kBenchDays; ++day) {
-        db.execute("UPDATE PreSendTable SET AllSteps = ?1, H_PowerOn = '0x06,', M_PowerOn = '0x1e,', "
+        db.execute("UPDATE PreSendTable SET AllSteps = ?1, H_PowerOn = '0x06,', M_PowerOn = '0x00,', "
                    "H_PowerOff = '0x16,', M_PowerOff = '0x00,' WHERE week = ?2",
                    {format_item(kBenchTasksPerDay), format_item(day)});
         for (int s = 1; s <= kBenchTasksPerDay; ++s)

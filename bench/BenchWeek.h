@@ -1,5 +1,6 @@
 #pragma once
-// The week the upload benchmarks send: every day full (99 tasks), written straight into a test
+// The week the upload benchmarks send: every day full (99 tasks, 06:01 to 07:39 in a power-on
+// window from 06:00, without a finding of the check), written straight into a test
 // schedule database; and the settings of a program directory around such a database.
 
 #include <string>

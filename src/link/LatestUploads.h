@@ -22,12 +22,14 @@
 struct DeviceUploads {
     std::string device;
     std::array<std::optional<UploadEntry>, 7> days; // Monday first; empty: the day never reached the device
+    bool operator==(const DeviceUploads&) const = default;
 };
 
 struct LatestUploads {
     std::vector<DeviceUploads> devices; // in the order they first appear in the record
     int unreadable_lines = 0;           // lines of the record that are no entry
     std::string error;                  // why the record could not be read; empty when it could
+    bool operator==(const LatestUploads&) const = default;
     // The uploads to the device; every day empty for a device the record does not know.
     DeviceUploads of(const std::string& device) const;
 };
