@@ -3,7 +3,8 @@
 #   - the first run makes the per-user program directory with the database, config.ini,
 #     vestomark.ini and the skin, and the window starts in it (it writes database_path.ini there,
 #     naming the database in that directory), leaving the folder it was run from alone;
-#   - the directory is 0700 and its files 0600 under the usual umask of 022;
+#   - the directory is 0700 and its files 0600 under the usual umask of 022, and so is a database
+#     vestomark-initdb makes alone;
 #   - a second run changes none of those files;
 #   - XDG_DATA_HOME and VESTOMARK_HOME choose the directory;
 #   - a directory that cannot be made or written gives one message naming it, and exit code 1.
@@ -48,6 +49,12 @@ run_window "$home" "$dir"
 check_program_dir "$dir"
 [ -z "$(ls -A "$elsewhere")" ] || fail "the folder the launcher was run from got files: $(ls -A "$elsewhere")"
 [ ! -e "$prefix/libexec/vestomark/database_path.ini" ] || fail "the window wrote into the install"
+
+# vestomark-initdb run alone under the usual umask makes a private database too.
+clean_env "$home"
+"${clean_env[@]}" VESTOMARK_HOME="$dir" "$prefix/libexec/vestomark/vestomark-initdb" "$tmp/alone.mdb" >/dev/null ||
+    fail "vestomark-initdb failed"
+[ "$(stat -c %a "$tmp/alone.mdb")" = 600 ] || fail "vestomark-initdb made a database $(stat -c %a "$tmp/alone.mdb")"
 
 # Second run: the files of the first run stay exactly as they were.
 (cd "$dir" && fingerprint $files) >"$tmp/before"
