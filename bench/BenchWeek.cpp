@@ -4,12 +4,15 @@
 #include "protocol/HexText.h"
 #include "store/ScheduleDatabase.h"
 
+#include <cstdio>
+#include <cstdlib>
+
 void fill_week(const std::string& path) {
     ScheduleDatabase db(kTestPassword);
     db.connect(path);
     Transaction t(db);
     for (int day = 1; day <= kBenchDays; ++day) {
-        db.execute("UPDATE PreSendTable SET AllSteps = ?1, H_PowerOn = '0x06,', M_PowerOn = '0x1e,', "
+        db.execute("UPDATE PreSendTable SET AllSteps = ?1, H_PowerOn = '0x06,', M_PowerOn = '0x00,', "
                    "H_PowerOff = '0x16,', M_PowerOff = '0x00,' WHERE week = ?2",
                    {format_item(kBenchTasksPerDay), format_item(day)});
         for (int s = 1; s <= kBenchTasksPerDay; ++s)
@@ -21,4 +24,10 @@ void fill_week(const std::string& path) {
                         format_item(s % 60)});
     }
     t.commit();
+}
+
+void write_bench_settings(const std::string& dir) {
+    std::FILE* f = std::fopen((dir + "/vestomark.ini").c_str(), "wb");
+    if (!f || std::fprintf(f, "[database]\npassword=%s\n", kTestPassword) < 0 || std::fclose(f) != 0)
+        std::abort();
 }

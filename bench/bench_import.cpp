@@ -2,6 +2,7 @@
 // on a real schedule database; beside it the cost of opening the file, which every command pays
 // before its work. The cost per task is (import - open) / (7 N).
 
+#include "BenchWeek.h"
 #include "Commands.h"
 #include "TestDb.h"
 #include "settings/SystemServices.h"
@@ -51,11 +52,7 @@ struct ImportRig {
     ImportRig() : ctx{db.dir(), settings(db.dir()), db.path(), messages, pacer} {}
 
     static AppSettings settings(const std::string& dir) {
-        QFile ini(QString::fromStdString(dir) + "/vestomark.ini");
-        if (!ini.open(QIODevice::WriteOnly) ||
-            ini.write(QByteArray("[database]\npassword=") + kTestPassword + "\n") < 0)
-            std::abort();
-        ini.close();
+        write_bench_settings(dir);
         return AppSettings::load(dir);
     }
     std::string write_week(int n) const {

@@ -1,7 +1,9 @@
 // A whole week (7 days of 99 tasks) uploaded by vestomark-cli to two controller simulators at
 // once, against the same week to one of them alone, paired in one run: the two commands take
 // turns (one, two; two, one; ...), so that a busy machine's drift falls on both alike. Each run
-// is the whole command, from start to exit, including the wait for the ready reply. Prints each
+// is the whole command, from start to exit, including the wait for the ready reply, against
+// controllers started afresh for it, so that every run waits for a controller's wake-up as an
+// upload at the site does (a simulator kept from an earlier run answers at once). Prints each
 // pair's wall times and ratio and the median ratio; exits 1 only when a run did not go through
 // whole.
 //
@@ -20,6 +22,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -28,20 +31,21 @@ namespace {
 struct Rig {
     TestDb file;
     QTemporaryDir links;
-    Controller one{(links.path() + "/one").toStdString(), {"--answer-all"}};
-    Controller two{(links.path() + "/two").toStdString(), {"--answer-all"}};
-    ProgramDir program{QStringList{links.path() + "/one", links.path() + "/two"}};
+    QStringList devices{links.path() + "/one", links.path() + "/two"};
+    ProgramDir program{devices};
 };
 
 // One upload of the week to the ports given; its wall time in ms, or nullopt when it did not
 // complete on every port with every task at its controller.
 std::optional<double> timed_upload(Rig& rig, const QStringList& ports) {
-    std::vector<Controller*> controllers{&rig.one};
-    if (ports.size() > 1)
-        controllers.push_back(&rig.two);
-    std::vector<int> tasks_before;
-    for (Controller* c : controllers)
-        tasks_before.push_back(c->count("task"));
+    std::vector<std::unique_ptr<Controller>> controllers;
+    for (qsizetype i = 0; i < ports.size(); ++i) {
+        controllers.push_back(std::make_unique<Controller>(rig.devices[i].toStdString(), QStringList{"--answer-all"}));
+        if (!controllers.back()->started()) {
+            std::fprintf(stderr, "the controller simulator did not start\n");
+            return std::nullopt;
+        }
+    }
 
     QStringList args{"--db", QString::fromStdString(rig.file.path()), "upload", "--all"};
     for (const QString& port : ports)
@@ -56,8 +60,8 @@ std::optional<double> timed_upload(Rig& rig, const QStringList& ports) {
     const QString expected =
         ports.size() > 1 ? "COM1: Upload Completed!\nCOM2: Upload Completed!\n" : "Upload Completed!\n";
     bool whole = finished && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0 && out == expected;
-    for (std::size_t i = 0; i < controllers.size(); ++i)
-        whole = whole && controllers[i]->count("task") - tasks_before[i] == kBenchDays * kBenchTasksPerDay;
+    for (const auto& controller : controllers)
+        whole = whole && controller->count("task") == kBenchDays * kBenchTasksPerDay;
     if (!whole) {
         std::fprintf(stderr, "upload to %s did not go through whole:\n%s%s\n", qPrintable(ports.join(' ')),
                      qPrintable(out), process.readAllStandardError().right(2000).constData());
@@ -77,10 +81,6 @@ int main(int argc, char** argv) {
     }
     Rig rig;
     fill_week(rig.file.path());
-    if (!rig.one.started() || !rig.two.started()) {
-        std::fprintf(stderr, "the controller simulators did not start\n");
-        return 1;
-    }
 
     std::printf("week upload, %d days x %d tasks: two controllers at once against one alone, %d pairs\n", kBenchDays,
                 kBenchTasksPerDay, pairs);

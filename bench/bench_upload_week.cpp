@@ -1,33 +1,34 @@
 // A whole week (7 days of 99 tasks) uploaded through the real upload dialog, serial link and
-// pauses to the controller simulator, beside the same week uploaded as the command line does it
-// (the reference: its session, link and upload record), each timed against the floor the protocol
-// sets: the sum of every pause the session asks for, counted as it asks. What a session spends
-// above the floor is split into the pauses' overrun (sleeps that woke late), the work between the
-// pauses, and for the dialog the check START UPLOAD makes before its worker starts, which the
-// command line makes before it opens its port. Both sessions' ends are seen the same way: by the
-// session's own wait for its worker, then, for the dialog, until its window has taken every state.
-// Prints the figures, the dialog against the command line with and without that check; exits 1
-// only when an upload itself did not go through whole.
+// pauses to the controller simulator, beside the same week uploaded by the real vestomark-cli (the
+// reference), each timed against the floor the protocol sets: the sum of every pause the session
+// asks for. Sleeps that wake late move a session's wall time by seconds either way, against an
+// effect of a tenth of that, so the headline is the work done between the pauses: the processor
+// time the session takes, which a late wake-up does not change. For the dialog that is this
+// process's from START UPLOAD to the end, without the check START UPLOAD makes first; for the
+// command line that of its process less that of `vestomark-cli check` on the same file, which
+// opens it and checks the week as the upload does before it opens its port. The wall times are
+// printed beside it: the dialog's split into the check, the pauses' overrun and the time between
+// the pauses, the command line's whole run against the floor. Exits 1 only when an upload itself
+// did not go through whole.
 //
 //   bench_upload_week [PAIRS]    (runs offscreen unless QT_QPA_PLATFORM says otherwise)
 
 #include "BenchWeek.h"
+#include "CliRun.h"
 #include "Fakes.h"
 #include "LinkTestSupport.h"
 #include "TestDb.h"
-#include "link/SerialLink.h"
-#include "link/UploadRecord.h"
+#include "link/LinkWriter.h"
 #include "link/UploadSession.h"
-#include "protocol/HexText.h"
 #include "settings/SettingsFiles.h"
 #include "settings/SystemServices.h"
-#include "store/ScheduleDatabase.h"
 #include "ui/UpLoadDialog.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QEventLoop>
 #include <QFile>
+#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
@@ -37,7 +38,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <mutex>
 #include <vector>
 
 #include <sys/resource.h>
@@ -75,10 +75,11 @@ private:
     std::atomic<long long> m_overrun_us{0};
 };
 
-// Processor time of the calling thread so far.
-double thread_cpu_ms() {
+// Processor time so far of the calling thread (RUSAGE_THREAD), of this process (RUSAGE_SELF) or
+// of its children that have ended and been waited for (RUSAGE_CHILDREN).
+double cpu_ms(int who) {
     rusage usage{};
-    getrusage(RUSAGE_THREAD, &usage);
+    getrusage(who, &usage);
     const auto ms = [](const timeval& t) { return static_cast<double>(t.tv_sec) * 1e3 + t.tv_usec / 1e3; };
     return ms(usage.ru_utime) + ms(usage.ru_stime);
 }
@@ -115,14 +116,14 @@ struct SessionRun {
     long long pauses = 0;
     double overrun_ms = 0;
     double check_ms = 0;         // START UPLOAD's check, before the worker starts
-    double interface_cpu_ms = 0; // this thread's processor time meanwhile
+    double interface_cpu_ms = 0; // this thread's processor time meanwhile, without the check
+    double work_ms = 0;          // the session's processor time, without the check
+    double check_cpu_ms = 0;     // the check's processor time
     bool whole = false;
     int paints = 0;
     int progress_changes = 0;
 
     double above_floor_ms() const { return wall_ms - static_cast<double>(floor_ms); }
-    // The session alone: its wall time without the check.
-    double session_ms() const { return wall_ms - check_ms; }
 };
 
 // The pacer's and this thread's figures from the session's start until the end of its life.
@@ -130,11 +131,17 @@ class SessionMeter {
 public:
     SessionMeter(SessionRun& run, CountingPacer& pacer)
         : m_run(run), m_pacer(pacer), m_paced(pacer.total_ms()), m_pauses(pacer.count()), m_overrun(pacer.overrun_ms()),
-          m_cpu(thread_cpu_ms()), m_start(Clock::now()) {}
+          m_cpu(cpu_ms(RUSAGE_THREAD)), m_process_cpu(cpu_ms(RUSAGE_SELF)), m_start(Clock::now()) {}
     Clock::time_point start() const { return m_start; }
+    // The check has passed: what it took so far is the check's.
+    void checked() {
+        m_run.check_ms = ms_between(m_start, Clock::now());
+        m_run.check_cpu_ms = cpu_ms(RUSAGE_SELF) - m_process_cpu;
+    }
     void ended() {
         m_run.wall_ms = ms_between(m_start, Clock::now());
-        m_run.interface_cpu_ms = thread_cpu_ms() - m_cpu;
+        m_run.interface_cpu_ms = cpu_ms(RUSAGE_THREAD) - m_cpu - m_run.check_cpu_ms;
+        m_run.work_ms = cpu_ms(RUSAGE_SELF) - m_process_cpu - m_run.check_cpu_ms;
         m_run.floor_ms = m_pacer.total_ms() - m_paced;
         m_run.pauses = m_pacer.count() - m_pauses;
         m_run.overrun_ms = m_pacer.overrun_ms() - m_overrun;
@@ -144,7 +151,7 @@ private:
     SessionRun& m_run;
     CountingPacer& m_pacer;
     const long long m_paced, m_pauses;
-    const double m_overrun, m_cpu;
+    const double m_overrun, m_cpu, m_process_cpu;
     const Clock::time_point m_start;
 };
 
@@ -193,7 +200,7 @@ SessionRun dialog_session(const UploadDialogServices& services, Controller& ctl,
     SessionMeter meter(run, pacer);
     dialog.control_as<QPushButton>(upload_ctl::kStartUpload)->click();
     // The click returns once the check has passed and the worker has started.
-    run.check_ms = ms_between(meter.start(), Clock::now());
+    meter.checked();
     const bool started = dialog.uploading();
     serve_until_finished(*dialog.session());
     // The states the worker left for the window.
@@ -207,75 +214,63 @@ SessionRun dialog_session(const UploadDialogServices& services, Controller& ctl,
     return run;
 }
 
-// The command line's face: a line for every message, status and progress text, as the command
-// line writes them to standard error (here to a sink, so the figures are not mixed with them).
-class LineView : public UploadView {
-public:
-    explicit LineView(std::FILE* out) : m_out(out) {}
-    void show_message(const std::string& text, const std::string&, Icon) override { line(text); }
-    bool ask(const std::string&, const std::string&, Icon) override { return true; }
-    void set_status_text(const std::string& text) override { line(text); }
-    void set_progress(int, int, int) override {}
-    void set_progress_text(const std::string& text) override {
-        if (!text.empty())
-            line(text);
-    }
-    void set_dialog_enabled(bool) override {}
-    void set_start_enabled(bool) override {}
-
-private:
-    void line(const std::string& text) {
-        std::lock_guard lock(m_mutex);
-        std::fprintf(m_out, "%s\n", text.c_str());
-    }
-    std::FILE* m_out;
-    std::mutex m_mutex;
+// The processor time and wall time of one run of the real command line, from start to exit.
+struct ProcessRun {
+    bool ok = false;
+    double wall_ms = 0;
+    double cpu_ms = 0;
 };
 
-// The week as the command line's upload runs it, the reference: its session on its own link,
-// this thread serving the link's hand-offs while the worker runs.
-SessionRun command_line_session(const UploadDialogServices& services, Controller& ctl, CountingPacer& pacer,
-                                const std::string& path) {
-    ScheduleDatabase db(kTestPassword);
-    db.connect(path);
-    std::FILE* sink = std::fopen("/dev/null", "w");
-    LineView view(sink ? sink : stderr);
-    UploadFlags flags;
-    SerialLink link(services.settings, view, pacer, LinkTexts::upload_link());
-    SerialUploadLine line(link);
-    UploadSession session(flags, line, db, view);
-    // The command line records its sessions as the dialog does, in the same file.
-    UploadRecorder recorder(upload_record_path(services.program_directory), "COM1",
-                            services.settings.device_for_port("COM1"), view);
-    session.set_recorder(&recorder);
-    link.set_port_name("COM1");
-    link.set_poll_handler([&session] { session.on_upload_poll(); });
-    QTimer tick;
-    tick.start(20);
-    link.restart();
+ProcessRun run_command_line(const ProgramDir& program, const std::string& path, const QStringList& command,
+                            const QString& expected_out) {
+    ProcessRun run;
+    QProcess process;
+    const double cpu_before = cpu_ms(RUSAGE_CHILDREN);
+    const auto start = Clock::now();
+    process.start(program.program(), QStringList{"--db", QString::fromStdString(path)} + command);
+    const bool finished = process.waitForStarted(10000) && process.waitForFinished(300000);
+    run.wall_ms = ms_between(start, Clock::now());
+    run.cpu_ms = cpu_ms(RUSAGE_CHILDREN) - cpu_before;
+    const QByteArray out = process.readAllStandardOutput();
+    run.ok = finished && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0 &&
+             out == expected_out.toUtf8();
+    if (!run.ok)
+        std::fprintf(stderr, "vestomark-cli %s did not go through:\n%s%s\n", qPrintable(command.join(' ')),
+                     out.constData(), process.readAllStandardError().right(2000).constData());
+    return run;
+}
+
+// The week as `vestomark-cli upload --all` sends it: the whole process against the floor, and its
+// work less that of opening the file and checking the week, which `check` does alone.
+SessionRun command_line_session(const ProgramDir& program, Controller& ctl, const std::string& path,
+                                long long floor_ms) {
     SessionRun run;
-    if (wait_until([&] { return !flags.busy; }, 5000)) {
-        const std::size_t first = ctl.frames().size();
-        SessionMeter meter(run, pacer);
-        session.start_upload({"MONDAY", "TUESDAY", "WEDNESDAY", "THURSDAY", "FRIDAY", "SATURDAY", "SUNDAY"});
-        serve_until_finished(session);
-        meter.ended();
-        run.whole = session.outcome() == UploadSession::kUploadCompleted && whole_week_logged(ctl, first);
-    }
-    link.close_port();
-    if (sink)
-        std::fclose(sink);
+    const ProcessRun opening = run_command_line(program, path, {"check"}, "");
+    const std::size_t first = ctl.frames().size();
+    const ProcessRun upload =
+        run_command_line(program, path, {"upload", "--port", "COM1", "--all"}, "Upload Completed!\n");
+    run.wall_ms = upload.wall_ms;
+    run.floor_ms = floor_ms;
+    run.work_ms = upload.cpu_ms - opening.cpu_ms;
+    run.check_ms = opening.wall_ms;
+    run.check_cpu_ms = opening.cpu_ms;
+    run.whole = opening.ok && upload.ok && whole_week_logged(ctl, first);
     return run;
 }
 
 void print_run(const char* who, const SessionRun& run) {
     const double above = run.above_floor_ms();
-    std::printf("  %-12s %s  wall %9.1f ms  floor %lld ms in %lld pauses  above floor %7.1f ms (%.2f %%)\n", who,
-                run.whole ? "complete" : "NOT COMPLETE", run.wall_ms, run.floor_ms, run.pauses, above,
-                above / static_cast<double>(run.floor_ms) * 100.0);
-    std::printf("  %-12s above floor: check %.1f ms, pauses overran %.1f ms, between pauses %.1f ms;"
-                " interface thread %.0f ms of processor\n",
-                "", run.check_ms, run.overrun_ms, above - run.check_ms - run.overrun_ms, run.interface_cpu_ms);
+    std::printf("  %-12s %s  work %7.1f ms of processor  wall %9.1f ms, floor %lld ms, above floor %7.1f ms\n", who,
+                run.whole ? "complete" : "NOT COMPLETE", run.work_ms, run.wall_ms, run.floor_ms, above);
+    if (run.pauses)
+        std::printf("  %-12s work: interface thread %.1f ms, the session's threads %.1f ms; above floor: check %.1f ms"
+                    " (%.1f ms of processor), %lld pauses overran %.1f ms, between pauses %.1f ms\n",
+                    "", run.interface_cpu_ms, run.work_ms - run.interface_cpu_ms, run.check_ms, run.check_cpu_ms,
+                    run.pauses, run.overrun_ms, above - run.check_ms - run.overrun_ms);
+    else
+        std::printf("  %-12s above floor: the whole process (start-up, the check, the wait for the ready reply and"
+                    " the pauses' overrun); `check` alone: %.1f ms, %.1f ms of processor\n",
+                    "", run.check_ms, run.check_cpu_ms);
     if (run.progress_changes)
         std::printf("  %-12s bar: %d changes, %d repaints\n", "", run.progress_changes, run.paints);
 }
@@ -304,6 +299,7 @@ int main(int argc, char** argv) {
 
     PortMap ports;
     ports.set({{"COM1", ports.path("ctl")}});
+    const ProgramDir program(QString::fromStdString(ports.path("ctl")));
     // A controller that acknowledges every frame, so that the link monitor keeps seeing it
     // through a whole day of tasks.
     Controller ctl(ports.path("ctl"), {"--answer-all"});
@@ -316,32 +312,31 @@ int main(int argc, char** argv) {
     UploadFlags flags;
     const UploadDialogServices services{messages, pacer, flags, ports.settings(), file.dir()};
 
-    const long long formula_ms = kDays * (UploadSession::kAfterBusyQueryMs + UploadSession::kAfterDayHeaderMs +
-                                          kTasksPerDay * kWritePauseMs + UploadSession::kBeforeEndOfDayMs);
-    std::printf("week upload: %d days x %d tasks, floor by formula %lld ms\n", kDays, kTasksPerDay, formula_ms);
+    const long long floor_ms = kDays * (UploadSession::kAfterBusyQueryMs + UploadSession::kAfterDayHeaderMs +
+                                        kTasksPerDay * kWritePauseMs + UploadSession::kBeforeEndOfDayMs);
+    std::printf("week upload: %d days x %d tasks, floor %lld ms\n", kDays, kTasksPerDay, floor_ms);
     bool all_whole = true;
-    std::vector<double> ratios, session_ratios;
+    std::vector<double> ratios, differences;
     for (int p = 0; p < pairs; ++p) {
         SessionRun dialog, command_line;
         if (p % 2 == 0) {
             dialog = dialog_session(services, ctl, pacer, messages);
-            command_line = command_line_session(services, ctl, pacer, file.path());
+            command_line = command_line_session(program, ctl, file.path(), floor_ms);
         } else {
-            command_line = command_line_session(services, ctl, pacer, file.path());
+            command_line = command_line_session(program, ctl, file.path(), floor_ms);
             dialog = dialog_session(services, ctl, pacer, messages);
         }
         messages.clear();
         std::printf("pair %d\n", p + 1);
         print_run("dialog", dialog);
         print_run("command line", command_line);
-        ratios.push_back(dialog.wall_ms / command_line.wall_ms);
-        session_ratios.push_back(dialog.session_ms() / command_line.session_ms());
-        std::printf("  dialog / command line: %.4f with START UPLOAD's check, %.4f sessions alone (goal: at most "
-                    "1.005)\n",
-                    ratios.back(), session_ratios.back());
+        ratios.push_back(dialog.work_ms / command_line.work_ms);
+        differences.push_back(dialog.work_ms - command_line.work_ms);
+        std::printf("  work between the pauses, dialog / command line: %.3f (%+.1f ms, %.3f %% of the floor)\n",
+                    ratios.back(), differences.back(), differences.back() / static_cast<double>(floor_ms) * 100.0);
         all_whole = all_whole && dialog.whole && command_line.whole;
     }
-    std::printf("median dialog / command line over %d pairs: %.4f with the check, %.4f sessions alone\n", pairs,
-                median(ratios), median(session_ratios));
+    std::printf("median over %d pairs: work between the pauses, dialog / command line %.3f (%+.1f ms)\n", pairs,
+                median(ratios), median(differences));
     return all_whole ? 0 : 1;
 }

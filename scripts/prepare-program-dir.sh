@@ -4,6 +4,8 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 bin="${VESTOMARK_BUILD_DIR:-$root/build}/bin"
+# The settings hold the database password: what is made here is the user's alone.
+umask 077
 
 [ -e "$bin/VureVevuDAR.mdb" ] || "$bin/vestomark-initdb" "$bin/VureVevuDAR.mdb"
 [ -e "$bin/config.ini" ] || printf 'VESTOMARK' > "$bin/config.ini"

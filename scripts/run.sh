@@ -16,7 +16,9 @@ if [ "${1:-}" != "--demo" ]; then
 fi
 shift
 
-# A program directory of its own, so the demo never touches the operator's settings or schedule.
+# A program directory of its own, so the demo never touches the operator's settings or schedule;
+# made private, as every program directory.
+umask 077
 demo="$build/demo"
 mkdir -p "$demo"
 ln -f "$build/bin/VESTOMARK" "$demo/VESTOMARK" 2>/dev/null || cp -f "$build/bin/VESTOMARK" "$demo/VESTOMARK"

@@ -3,6 +3,7 @@
 
 #include "settings/AppSettings.h"
 #include "settings/CoreDumps.h"
+#include "settings/PrivateFiles.h"
 #include "settings/SettingsFiles.h"
 #include "settings/SystemServices.h"
 #include "ui/MessageBoxService.h"
@@ -83,6 +84,7 @@ int main(int argc, char* argv[]) {
     }
     // The database password is in memory from the first settings read on.
     disable_core_dumps();
+    keep_new_files_private();
     // The windows catch what they expect and tell the operator; anything else still ends with a
     // reason and exit code 1 rather than an abort.
     try {

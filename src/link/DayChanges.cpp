@@ -20,25 +20,14 @@ std::optional<std::string> day_digest_now(ScheduleDatabase& db, std::uint8_t day
     return sha256_hex(all);
 }
 
-const UploadEntry* last_upload_of(const std::vector<UploadEntry>& entries, const std::string& device,
-                                  std::uint8_t day) {
-    for (auto it = entries.rbegin(); it != entries.rend(); ++it)
-        if (it->device == device && it->completed() && it->digest(day))
-            return &*it;
-    return nullptr;
-}
-
-std::vector<DayChange> day_changes(ScheduleDatabase& db, const std::vector<UploadEntry>& entries,
-                                   const std::string& device) {
+std::vector<DayChange> day_changes(ScheduleDatabase& db, const DeviceUploads& uploads) {
     std::vector<DayChange> changes;
     for (const Weekday& day : kWeekdays) {
-        DayChange change{day.code, DayState::NeverUploaded, std::nullopt};
-        if (const UploadEntry* last = last_upload_of(entries, device, day.code)) {
-            change.last = *last;
-            // A day that cannot be read now is not known to be what was sent.
+        DayChange change{day.code, DayState::NeverUploaded, uploads.days[day.code - 1]};
+        // A day that cannot be read now is not known to be what was sent.
+        if (change.last)
             change.state =
-                day_digest_now(db, day.code) == last->digest(day.code) ? DayState::Unchanged : DayState::Changed;
-        }
+                day_digest_now(db, day.code) == change.last->digest(day.code) ? DayState::Unchanged : DayState::Changed;
         changes.push_back(std::move(change));
     }
     return changes;
@@ -57,6 +46,6 @@ std::string change_text(const DayChange& change) {
 }
 
 RecordedChanges record_day_changes(ScheduleDatabase& db, const std::string& record_path, const std::string& device) {
-    const RecordContents record = read_upload_record(record_path);
-    return {day_changes(db, record.entries, device), record.error};
+    const LatestUploads latest = read_latest_uploads(record_path);
+    return {day_changes(db, latest.of(device)), latest.error};
 }

@@ -6,6 +6,7 @@
 // to its end of day.
 // Threading: as the database given (one thread at a time).
 
+#include "link/LatestUploads.h"
 #include "link/UploadRecord.h"
 #include "store/ScheduleDatabase.h"
 
@@ -21,9 +22,6 @@ std::optional<std::vector<Bytes>> day_frames_now(ScheduleDatabase& db, std::uint
 // SHA-256 of those frames' bytes in order; nullopt when the header cannot be read.
 std::optional<std::string> day_digest_now(ScheduleDatabase& db, std::uint8_t day);
 
-// The last completed session to the device that sent the day; nullptr when there is none.
-const UploadEntry* last_upload_of(const std::vector<UploadEntry>& entries, const std::string& device, std::uint8_t day);
-
 enum class DayState { Unchanged, Changed, NeverUploaded };
 
 struct DayChange {
@@ -32,9 +30,8 @@ struct DayChange {
     std::optional<UploadEntry> last; // the last completed upload of the day to the device
 };
 
-// The seven days, Monday first, against the record's entries for the device.
-std::vector<DayChange> day_changes(ScheduleDatabase& db, const std::vector<UploadEntry>& entries,
-                                   const std::string& device);
+// The seven days, Monday first, against what the record says the device last received.
+std::vector<DayChange> day_changes(ScheduleDatabase& db, const DeviceUploads& uploads);
 
 // "changed since the upload of 2026-12-16 14:02 to /dev/ttyUSB0", "never uploaded to this device"
 // or "unchanged".

@@ -1,5 +1,7 @@
 #include "link/UploadRecord.h"
 
+#include "link/LatestUploads.h"
+#include "link/RecordFile.h"
 #include "link/UploadSession.h"
 #include "protocol/Weekdays.h"
 
@@ -23,44 +25,10 @@ QString qs(const std::string& s) {
     return QString::fromStdString(s);
 }
 
-std::string errno_text(const std::string& path, const char* what) {
-    return path + ": " + what + ": " + std::strerror(errno);
-}
-
-// Closes the descriptor (and so drops its lock) on every way out.
-class Fd {
-public:
-    explicit Fd(int fd) : m_fd(fd) {}
-    ~Fd() {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return m_fd; }
-
-private:
-    int m_fd;
-};
-
-bool write_all(int fd, const std::string& text) {
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
 // Whether the file's last byte ends a line: a write that broke off must not glue the next entry
 // to its torn line. The descriptor must be open for reading too.
-bool ends_with_line_feed(int fd) {
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || st.st_size == 0)
+bool ends_with_line_feed(int fd, const struct stat& st) {
+    if (st.st_size == 0)
         return true;
     char last = '\n';
     return ::pread(fd, &last, 1, st.st_size - 1) != 1 || last == '\n';
@@ -138,46 +106,50 @@ std::string sha256_hex(const Bytes& bytes) {
     return QCryptographicHash::hash(data, QCryptographicHash::Sha256).toHex().toStdString();
 }
 
-RecordContents read_upload_record(const std::string& path) {
-    RecordContents out;
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) {
-        if (errno != ENOENT)
-            out.error = errno_text(path, "cannot read");
-        return out;
-    }
-    std::string text;
-    char buf[65536];
-    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;)
-        text.append(buf, n);
-    if (std::ferror(f))
-        out.error = errno_text(path, "cannot read");
-    std::fclose(f);
+void for_each_line(std::string_view text, const std::function<void(std::size_t, std::string_view)>& line) {
     for (std::size_t at = 0; at < text.size();) {
         std::size_t end = text.find('\n', at);
         if (end == std::string::npos)
             end = text.size();
-        const std::string_view line(text.data() + at, end - at);
-        if (!line.empty()) {
-            if (auto entry = parse_entry(line))
-                out.entries.push_back(std::move(*entry));
-            else
-                ++out.unreadable_lines;
-        }
+        if (end > at)
+            line(at, text.substr(at, end - at));
         at = end + 1;
     }
+}
+
+RecordContents read_upload_record(const std::string& path) {
+    RecordContents out;
+    const RecordFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    std::string text;
+    if (fd.get() < 0 || !read_all(fd.get(), text)) {
+        if (errno != ENOENT)
+            out.error = record_errno_text(path, "cannot read");
+        return out;
+    }
+    for_each_line(text, [&out](std::size_t, std::string_view line) {
+        if (auto entry = parse_entry(line))
+            out.entries.push_back(std::move(*entry));
+        else
+            ++out.unreadable_lines;
+    });
     return out;
 }
 
 std::string append_upload_entry(const std::string& path, const UploadEntry& entry) {
-    const Fd fd(::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0644));
+    // Private: the record tells which devices the site has and when it works on them.
+    const RecordFd fd(::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0600));
     if (fd.get() < 0)
-        return errno_text(path, "cannot open");
+        return record_errno_text(path, "cannot open");
     if (::flock(fd.get(), LOCK_EX) != 0)
-        return errno_text(path, "cannot lock");
-    const std::string line = (ends_with_line_feed(fd.get()) ? "" : "\n") + entry_json(entry) + "\n";
+        return record_errno_text(path, "cannot lock");
+    struct stat before {};
+    if (::fstat(fd.get(), &before) != 0)
+        return record_errno_text(path, "cannot read");
+    const bool torn = !ends_with_line_feed(fd.get(), before);
+    const std::string line = (torn ? "\n" : "") + entry_json(entry) + "\n";
     if (!write_all(fd.get(), line))
-        return errno_text(path, "cannot write");
+        return record_errno_text(path, "cannot write");
+    index_appended_entry(path, fd.get(), before, before.st_size + (torn ? 1 : 0), entry);
     return {};
 }
 

@@ -61,8 +61,11 @@ struct RecordContents {
     std::string error;                // why the file could not be read at all; empty when it could
 };
 RecordContents read_upload_record(const std::string& path);
+// Calls back with each line of the record's text that is not empty, and its byte offset, in order.
+void for_each_line(std::string_view text, const std::function<void(std::size_t, std::string_view)>& line);
 
-// Appends the entry as one line. Returns an empty text when it was written, else why not.
+// Appends the entry as one line, and brings the index of the latest uploads (LatestUploads.h) up
+// to date. A new record is readable by its owner alone. Returns an empty text when it was written, else why not.
 std::string append_upload_entry(const std::string& path, const UploadEntry& entry);
 
 // Records the sessions of one port: the session tells it when it starts, which day's frames go out,

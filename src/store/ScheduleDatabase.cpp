@@ -447,9 +447,7 @@ void ScheduleDatabase::export_copy(const std::string& dest_path) {
     const int fd = ::mkstemp(tmpl.data());
     if (fd < 0)
         throw DatabaseError("cannot create a file in " + dir);
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(fd, 0666 & ~mask);
+    // mkstemp's 0600 stays: a copy is as private as the schedule it copies.
     ::close(fd);
     const std::string tmp = tmpl;
     bool attached = false;

@@ -57,9 +57,7 @@ void create_schedule_database(const std::string& path, const std::string& passwo
     const int fd = ::mkstemp(tmpl.data());
     if (fd < 0)
         throw DatabaseError("cannot create a file in " + dir + ": " + std::strerror(errno));
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(fd, 0666 & ~mask);
+    // mkstemp's 0600 stays: the schedule is the user's alone (its log files follow the file).
     ::close(fd);
     try {
         {

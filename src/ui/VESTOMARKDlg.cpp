@@ -1,6 +1,8 @@
 #include "ui/VESTOMARKDlg.h"
 
+#include "link/LatestUploads.h"
 #include "link/UploadRecord.h"
+#include "settings/PrivateFiles.h"
 #include "settings/SettingsFiles.h"
 #include "store/DatabaseFiles.h"
 #include "ui/AboutDlg.h"
@@ -28,6 +30,7 @@
 #include <QSignalBlocker>
 #include <QStyle>
 #include <QTableWidget>
+#include <QThreadPool>
 #include <QTimeEdit>
 
 #include <algorithm>
@@ -124,6 +127,7 @@ bool CVESTOMARKDlg::OnInitDialog() {
 }
 
 void CVESTOMARKDlg::run_start_up() {
+    keep_new_files_private();
     create_controls();
     add_about_command();
     note_step("set_window_icon");
@@ -166,6 +170,10 @@ void CVESTOMARKDlg::create_controls() {
                                       m_services.settings.device_for_port(m_main_link->current_port_name()));
         },
         this);
+    // A record changed without its index (by hand, by an older version) is read whole once to
+    // make the index again: here, off the interface thread, rather than at the first tooltip.
+    QThreadPool::globalInstance()->start(
+        [record = upload_record_path(m_services.program_directory)] { read_latest_uploads(record); });
     connect_commands();
     connect_editor_controls();
     connect_link_controls();

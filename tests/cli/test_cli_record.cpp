@@ -15,6 +15,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <filesystem>
+#include <sys/stat.h>
+
 namespace {
 
 // Two controllers, COM1 and COM2, behind a program directory of the test's own.
@@ -201,6 +204,33 @@ private Q_SLOTS:
         const Run history = rig.cli({"history"});
         QCOMPARE(history.code, 1);
         QVERIFY2(history.err.contains("cannot read the upload record"), qPrintable(history.err));
+    }
+
+    // What the command line makes is the user's alone, whatever the umask it was started with; a
+    // file that was there keeps its permissions.
+    void made_files_are_private() {
+        const mode_t started_with = ::umask(022);
+        Rig rig;
+        fill(rig);
+        Controller controller(rig.link("one").toStdString());
+        QVERIFY(controller.started());
+        rig.ok({"upload", "--port", "COM1", "MON"});
+        const QString schedule = rig.record_path() + ".json";
+        rig.ok({"export", schedule});
+        const QString index = QString(rig.record_path()).replace(".jsonl", ".index");
+        const auto mode = [](const QString& path) {
+            return std::filesystem::status(path.toStdString()).permissions() & std::filesystem::perms::all;
+        };
+        const auto owner = std::filesystem::perms::owner_read | std::filesystem::perms::owner_write;
+        for (const QString& made : {rig.record_path(), index, schedule})
+            QCOMPARE(mode(made), owner);
+
+        const auto shared = owner | std::filesystem::perms::group_read | std::filesystem::perms::others_read;
+        std::filesystem::permissions(rig.record_path().toStdString(), shared);
+        rig.ok({"upload", "--port", "COM1", "TUE"});
+        QCOMPARE(mode(rig.record_path()), shared);
+        QCOMPARE(rig.history().size(), 2);
+        ::umask(started_with);
     }
 
     void check_and_forced_upload() {

@@ -3,12 +3,15 @@
 #   - the first run makes the per-user program directory with the database, config.ini,
 #     vestomark.ini and the skin, and the window starts in it (it writes database_path.ini there,
 #     naming the database in that directory), leaving the folder it was run from alone;
+#   - the directory is 0700 and its files 0600 under the usual umask of 022, and so is a database
+#     vestomark-initdb makes alone;
 #   - a second run changes none of those files;
 #   - XDG_DATA_HOME and VESTOMARK_HOME choose the directory;
 #   - a directory that cannot be made or written gives one message naming it, and exit code 1.
 #   launcher.sh PREFIX
 prefix=$1
 . "$(dirname "$0")/common.sh"
+umask 022
 launcher=$prefix/bin/vestomark
 shipped=$prefix/share/vestomark
 files="VureVevuDAR.mdb config.ini vestomark.ini corona.smf"
@@ -32,6 +35,11 @@ check_program_dir() {
         fail "the window did not start in $dir (database_path.ini: $(cat "$dir/database_path.ini" 2>&1))"
     [ -z "$(ls -A "$dir" | grep -vxE 'VureVevuDAR.mdb|config.ini|vestomark.ini|corona.smf|database_path.ini')" ] ||
         fail "$dir holds more than its files: $(ls -A "$dir")"
+    # Private on a shared PC, though these runs start with the usual umask.
+    [ "$(stat -c %a "$dir")" = 700 ] || fail "$dir is $(stat -c %a "$dir"), not 700"
+    for f in $files database_path.ini; do
+        [ "$(stat -c %a "$dir/$f")" = 600 ] || fail "$dir/$f is $(stat -c %a "$dir/$f"), not 600"
+    done
 }
 
 # First run, default place.
@@ -42,6 +50,12 @@ check_program_dir "$dir"
 [ -z "$(ls -A "$elsewhere")" ] || fail "the folder the launcher was run from got files: $(ls -A "$elsewhere")"
 [ ! -e "$prefix/libexec/vestomark/database_path.ini" ] || fail "the window wrote into the install"
 
+# vestomark-initdb run alone under the usual umask makes a private database too.
+clean_env "$home"
+"${clean_env[@]}" VESTOMARK_HOME="$dir" "$prefix/libexec/vestomark/vestomark-initdb" "$tmp/alone.mdb" >/dev/null ||
+    fail "vestomark-initdb failed"
+[ "$(stat -c %a "$tmp/alone.mdb")" = 600 ] || fail "vestomark-initdb made a database $(stat -c %a "$tmp/alone.mdb")"
+
 # Second run: the files of the first run stay exactly as they were.
 (cd "$dir" && fingerprint $files) >"$tmp/before"
 sleep 1
@@ -51,9 +65,12 @@ diff -u "$tmp/before" "$tmp/after" >&2 || fail "the second run changed files of 
 
 # A file the user changed or removed: changed ones stay, removed ones come back.
 printf 'Hall 2' >"$dir/config.ini"
+chmod 644 "$dir/config.ini"
 rm "$dir/corona.smf"
 run_window "$home" "$dir"
 [ "$(cat "$dir/config.ini")" = "Hall 2" ] || fail "the user's config.ini was replaced"
+[ "$(stat -c %a "$dir/config.ini")" = 644 ] || fail "the permissions of the user's config.ini were changed"
+[ "$(stat -c %a "$home/.local")" = 755 ] || fail "the folders above the program directory did not get the umask"
 cmp -s "$dir/corona.smf" "$shipped/corona.smf" || fail "a removed skin was not made again"
 
 # XDG_DATA_HOME and VESTOMARK_HOME choose the place.

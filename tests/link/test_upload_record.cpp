@@ -1,8 +1,10 @@
 // The upload record file and its recorder: entries survive a round trip, appends from many
 // threads at once all land whole, lines that are no entry are passed over, and a record that
-// cannot be written is reported once and nothing more.
+// cannot be written is reported once and nothing more. The latest uploads read through the
+// record's index say what the whole record says, however the record came to be as it is.
 
 #include "Fakes.h"
+#include "link/LatestUploads.h"
 #include "link/UploadRecord.h"
 
 #include <QCryptographicHash>
@@ -24,6 +26,56 @@ UploadEntry entry(const std::string& port) {
             "/dev/ttyUSB0",
             {{1, std::string(64, 'a')}, {7, std::string(64, 'b')}},
             "Upload Completed!"};
+}
+
+// Sessions to three devices: completed ones, failed ones (passed over), days sent again later.
+std::vector<UploadEntry> sessions() {
+    const std::string done = "Upload Completed!";
+    const std::string failed = "Download failed, please re-download!";
+    const auto day = [](std::uint8_t d, char digit) { return RecordedDay{d, std::string(64, digit)}; };
+    return {{"2026-12-14T08:00:00+01:00",
+             "2026-12-14T08:00:09+01:00",
+             "COM1",
+             "/dev/ttyUSB0",
+             {day(1, '1'), day(2, '1')},
+             done},
+            {"2026-12-14T09:00:00+01:00", "2026-12-14T09:00:03+01:00", "COM2", "/dev/ttyUSB1", {day(3, '2')}, failed},
+            {"2026-12-15T08:00:00+01:00", "2026-12-15T08:00:05+01:00", "COM1", "/dev/ttyUSB0", {day(1, '3')}, failed},
+            {"2026-12-16T08:00:00+01:00",
+             "2026-12-16T08:00:07+01:00",
+             "COM1",
+             "/dev/ttyUSB0",
+             {day(2, '4'), day(7, '4')},
+             done},
+            {"2026-12-16T10:00:00+01:00", "2026-12-16T10:00:02+01:00", "COM3", "/dev/ttyACM0", {day(1, '5')}, done}};
+}
+
+// What the whole record says: each device in the order it first appears, and for each day its
+// last completed session that sent it.
+LatestUploads latest_of_whole_record(const std::string& path) {
+    const RecordContents record = read_upload_record(path);
+    LatestUploads latest{{}, record.unreadable_lines, record.error};
+    for (const UploadEntry& e : record.entries) {
+        auto it = std::find_if(latest.devices.begin(), latest.devices.end(),
+                               [&](const DeviceUploads& d) { return d.device == e.device; });
+        if (it == latest.devices.end())
+            it = latest.devices.insert(latest.devices.end(), DeviceUploads{e.device, {}});
+        if (e.completed())
+            for (const RecordedDay& d : e.days)
+                it->days[d.day - 1] = e;
+    }
+    return latest;
+}
+
+QByteArray read_all_bytes(const std::string& path) {
+    QFile file(QString::fromStdString(path));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void write_file(const std::string& path, const QByteArray& bytes, QIODevice::OpenMode mode = QIODevice::WriteOnly) {
+    QFile file(QString::fromStdString(path));
+    QVERIFY(file.open(mode));
+    QCOMPARE(file.write(bytes), bytes.size());
 }
 
 } // namespace
@@ -55,6 +107,7 @@ private Q_SLOTS:
             ports.insert(e.port);
         }
         QCOMPARE(ports.size(), std::size_t(kThreads * kEach));
+        QCOMPARE(read_latest_uploads(path), latest_of_whole_record(path));
     }
 
     void lines_that_are_no_entry_are_passed_over() {
@@ -71,6 +124,75 @@ private Q_SLOTS:
         const RecordContents record = read_upload_record(path);
         QCOMPARE(record.entries, std::vector<UploadEntry>{entry("COM2")});
         QCOMPARE(record.unreadable_lines, 3);
+    }
+
+    // How the record came to be as it is; the latest uploads must say what the whole record says,
+    // read through the index or without it, and again once a read has made the index afresh.
+    void latest_uploads_say_what_the_record_says_data() {
+        QTest::addColumn<QString>("history");
+        QTest::newRow("appended by sessions") << "appended";
+        QTest::newRow("a torn line appended after") << "torn";
+        QTest::newRow("a line removed by hand") << "line removed";
+        QTest::newRow("an outcome edited in place") << "edited in place";
+        QTest::newRow("appended without the index") << "appended without index";
+        QTest::newRow("the index damaged") << "index damaged";
+        QTest::newRow("the index gone") << "index gone";
+        QTest::newRow("the index of another record") << "other index";
+        QTest::newRow("no record") << "no record";
+    }
+    void latest_uploads_say_what_the_record_says() {
+        QFETCH(QString, history);
+        QTemporaryDir dir;
+        const std::string path = upload_record_path(dir.path().toStdString());
+        const std::string index = upload_index_path(path);
+        const std::vector<UploadEntry> all = sessions();
+        const auto append = [&](std::size_t from, std::size_t to) {
+            for (std::size_t i = from; i < to; ++i)
+                QCOMPARE(append_upload_entry(path, all[i]), std::string());
+        };
+        if (history == "torn") {
+            append(0, 2);
+            write_file(path, "{\"started\":\"2026", QIODevice::Append);
+            append(2, all.size());
+        } else if (history == "appended without index") {
+            append(0, 3);
+            for (std::size_t i = 3; i < all.size(); ++i)
+                write_file(path, QByteArray::fromStdString(entry_json(all[i]) + "\n"), QIODevice::Append);
+        } else if (history == "other index") {
+            // The same size and shape of record elsewhere, its devices in another order.
+            QTemporaryDir other;
+            const std::string other_path = upload_record_path(other.path().toStdString());
+            for (auto it = all.rbegin(); it != all.rend(); ++it)
+                QCOMPARE(append_upload_entry(other_path, *it), std::string());
+            append(0, all.size());
+            QVERIFY(QFile::remove(QString::fromStdString(index)));
+            QVERIFY(QFile::copy(QString::fromStdString(upload_index_path(other_path)), QString::fromStdString(index)));
+        } else if (history != "no record") {
+            append(0, all.size());
+        }
+        if (history == "line removed") {
+            QByteArray text = read_all_bytes(path);
+            const qsizetype from = text.indexOf("2026-12-16T08:00:00");
+            const qsizetype start = text.lastIndexOf('\n', from) + 1;
+            text.remove(start, text.indexOf('\n', from) + 1 - start);
+            write_file(path, text);
+        } else if (history == "edited in place") {
+            // The same length, so that only the file's times and contents tell.
+            QByteArray text = read_all_bytes(path);
+            const qsizetype at = text.lastIndexOf("Upload Completed!");
+            text.replace(at, 17, "Upload Completed?");
+            write_file(path, text, QIODevice::ReadWrite);
+        } else if (history == "index damaged") {
+            write_file(index, "{\"record\":");
+        } else if (history == "index gone") {
+            QVERIFY(QFile::remove(QString::fromStdString(index)));
+        }
+
+        const LatestUploads expected = latest_of_whole_record(path);
+        QCOMPARE(read_latest_uploads(path), expected);
+        QCOMPARE(read_latest_uploads(path), expected);
+        QCOMPARE(expected.devices.size(), history == "no record" ? std::size_t(0) : std::size_t(3));
+        QCOMPARE(QFile::exists(QString::fromStdString(index)), history != "no record");
     }
 
     void recorder_digests_each_day_and_reports_a_failure_once() {

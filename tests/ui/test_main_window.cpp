@@ -34,6 +34,7 @@
 #include <filesystem>
 #include <optional>
 #include <set>
+#include <sys/stat.h>
 
 namespace fs = std::filesystem;
 
@@ -559,6 +560,31 @@ private Q_SLOTS:
         QCOMPARE(s.files.modes, std::vector<FileChooser::Mode>{FileChooser::Mode::Save});
         QVERIFY(window_entries(s.messages).empty());
         QCOMPARE(task_remarks(elsewhere.path().toStdString() + "/week.mdb"), std::vector<std::string>{"saved"});
+    }
+
+    // On a shared PC the files the window makes are the user's alone, whatever the umask it was
+    // started with; a file that was there keeps its permissions.
+    void startUpAndSaveMakePrivateFiles() {
+        const mode_t started_with = ::umask(022);
+        const auto mode = [](const std::string& path) { return fs::status(path).permissions() & fs::perms::all; };
+        const fs::perms owner = fs::perms::owner_read | fs::perms::owner_write;
+        {
+            Shell s;
+            QCOMPARE(mode(s.db.path()), owner);
+            const std::string title = s.db.dir() + "/config.ini";
+            fs::permissions(title, owner | fs::perms::group_read | fs::perms::others_read);
+            QVERIFY(!s.init());
+            QCOMPARE(mode(s.db.dir() + "/database_path.ini"), owner);
+            for (const char* log : {"-wal", "-shm"})
+                if (fs::exists(s.db.path() + log))
+                    QCOMPARE(mode(s.db.path() + log), owner);
+            QCOMPARE(mode(title), owner | fs::perms::group_read | fs::perms::others_read);
+            QTemporaryDir elsewhere;
+            s.files.answers = {elsewhere.path().toStdString() + "/week"};
+            s.control<QPushButton>(ctl::kSave)->click();
+            QCOMPARE(mode(elsewhere.path().toStdString() + "/week.mdb"), owner);
+        }
+        ::umask(started_with);
     }
 
     void saveOntoItsOwnFileThroughALinkIsRefused() {

@@ -10,10 +10,15 @@
 #include "store/ScheduleDatabase.h"
 #include "store/ScheduleStore.h"
 
-#include <algorithm>
 #include <cstdio>
 
 namespace {
+
+void say_unreadable_lines(const std::string& path, int count) {
+    if (count > 0)
+        std::fprintf(stderr, "vestomark-cli: %d line(s) of %s are no upload entry and were passed over\n", count,
+                     path.c_str());
+}
 
 // The record of the context's program directory; unreadable lines are said on standard error.
 std::vector<UploadEntry> read_record(const CliContext& ctx) {
@@ -21,9 +26,7 @@ std::vector<UploadEntry> read_record(const CliContext& ctx) {
     RecordContents record = read_upload_record(path);
     if (!record.error.empty())
         throw CommandFailed("cannot read the upload record: " + record.error);
-    if (record.unreadable_lines > 0)
-        std::fprintf(stderr, "vestomark-cli: %d line(s) of %s are no upload entry and were passed over\n",
-                     record.unreadable_lines, path.c_str());
+    say_unreadable_lines(path, record.unreadable_lines);
     return std::move(record.entries);
 }
 
@@ -33,15 +36,6 @@ std::string day_names(const UploadEntry& e) {
         if (const Weekday* day = find_weekday(d.day))
             names += (names.empty() ? "" : ",") + std::string(day->name);
     return names.empty() ? "-" : names;
-}
-
-// The devices of the record in the order they first appear.
-std::vector<std::string> devices_of(const std::vector<UploadEntry>& entries) {
-    std::vector<std::string> devices;
-    for (const UploadEntry& e : entries)
-        if (std::find(devices.begin(), devices.end(), e.device) == devices.end())
-            devices.push_back(e.device);
-    return devices;
 }
 
 std::vector<CheckFinding> check_findings(ScheduleDatabase& db, const std::vector<std::uint8_t>& days) {
@@ -84,15 +78,18 @@ int run_check(const CliContext& ctx, const ParsedArgs& args) {
 }
 
 int run_status(const CliContext& ctx, const ParsedArgs&) {
-    const std::vector<UploadEntry> entries = read_record(ctx);
-    const std::vector<std::string> devices = devices_of(entries);
+    const std::string path = upload_record_path(ctx.program_dir);
+    const LatestUploads latest = read_latest_uploads(path);
+    if (!latest.error.empty())
+        throw CommandFailed("cannot read the upload record: " + latest.error);
+    say_unreadable_lines(path, latest.unreadable_lines);
     auto db = open_schedule(ctx);
     std::printf("DAY\tDEVICE\tPORT\tUPLOADED\tOUTCOME\tNOW\n");
-    for (const std::string& device : devices) {
-        for (const DayChange& change : day_changes(*db, entries, device)) {
+    for (const DeviceUploads& device : latest.devices) {
+        for (const DayChange& change : day_changes(*db, device)) {
             const std::string name(find_weekday(change.day)->name);
             const UploadEntry* last = change.last ? &*change.last : nullptr;
-            std::printf("%s\t%s\t%s\t%s\t%s\t%s\n", name.c_str(), tsv_cell(device).c_str(),
+            std::printf("%s\t%s\t%s\t%s\t%s\t%s\n", name.c_str(), tsv_cell(device.device).c_str(),
                         last ? tsv_cell(last->port).c_str() : "-", last ? shown_time(last->started).c_str() : "-",
                         last ? tsv_cell(last->outcome).c_str() : "-", change_text(change).c_str());
         }

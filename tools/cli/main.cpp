@@ -5,6 +5,7 @@
 #include "Commands.h"
 #include "StderrMessages.h"
 #include "settings/CoreDumps.h"
+#include "settings/PrivateFiles.h"
 #include "settings/SettingsFiles.h"
 #include "settings/SystemServices.h"
 #include "store/DatabaseError.h"
@@ -49,6 +50,7 @@ int run(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     disable_core_dumps(); // the database password is in memory from the settings read on
+    keep_new_files_private();
     QCoreApplication app(argc, argv);
     // Whatever else goes wrong ends as a failed command with its reason, never as an abort: the
     // transactions of a command roll back as the exception leaves them.

@@ -3,6 +3,7 @@
 
 #include "settings/AppSettings.h"
 #include "settings/CoreDumps.h"
+#include "settings/PrivateFiles.h"
 #include "settings/SettingsFiles.h"
 #include "store/DatabaseError.h"
 #include "store/Schema.h"
@@ -13,6 +14,7 @@
 
 int main(int argc, char** argv) {
     disable_core_dumps(); // the password is in memory from the settings read on
+    keep_new_files_private();
     QCoreApplication app(argc, argv);
     if (argc == 2 && std::string(argv[1]) == "--version") {
         std::printf("vestomark-initdb %s\n", VESTOMARK_VERSION);
