@@ -14,6 +14,7 @@
 #include "settings/SystemServices.h"
 #include "store/ScheduleDatabase.h"
 #include "store/ScheduleStore.h"
+#include "store/StoredCode.h"
 
 #include <QFile>
 
@@ -33,16 +34,17 @@ const std::string kDevice = "/dev/ttyUSB0";
 // Every day: MP3 tasks ten minutes apart from 06:00, track n, one zone open each.
 void fill_week(ScheduleDatabase& db) {
     ScheduleStore store(db);
-    const ClosedZoneValues closed = store.closed_zone_values();
     std::vector<DayProgram> days;
     for (std::uint8_t day = 1; day <= 7; ++day) {
         DayProgram program{day, {{6, 0, 0}, {23, 0, 0}}, {}};
         for (int i = 0; i < kTasksPerDay; ++i) {
-            TaskValues task{{6 + i / 6, (i % 6) * 10, 0}, "0x05,", "0x00,", format_item(1 + i), {}, "bench"};
-            task.zones.values = closed.values;
-            const int zone = 1 + i % 20;
-            task.zones.values[static_cast<std::size_t>(zone - 1)] = store.zone_value(zone, true);
-            task.zones.open.set(static_cast<std::size_t>(zone - 1));
+            TaskValues task{{6 + i / 6, (i % 6) * 10, 0},
+                            StoredCode::of("0x05,"),
+                            StoredCode::of("0x00,"),
+                            StoredCode::of(format_item(1 + i)),
+                            {},
+                            "bench"};
+            task.zones.set(static_cast<std::size_t>(i % 20));
             program.tasks.push_back(task);
         }
         days.push_back(program);

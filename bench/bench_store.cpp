@@ -7,6 +7,7 @@
 #include "store/ScheduleDatabase.h"
 #include "store/ScheduleStore.h"
 #include "store/Statements.h"
+#include "store/StoredCode.h"
 
 #include <benchmark/benchmark.h>
 
@@ -122,11 +123,9 @@ void run_sql(ScheduleDatabase& db, const char* text) {
 TaskValues bench_task(int seconds) {
     TaskValues t;
     t.time = {seconds / 3600, seconds / 60 % 60, seconds % 60};
-    t.media = "0x02,";
-    t.mode = "0x01,";
-    t.track = "0x05,";
-    for (auto& v : t.zones.values)
-        v = "0x00,";
+    t.media = StoredCode::of("0x02,");
+    t.mode = StoredCode::of("0x01,");
+    t.track = StoredCode::of("0x05,");
     t.remark = "bench";
     return t;
 }

@@ -2,6 +2,7 @@
 
 #include "protocol/HexText.h"
 #include "protocol/Weekdays.h"
+#include "schedule/ChoiceCatalogue.h"
 #include "store/DatabaseError.h"
 #include "store/FrameRecords.h"
 #include "store/ScheduleStore.h"
@@ -11,12 +12,6 @@
 #include <set>
 
 namespace {
-
-// The byte a code item puts into a frame; nullopt when it holds no number.
-std::optional<std::uint8_t> code_byte(std::string_view code) {
-    const auto value = first_item_value(code);
-    return value ? std::optional<std::uint8_t>(static_cast<std::uint8_t>(*value & 0xFF)) : std::nullopt;
-}
 
 std::string byte_text(std::uint8_t b) {
     char buf[8];
@@ -31,45 +26,35 @@ struct Offer {
     std::set<std::uint8_t> tracks;
 };
 
-std::set<std::uint8_t> offered_bytes(ScheduleStore& store, const NameList& names,
-                                     CodeLookup (ScheduleStore::*lookup)(std::string_view)) {
+std::set<std::uint8_t> offered_bytes(const ChoiceSet& offered) {
     std::set<std::uint8_t> bytes;
-    for (const std::string& name : names.names) {
-        const CodeLookup code = (store.*lookup)(name);
-        if (code.status == CodeLookup::Status::Found)
-            if (const auto b = code_byte(code.code))
+    for (const Choice& choice : offered.choices)
+        if (choice.code.status == CodeLookup::Status::Found)
+            if (const auto b = choice.code.code.byte())
                 bytes.insert(*b);
-    }
     return bytes;
 }
 
-// Reads each media's offer once per check.
+// Each media's offer as bytes, worked out once per check.
 class Offers {
 public:
-    explicit Offers(ScheduleStore& store) : m_store(store), m_tables(store.lookup_tables()) {}
+    explicit Offers(const ChoiceCatalogue& catalogue) : m_catalogue(catalogue) {}
 
     const Offer& of(std::uint8_t media) {
         const auto found = m_offers.find(media);
         if (found != m_offers.end())
             return found->second;
         Offer offer;
-        for (const auto& [code, name] : m_tables.media)
-            if (single_item_byte(code) == media) {
-                offer.media = name;
-                break;
-            }
+        offer.media = m_catalogue.tables().media_sending(media);
         if (offer.media) {
-            const MediaOffer wanted = media_offer(*offer.media);
-            offer.modes = offered_bytes(m_store, m_store.modes_for(wanted.mode_filter), &ScheduleStore::mode_code);
-            offer.tracks =
-                offered_bytes(m_store, m_store.tracks_flagged(wanted.track_flag), &ScheduleStore::track_code);
+            offer.modes = offered_bytes(m_catalogue.modes_of(*offer.media));
+            offer.tracks = offered_bytes(m_catalogue.tracks_of(*offer.media));
         }
         return m_offers.emplace(media, std::move(offer)).first->second;
     }
 
 private:
-    ScheduleStore& m_store;
-    LookupTables m_tables;
+    const ChoiceCatalogue& m_catalogue;
     std::map<std::uint8_t, Offer> m_offers;
 };
 
@@ -206,8 +191,9 @@ private:
 
 std::vector<CheckFinding> check_days(ScheduleStore& store, const std::vector<std::uint8_t>& days) {
     std::vector<CheckFinding> findings;
-    Offers offers(store);
-    const std::array<std::uint8_t, kZoneGroups> zone_bits = zone_group_bits(store.zone_rows());
+    const ChoiceCatalogue catalogue = ChoiceCatalogue::read(store);
+    Offers offers(catalogue);
+    const std::array<std::uint8_t, kZoneGroups> zone_bits = zone_group_bits(catalogue.zones());
     for (const std::uint8_t day : days) {
         const std::size_t before = findings.size();
         try {

@@ -8,10 +8,6 @@
 
 namespace {
 using namespace editor_text;
-constexpr const char* kZoneSwitchError = "Exception!";
-
-constexpr std::string_view kOpenFlag = "1,";
-constexpr std::string_view kClosedFlag = "0,";
 
 bool valid_zone(int zone) {
     return zone >= 1 && zone <= kZoneCount;
@@ -43,9 +39,7 @@ int ChoiceList::find_nocase(std::string_view t) const {
     return -1;
 }
 
-ScheduleEditor::ScheduleEditor(ScheduleDatabase& db, MessageService& messages) : m_store(db), m_messages(messages) {
-    m_s.zone_flags.fill(std::string(kClosedFlag));
-}
+ScheduleEditor::ScheduleEditor(ScheduleDatabase& db, MessageService& messages) : m_store(db), m_messages(messages) {}
 
 void ScheduleEditor::set_change_callback(std::function<void()> callback) {
     m_callback = std::move(callback);
@@ -100,81 +94,79 @@ void ScheduleEditor::choose_track(int index) {
 bool ScheduleEditor::load_zone_values() {
     ChangeScope scope(*this);
     // A reload (OPEN) must not leave a value from before it: a zone opened then would go on adding
-    // its bit to the zone bytes while its button and flag say closed. A zone whose row cannot be
-    // read therefore has no value, as at start-up, and adds nothing.
-    const ClosedZoneValues closed = m_store.closed_zone_values();
-    m_s.zone_values = closed.values;
-    if (!closed.complete)
+    // its bit to the zone bytes while its button says closed. From the first zone whose closed
+    // value cannot be read on, the zones have no value, as at start-up, and add nothing.
+    const ZoneRows rows = m_store.zone_rows();
+    m_s.unread_zones.reset();
+    bool complete = true;
+    for (std::size_t z = 0; z < kZoneCount; ++z) {
+        complete = complete && rows.closed[z].has_value();
+        m_s.unread_zones.set(z, !complete);
+    }
+    if (!complete)
         m_messages.show_message(kZoneLoadError);
-    return closed.complete;
+    return complete;
 }
 
 // Refills one choice list; the entries read before a failure stay, with none selected.
-void ScheduleEditor::fill_choices(ChoiceList& list, const NameList& names, const char* error, bool enable_rule) {
+void ScheduleEditor::fill_choices(ChoiceList& list, const ChoiceSet& choices, const char* error, bool enable_rule) {
     ChangeScope scope(*this);
-    list.entries = names.names;
-    list.selected = names.complete && !list.entries.empty() ? 0 : -1;
-    if (!names.complete)
+    list.entries = choices.names();
+    list.selected = choices.complete && !list.entries.empty() ? 0 : -1;
+    if (!choices.complete)
         m_messages.show_message(error);
     if (enable_rule)
         apply_enable_rule(list);
 }
 
 void ScheduleEditor::fill_mode_list(std::string_view filter) {
-    fill_choices(m_s.mode_list, m_store.modes_for(filter), kModeError, true);
+    fill_choices(m_s.mode_list, m_catalogue.modes(filter), kModeError, true);
 }
 
 void ScheduleEditor::fill_track_list(std::string_view flag) {
-    fill_choices(m_s.track_list, m_store.tracks_flagged(flag), kTrackError, true);
+    fill_choices(m_s.track_list, m_catalogue.tracks(flag), kTrackError, true);
+}
+
+// The code of a list's chosen entry, read again from its row: another program may have changed
+// the table since the catalogue was read, and a task stored with a code that no longer reads
+// would play what the operator did not choose. The code of no entry is "none" for a mode or a
+// track; a name no row has is unnamed.
+std::optional<ChoiceCode> ScheduleEditor::lookup_choice_code(const ChoiceList& list, ChoiceTable table,
+                                                             std::optional<UnreadableCode>& unreadable) {
+    const std::string name = list.text();
+    if (name.empty() && table != ChoiceTable::Media) {
+        unreadable.reset();
+        return ChoiceCode();
+    }
+    const CodeLookup found = table == ChoiceTable::Media  ? m_store.media_code(name)
+                             : table == ChoiceTable::Mode ? m_store.mode_code(name)
+                                                          : m_store.track_code(name);
+    const std::optional<ChoiceCode> code = found.stored();
+    if (!code)
+        unreadable = UnreadableCode{table_name(table), code_column(table), name, found.malformed};
+    else
+        unreadable.reset();
+    return code;
 }
 
 void ScheduleEditor::lookup_media_code() {
     ChangeScope scope(*this);
-    const std::string name = m_s.media_list.text();
-    const CodeLookup found = m_store.media_code(name);
-    if (found.status == CodeLookup::Status::Unreadable) {
-        m_s.media_code_unreadable = UnreadableCode{"MediaTable", "MediaHex", name, found.malformed};
+    if (!lookup_choice_code(m_s.media_list, ChoiceTable::Media, m_media_unreadable))
         m_messages.show_message(kMediaError);
-        return;
-    }
-    m_s.media_code = found.code;
-    m_s.media_code_unreadable.reset();
-}
-
-// The code of a list's chosen entry: "0x00," when nothing is chosen, empty text when no row names
-// it. A failed lookup keeps the last code and says so; ADD and MODIFY look it up again before they
-// store, and refuse while it still cannot be read.
-void ScheduleEditor::lookup_choice_code(const ChoiceList& list, std::string& code,
-                                        std::optional<UnreadableCode>& unreadable, const char* table,
-                                        const char* column, CodeLookup (ScheduleStore::*lookup)(std::string_view)) {
-    ChangeScope scope(*this);
-    const std::string name = list.text();
-    if (name.empty()) {
-        code = kNoCode;
-        unreadable.reset();
-        return;
-    }
-    const CodeLookup found = (m_store.*lookup)(name);
-    if (found.status == CodeLookup::Status::Unreadable) {
-        unreadable = UnreadableCode{table, column, name, found.malformed};
-        return;
-    }
-    code = found.code;
-    unreadable.reset();
 }
 
 void ScheduleEditor::lookup_mode_code() {
-    lookup_choice_code(m_s.mode_list, m_s.mode_code, m_s.mode_code_unreadable, "modeTable", "modeHex",
-                       &ScheduleStore::mode_code);
+    ChangeScope scope(*this);
+    lookup_choice_code(m_s.mode_list, ChoiceTable::Mode, m_mode_unreadable);
 }
 
 void ScheduleEditor::lookup_track_code() {
-    lookup_choice_code(m_s.track_list, m_s.track_code, m_s.track_code_unreadable, "MusicTable", "MusicHex",
-                       &ScheduleStore::track_code);
+    ChangeScope scope(*this);
+    lookup_choice_code(m_s.track_list, ChoiceTable::Track, m_track_unreadable);
 }
 
 std::optional<UnreadableCode> ScheduleEditor::unreadable_code() const {
-    for (const auto* u : {&m_s.media_code_unreadable, &m_s.mode_code_unreadable, &m_s.track_code_unreadable})
+    for (const auto* u : {&m_media_unreadable, &m_mode_unreadable, &m_track_unreadable})
         if (*u)
             return *u;
     return std::nullopt;
@@ -183,8 +175,8 @@ std::optional<UnreadableCode> ScheduleEditor::unreadable_code() const {
 void ScheduleEditor::load_lookup_choices() {
     ChangeScope scope(*this);
     fill_mode_list("MP3");
-    fill_choices(m_s.track_list, m_store.all_tracks(), kAllTracksError, false);
-    fill_choices(m_s.media_list, m_store.offered_media(), kMediaError, false);
+    fill_choices(m_s.track_list, m_catalogue.all_tracks(), kAllTracksError, false);
+    fill_choices(m_s.media_list, m_catalogue.media(), kMediaError, false);
 }
 
 void ScheduleEditor::settle_lookup_codes() {
@@ -196,15 +188,15 @@ void ScheduleEditor::settle_lookup_codes() {
     fill_track_list("false");
 }
 
-void ScheduleEditor::show_offer(const MediaOffer& offer) {
-    fill_mode_list(offer.mode_filter);
-    fill_track_list(offer.track_flag);
+void ScheduleEditor::show_offer(std::string_view media_name) {
+    fill_choices(m_s.mode_list, m_catalogue.modes_of(media_name), kModeError, true);
+    fill_choices(m_s.track_list, m_catalogue.tracks_of(media_name), kTrackError, true);
 }
 
 void ScheduleEditor::on_media_changed() {
     ChangeScope scope(*this);
     lookup_media_code();
-    show_offer(media_offer(m_s.media_list.text()));
+    show_offer(m_s.media_list.text());
 }
 
 // ---- Zones ----
@@ -213,24 +205,26 @@ void ScheduleEditor::toggle_zone(int zone) {
     if (!valid_zone(zone))
         return;
     ChangeScope scope(*this);
-    switch_zone(zone,
-                m_s.zone_values[static_cast<std::size_t>(zone - 1)] == kNoCode ? ZoneTarget::Open : ZoneTarget::Close);
+    const auto i = static_cast<std::size_t>(zone - 1);
+    const bool closed = !m_s.open_zones.test(i) && !m_s.unread_zones.test(i);
+    switch_zone(zone, closed ? ZoneTarget::Open : ZoneTarget::Close);
 }
 
-std::string ScheduleEditor::switch_zone(int zone, ZoneTarget target) {
+bool ScheduleEditor::switch_zone(int zone, ZoneTarget target) {
     if (!valid_zone(zone))
-        return {};
+        return false;
     ChangeScope scope(*this);
     const bool open = target == ZoneTarget::Open;
     const std::size_t i = static_cast<std::size_t>(zone - 1);
     try {
-        m_s.zone_values[i] = m_store.zone_value(zone, open);
-        m_s.zone_flags[i] = open ? kOpenFlag : kClosedFlag;
-        m_s.zone_drawn_open[i] = open;
+        // A zone whose value cannot be read cannot be switched: its byte would not follow its button.
+        m_store.zone_value(zone, open);
+        m_s.open_zones.set(i, open);
+        m_s.unread_zones.reset(i);
     } catch (const DatabaseError&) {
         m_messages.show_message(kZoneSwitchError);
     }
-    return m_s.zone_values[i];
+    return m_s.open_zones.test(i);
 }
 
 // ---- Weekdays and power times ----
@@ -240,7 +234,7 @@ void ScheduleEditor::select_day(std::uint8_t day_code) {
     if (!day)
         return;
     ChangeScope scope(*this);
-    m_s.current_day_code = day->code_text;
+    m_s.current_day = day->code;
     m_s.checked_day = day->code;
     load_task_list();
 }
@@ -253,12 +247,11 @@ void ScheduleEditor::select_monday() {
 void ScheduleEditor::init_editor() {
     ChangeScope scope(*this);
     // Every zone is closed now; its button is drawn so (after OPEN a button may still show open).
-    m_s.zone_flags.fill(std::string(kClosedFlag));
-    m_s.zone_drawn_open.fill(false);
+    m_s.open_zones.reset();
     m_s.task_time = {};
     m_s.power_on_time = {};
     m_s.power_off_time = {};
-    m_s.current_day_code = kWeekdays[0].code_text;
+    m_s.current_day = kWeekdays[0].code;
     settle_lookup_codes();
     show_day_header();
 }
@@ -284,31 +277,18 @@ bool ScheduleEditor::show_day_header() {
 }
 
 std::uint8_t ScheduleEditor::current_day() const {
-    const Weekday* day = find_weekday(m_s.current_day_code);
-    return day ? day->code : 0; // 0 names no day: the store refuses it
+    return m_s.current_day; // 0 names no day: the store refuses it
 }
 
 PowerTimes ScheduleEditor::power_times() const {
     return {m_s.power_on_time, m_s.power_off_time};
 }
 
-TaskValues ScheduleEditor::task_values() const {
-    TaskValues t;
-    t.time = m_s.task_time;
-    t.media = m_s.media_code;
-    t.mode = m_s.mode_code;
-    t.track = m_s.track_code;
-    t.zones.values = m_s.zone_values;
-    for (std::size_t i = 0; i < m_s.zone_flags.size(); ++i)
-        t.zones.open.set(i, m_s.zone_flags[i] == kOpenFlag);
-    t.remark = m_s.remark;
-    return t;
-}
-
 // ---- Start-up and reload ----
 
 void ScheduleEditor::load_at_start() {
     ChangeScope scope(*this);
+    m_catalogue = ChoiceCatalogue::read(m_store);
     load_zone_values();
     select_monday();
     load_lookup_choices();

@@ -6,6 +6,7 @@
 // Threading: interface thread only; one editor per database connection (it owns the connection's
 // result set while an operation runs).
 
+#include "schedule/ChoiceCatalogue.h"
 #include "schedule/DayModel.h"
 #include "store/ScheduleStore.h"
 
@@ -20,8 +21,8 @@
 
 class MessageService;
 
-// What the editor says when a lookup table or the zones cannot be read whole; the command line
-// says the same.
+// What the editor says when a lookup table or the zones cannot be read, a day is full or a task
+// cannot be stored; the command line says the same.
 namespace editor_text {
 inline constexpr const char* kZoneLoadError =
     "The value of an error initializing the room found, please check the database permissions";
@@ -29,6 +30,9 @@ inline constexpr const char* kMediaError = "Error initializing sound source item
 inline constexpr const char* kModeError = "Initialization mode selection key error!";
 inline constexpr const char* kAllTracksError = "Error initializing track list!";
 inline constexpr const char* kTrackError = "Exception of Reading Music Table";
+inline constexpr const char* kZoneSwitchError = "Exception!";
+inline constexpr const char* kTooManyTasks = "The task list items can not be more than 99!";
+inline constexpr const char* kNotSaved = "The task could not be saved, please try again!";
 } // namespace editor_text
 
 // A drop-down list as data: entries in the order they were added.
@@ -54,6 +58,11 @@ struct TaskList {
     std::set<int> selected;      // every selected row (several may be)
 };
 
+// The task list of a day as the window lists it, the stored codes shown by the names `tables`
+// gives them. False when it could not be read whole: the rows before the first row that cannot be
+// read stay listed.
+bool list_day_tasks(ScheduleStore& store, const LookupTables& tables, std::uint8_t day, TaskList& list);
+
 // A lookup row whose code could not be read (NULL, not one item, or the query failed) when its
 // entry was looked up: the table, its code column, the entry's name and the text it holds where
 // that is not one item.
@@ -70,25 +79,16 @@ inline constexpr int kZonesShown = 20; // zones 21 to 24 have no usable button
 enum class ZoneTarget { Open, Close };
 
 struct EditorState {
-    // Codes of the current choices, as their lookup rows give them (empty when the name matched no
-    // row; "0x00," for no mode or no track chosen).
-    std::string track_code;
-    std::string media_code;
-    std::string mode_code;
-    // Set while the last lookup of a code could not read it: the code above is then still the one
-    // an earlier lookup left, not the chosen entry's, and ADD and MODIFY refuse to store it.
-    std::optional<UnreadableCode> track_code_unreadable;
-    std::optional<UnreadableCode> media_code_unreadable;
-    std::optional<UnreadableCode> mode_code_unreadable;
-    std::string current_day_code;
+    // The day whose tasks are listed: a day code 1..7, or 0 before the editor is set up.
+    std::uint8_t current_day = 0;
     // The weekday button shown pressed: a day code 1..7, or 0 before any is.
     std::uint8_t checked_day = 0;
-    // Per zone (index = zone number - 1): the item it adds to its zone byte, its flag ("1," open,
-    // "0," closed) and whether its button is drawn open. The drawn state only changes together
-    // with a successful switch, so a button never shows a state other than its zone's.
-    std::array<std::string, kZoneCount> zone_values;
-    std::array<std::string, kZoneCount> zone_flags;
-    std::array<bool, kZoneCount> zone_drawn_open{};
+    // The open zones, whose buttons are drawn open. A zone only opens or closes together with a
+    // successful switch, so a button never shows a state other than its zone's.
+    ZoneBits open_zones;
+    // The closed zones that have no value since their rows could not be read at loading: a click
+    // closes such a zone (reading its value) before the next one opens it.
+    ZoneBits unread_zones;
     // The three pickers.
     TimeValue power_on_time;
     TimeValue power_off_time;
@@ -131,16 +131,18 @@ public:
     // Every zone's closed value from its row. From the first row that cannot be read on, the zones
     // have no value (empty text) and the loading message is shown; false then.
     bool load_zone_values();
-    // The MODE choices for "MP3", all tracks and the MEDIA choices in use.
+    // The MODE choices for "MP3", all tracks and the MEDIA choices in use, from the catalogue.
     void load_lookup_choices();
+    // What the lookup tables offer, as read when the connection was loaded (load_at_start).
+    const ChoiceCatalogue& catalogue() const { return m_catalogue; }
     // Looks up the chosen media's code and refills the mode and track choices it offers.
     void on_media_changed();
 
     // Zones, numbered 1 to 24; other numbers are ignored.
     // The click notification of zone n's button (mouse or keyboard alike).
     void toggle_zone(int zone);
-    // Returns the zone's value afterwards (unchanged when the switch failed).
-    std::string switch_zone(int zone, ZoneTarget target);
+    // Returns whether the zone is open afterwards (unchanged when the switch failed).
+    bool switch_zone(int zone, ZoneTarget target);
 
     // Weekdays and power times.
     void select_day(std::uint8_t day_code);
@@ -195,21 +197,21 @@ private:
         ScheduleEditor& m_e;
     };
 
-    void fill_choices(ChoiceList& list, const NameList& names, const char* error, bool enable_rule);
+    void fill_choices(ChoiceList& list, const ChoiceSet& choices, const char* error, bool enable_rule);
     void fill_mode_list(std::string_view filter);
     void fill_track_list(std::string_view flag);
     void lookup_media_code();
-    void lookup_choice_code(const ChoiceList& list, std::string& code, std::optional<UnreadableCode>& unreadable,
-                            const char* table, const char* column,
-                            CodeLookup (ScheduleStore::*lookup)(std::string_view));
+    // Looks up the code of a list's chosen entry again; nullopt when it cannot be read, which
+    // `unreadable` then names.
+    std::optional<ChoiceCode> lookup_choice_code(const ChoiceList& list, ChoiceTable table,
+                                                 std::optional<UnreadableCode>& unreadable);
     void lookup_mode_code();
     void lookup_track_code();
     void settle_lookup_codes();
-    void show_offer(const MediaOffer& offer);
+    void show_offer(std::string_view media_name);
 
     std::uint8_t current_day() const;
     PowerTimes power_times() const;
-    TaskValues task_values() const;
     // The row the mark names, when its step cell shows a whole step number.
     std::optional<RowKey> marked_task() const;
     // Whether the day's stored step count says it is full; false when it cannot be read (the ADD
@@ -225,7 +227,13 @@ private:
 
     ScheduleStore m_store;
     MessageService& m_messages;
+    ChoiceCatalogue m_catalogue;
     EditorState m_s;
+    // Set while the last lookup of the chosen entry's code could not read it: ADD and MODIFY then
+    // refuse to store the task.
+    std::optional<UnreadableCode> m_media_unreadable;
+    std::optional<UnreadableCode> m_mode_unreadable;
+    std::optional<UnreadableCode> m_track_unreadable;
     std::uint64_t m_changes = 0;
     int m_depth = 0;
     std::function<void()> m_callback;

@@ -9,8 +9,7 @@
 #include <algorithm>
 
 namespace {
-constexpr const char* kTooManyTasks = "The task list items can not be more than 99!";
-constexpr const char* kNotSaved = "The task could not be saved, please try again!";
+using namespace editor_text;
 constexpr const char* kSelectToModify = "Please select the item you want to modify.";
 constexpr const char* kSelectToDelete = "Please select the items you want to delete.";
 constexpr const char* kConfirmDelete = "Are you sure you want to remove the items?";
@@ -53,19 +52,14 @@ ShownFields shown_fields(const std::optional<TaskRecord>& task) {
 }
 } // namespace
 
-bool ScheduleEditor::load_task_list() {
-    ChangeScope scope(*this);
-    TaskList& list = m_s.task_list;
+bool list_day_tasks(ScheduleStore& store, const LookupTables& tables, std::uint8_t day, TaskList& list) {
     list = TaskList{};
     std::vector<TaskRecord> tasks;
     try {
-        tasks = m_store.read_day_listing(current_day());
+        tasks = store.read_day_listing(day);
     } catch (const DatabaseError&) {
         return false;
     }
-    if (tasks.empty())
-        return true;
-    const LookupTables tables = m_store.lookup_tables();
     using C = TaskColumn;
     for (const TaskRecord& t : tasks) {
         // The rows read so far stay.
@@ -85,6 +79,11 @@ bool ScheduleEditor::load_task_list() {
         list.keys.push_back(t.key);
     }
     return true;
+}
+
+bool ScheduleEditor::load_task_list() {
+    ChangeScope scope(*this);
+    return list_day_tasks(m_store, m_catalogue.tables(), current_day(), m_s.task_list);
 }
 
 bool ScheduleEditor::day_is_full() {
@@ -109,15 +108,22 @@ bool ScheduleEditor::add_task() {
 }
 
 bool ScheduleEditor::write_task(const std::function<void(const TaskValues&)>& write) {
-    lookup_track_code();
-    lookup_mode_code();
-    // A task stored with a code left from another entry would play what the operator did not choose.
-    if (unreadable_code()) {
+    TaskValues task;
+    const auto track = lookup_choice_code(m_s.track_list, ChoiceTable::Track, m_track_unreadable);
+    const auto mode = lookup_choice_code(m_s.mode_list, ChoiceTable::Mode, m_mode_unreadable);
+    const auto media = lookup_choice_code(m_s.media_list, ChoiceTable::Media, m_media_unreadable);
+    if (!track || !mode || !media) {
         m_messages.show_message(kNotSaved);
         return false;
     }
+    task.time = m_s.task_time;
+    task.media = *media;
+    task.mode = *mode;
+    task.track = *track;
+    task.zones = m_s.open_zones;
+    task.remark = m_s.remark;
     try {
-        write(task_values());
+        write(task);
         return true;
     } catch (const DatabaseError&) {
         m_messages.show_message(kNotSaved);
@@ -216,11 +222,11 @@ bool ScheduleEditor::show_task(std::optional<RowKey> key) {
         task.reset(); // the steps below work on no fields, and the result says the task was not shown
     }
     const ShownFields f = shown_fields(task);
-    const LookupTables tables = m_store.lookup_tables();
+    const LookupTables& tables = m_catalogue.tables();
     if (f.whole) {
         m_s.remark = f.remark;
         if (const auto name = tables.media_named(f.media)) {
-            show_offer(media_offer(*name));
+            show_offer(*name);
             const int i = m_s.media_list.find_nocase(*name);
             if (i >= 0) {
                 m_s.media_list.selected = i;

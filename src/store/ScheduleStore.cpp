@@ -4,6 +4,7 @@
 #include "protocol/Weekdays.h"
 #include "store/ScheduleDatabase.h"
 #include "store/Statements.h"
+#include "store/StoredCode.h"
 
 #include <algorithm>
 #include <array>
@@ -65,13 +66,16 @@ std::vector<TaskRecord> read_tasks(ScheduleDatabase& db, std::string_view query,
 }
 
 // Plain sums of each group's eight values, neither masked nor checked: the upload keeps the low
-// eight bits.
-std::string zone_text(const ZoneSet& zones) {
+// eight bits. Each zone adds its Open value while open and its Close value while closed; a zone
+// whose row or value cannot be read adds nothing.
+std::string zone_text(const ZoneBits& open, const ZoneRows& rows) {
     std::string out;
     for (int g = 0; g < kZoneGroups; ++g) {
         std::string text;
-        for (int z = 0; z < 8; ++z)
-            text += zones.values[static_cast<std::size_t>(g * 8 + z)];
+        for (int z = 0; z < 8; ++z) {
+            const auto i = static_cast<std::size_t>(g * 8 + z);
+            text += (open.test(i) ? rows.open[i] : rows.closed[i]).value_or(std::string());
+        }
         long long sum = 0;
         for (int k = 0; k < 8; ++k) {
             auto [item, rest] = take_item(text);
@@ -85,10 +89,10 @@ std::string zone_text(const ZoneSet& zones) {
     return out;
 }
 
-std::string roombits_text(const ZoneSet& zones) {
+std::string roombits_text(const ZoneBits& open) {
     std::string text;
     for (int z = 0; z < kZoneCount; ++z)
-        text += zones.open.test(static_cast<std::size_t>(z)) ? kOpenFlag : kClosedFlag;
+        text += open.test(static_cast<std::size_t>(z)) ? kOpenFlag : kClosedFlag;
     return text;
 }
 
@@ -100,7 +104,7 @@ void put_power_times(ResultSet& r, const PowerTimes& power) {
 }
 
 // Every column of a task row but its step number.
-void put_task(ResultSet& r, const std::string& week, const TaskValues& task) {
+void put_task(ResultSet& r, const std::string& week, const TaskValues& task, const ZoneRows& zones) {
     r.put("Address", kAddressPiece);
     r.put("Len", kTaskLengthPiece);
     r.put("Control", kTaskControlPiece);
@@ -109,10 +113,10 @@ void put_task(ResultSet& r, const std::string& week, const TaskValues& task) {
     r.put("Hours", format_item(task.time.hour));
     r.put("Minutes", format_item(task.time.minute));
     r.put("Second", format_item(task.time.second));
-    r.put("media", task.media);
-    r.put("Music", task.track);
-    r.put("mode", task.mode);
-    r.put("zone", zone_text(task.zones));
+    r.put("media", StoredCode::text(task.media));
+    r.put("Music", StoredCode::text(task.track));
+    r.put("mode", StoredCode::text(task.mode));
+    r.put("zone", zone_text(task.zones, zones));
     r.put("PlayTime", play_time_text(task.time));
     r.put("remark", task.remark);
     r.put("roombits", roombits_text(task.zones));
@@ -120,15 +124,15 @@ void put_task(ResultSet& r, const std::string& week, const TaskValues& task) {
 
 // The new row goes in with a provisional step item (the renumbering that follows sets both forms),
 // or with its final number in both forms when `numbered`.
-RowKey insert_task(ScheduleDatabase& db, const std::string& week, const TaskValues& task, long long step,
-                   bool numbered = false) {
+RowKey insert_task(ScheduleDatabase& db, const std::string& week, const TaskValues& task, const ZoneRows& zones,
+                   long long step, bool numbered = false) {
     ResultSet& r = db.query(sql::kAllTasks);
     ReleaseOnExit release(r);
     r.add_row();
     r.put("step", format_item(step));
     if (numbered)
         r.put("steptitle", std::to_string(step));
-    put_task(r, week, task);
+    put_task(r, week, task, zones);
     r.save_row();
     return db.last_insert_key();
 }
@@ -136,7 +140,8 @@ RowKey insert_task(ScheduleDatabase& db, const std::string& week, const TaskValu
 // A day's tasks added in the given order, each with the number the renumbering after adding them
 // one by one would give it: its place in time order, ties in the order given (the order of their
 // row keys). One pass, no renumbering.
-void insert_day_tasks(ScheduleDatabase& db, const std::string& week, const std::vector<TaskValues>& tasks) {
+void insert_day_tasks(ScheduleDatabase& db, const std::string& week, const std::vector<TaskValues>& tasks,
+                      const ZoneRows& zones) {
     std::vector<std::string> times;
     times.reserve(tasks.size());
     for (const TaskValues& task : tasks)
@@ -150,7 +155,7 @@ void insert_day_tasks(ScheduleDatabase& db, const std::string& week, const std::
     for (std::size_t place = 0; place < order.size(); ++place)
         step[order[place]] = static_cast<long long>(place) + 1;
     for (std::size_t i = 0; i < tasks.size(); ++i)
-        insert_task(db, week, tasks[i], step[i], true);
+        insert_task(db, week, tasks[i], zones, step[i], true);
 }
 
 // The day's tasks numbered 1..N in time order. Only the rows whose numbers move are written.
@@ -235,11 +240,12 @@ std::optional<TaskRecord> ScheduleStore::read_task(std::uint8_t day, RowKey key)
 
 RowKey ScheduleStore::add_task(std::uint8_t day, const TaskValues& task, const PowerTimes& power) {
     const std::string week = week_of(day);
+    const ZoneRows zones = zone_rows();
     // One transaction: a raised step count never stays without its row.
     Transaction tx(m_db);
     const long long count = write_header(m_db, week, +1, power);
     write_power_everywhere(m_db, power);
-    const RowKey key = insert_task(m_db, week, task, count + 1);
+    const RowKey key = insert_task(m_db, week, task, zones, count + 1);
     renumber(m_db, week);
     tx.commit();
     return key;
@@ -247,6 +253,7 @@ RowKey ScheduleStore::add_task(std::uint8_t day, const TaskValues& task, const P
 
 void ScheduleStore::update_task(std::uint8_t day, RowKey key, const TaskValues& task, const PowerTimes& power) {
     const std::string week = week_of(day);
+    const ZoneRows zones = zone_rows();
     Transaction tx(m_db);
     write_power_everywhere(m_db, power);
     {
@@ -254,7 +261,7 @@ void ScheduleStore::update_task(std::uint8_t day, RowKey key, const TaskValues& 
         ReleaseOnExit release(r);
         if (r.at_end())
             throw DatabaseError("the task is not in the database");
-        put_task(r, week, task);
+        put_task(r, week, task, zones);
         r.save_row();
     }
     renumber(m_db, week);
@@ -363,12 +370,13 @@ void ScheduleStore::replace_week(const std::vector<DayProgram>& days) {
     std::vector<std::string> weeks;
     for (const DayProgram& d : days)
         weeks.push_back(week_of(d.day));
+    const ZoneRows zones = zone_rows();
     Transaction tx(m_db);
     m_db.execute(sql::kDeleteAllTasks);
     for (const auto& day : kWeekdays)
         set_step_count(m_db, std::string(day.code_text), kZeroCount);
     for (std::size_t i = 0; i < days.size(); ++i) {
-        insert_day_tasks(m_db, weeks[i], days[i].tasks);
+        insert_day_tasks(m_db, weeks[i], days[i].tasks, zones);
         write_header(m_db, weeks[i], static_cast<long long>(days[i].tasks.size()), days[i].power);
     }
     tx.commit();

@@ -34,6 +34,10 @@ public:
 
     // ---- writing ----
 
+    // A task's zone bytes are the sums of its zones' ZoneStateTable values (Open for an open zone,
+    // Close for a closed one, nothing for a zone that cannot be read) as the table holds them when
+    // the task is written; its zone flags say which zones are open.
+
     // Adds the task to the day: raises the day's step count (an unreadable or negative count counts
     // as 0) and writes its frame pieces and the power times, writes the power times into all seven
     // day headers, adds the row and renumbers the day 1..N in time order. Returns the new row's key.
@@ -70,7 +74,6 @@ public:
     // The zone's value when closed or open (its ZoneStateTable row). Throws DatabaseError when the
     // zone has no row or the value is NULL.
     std::string zone_value(int zone, bool open);
-    ClosedZoneValues closed_zone_values();
     // Every zone's Close and Open value: none for a NULL value, neither for a zone whose row is
     // missing or cannot be read.
     ZoneRows zone_rows();

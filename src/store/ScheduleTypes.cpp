@@ -1,6 +1,7 @@
 #include "store/ScheduleTypes.h"
 
 #include "protocol/HexText.h"
+#include "store/StoredCode.h"
 
 #include <algorithm>
 #include <bit>
@@ -30,6 +31,34 @@ std::optional<TimeValue> parse_play_time(std::string_view text) {
     if (t.hour < 0 || t.hour > 23 || t.minute < 0 || t.minute > 59 || t.second < 0 || t.second > 59)
         return std::nullopt;
     return t;
+}
+
+namespace {
+// The code of no mode and no track, and of a closed zone.
+constexpr const char* kNoneCode = "0x00,";
+} // namespace
+
+ChoiceCode::ChoiceCode() : m_text(kNoneCode) {}
+
+ChoiceCode ChoiceCode::unnamed() {
+    return ChoiceCode(std::string());
+}
+
+std::optional<std::uint8_t> ChoiceCode::byte() const {
+    const auto value = first_item_value(m_text);
+    return value ? std::optional<std::uint8_t>(static_cast<std::uint8_t>(*value & 0xFF)) : std::nullopt;
+}
+
+std::optional<ChoiceCode> CodeLookup::stored() const {
+    switch (status) {
+    case Status::Found:
+        return code;
+    case Status::NoRow:
+        return ChoiceCode::unnamed();
+    case Status::Unreadable:
+        break;
+    }
+    return std::nullopt;
 }
 
 std::optional<long long> item_number(const StoredText& column) {
@@ -95,6 +124,11 @@ std::vector<ZoneFlag> TaskRecord::zone_flags() const {
     return bits ? zone_flags_of(*bits) : std::vector<ZoneFlag>{};
 }
 
+std::optional<ChoiceCode> TaskRecord::code(TaskColumn c) const {
+    const StoredText& text = (*this)[c];
+    return text ? std::optional<ChoiceCode>(StoredCode::of(*text)) : std::nullopt;
+}
+
 std::vector<ZoneFlag> zone_flags_of(std::string_view roombits) {
     std::vector<ZoneFlag> flags;
     std::string rest(roombits);
@@ -136,6 +170,21 @@ std::optional<std::string> name_of(const std::vector<std::pair<std::string, std:
 }
 } // namespace
 
+std::optional<std::string> LookupTables::media_named(const ChoiceCode& code) const {
+    return name_of(media, StoredCode::text(code));
+}
+
+std::optional<std::string> LookupTables::mode_named(const ChoiceCode& code) const {
+    return name_of(modes, StoredCode::text(code));
+}
+
+std::optional<std::string> LookupTables::media_sending(std::uint8_t byte) const {
+    for (const auto& [code, name] : media)
+        if (single_item_byte(code) == byte)
+            return name;
+    return std::nullopt;
+}
+
 std::optional<std::string> LookupTables::media_named(const StoredText& code) const {
     return name_of(media, code);
 }
@@ -149,7 +198,7 @@ std::string LookupTables::mode_name(const StoredText& code) const {
 }
 
 namespace {
-constexpr std::string_view kClosedZoneValue = "0x00,";
+constexpr std::string_view kClosedZoneValue = kNoneCode;
 
 std::size_t group_of(std::size_t zone_index) {
     return zone_index / (kZoneCount / kZoneGroups);

@@ -41,23 +41,38 @@ struct PowerTimes {
     TimeValue off;
 };
 
-// The zones a task plays into: each zone's value as ZoneStateTable gives it (an item; empty for a
-// zone whose row could not be read, which adds nothing) and which zones are open. The task's zone
-// bytes are the plain sums of the values of zones 1-8, 9-16 and 17-24.
-struct ZoneSet {
-    std::array<std::string, kZoneCount> values;
-    std::bitset<kZoneCount> open;
+// A lookup table's code as a task stores it: exactly the text its lookup row holds, or the code
+// of no entry. What the text is only the store reads or writes; elsewhere a code is compared, and
+// asked for the byte a frame sends for it.
+class ChoiceCode {
+public:
+    // No mode or no track: the controller's "none".
+    ChoiceCode();
+    // A chosen entry that no lookup row names: a task stores it as an empty code, which sends no
+    // frame.
+    static ChoiceCode unnamed();
+    // The byte a frame sends for the code; nullopt when it holds no number (an unnamed entry).
+    std::optional<std::uint8_t> byte() const;
+    bool operator==(const ChoiceCode&) const = default;
+
+private:
+    friend struct StoredCode;
+    explicit ChoiceCode(std::string text) : m_text(std::move(text)) {}
+    std::string m_text;
 };
 
-// A task as the editor writes it. The media, mode and track codes are the lookup tables' code
-// items, stored unchanged so that a row holds exactly the bytes its table gives; an empty code
-// stands for a chosen entry that no row names.
+// The zones a task plays into, zone 1 first.
+using ZoneBits = std::bitset<kZoneCount>;
+
+// A task as the editor, the command line and import write it. The store turns the codes into
+// their stored text and the open zones into the task's zone bytes (from ZoneStateTable) and its
+// zone flags.
 struct TaskValues {
     TimeValue time;
-    std::string media;
-    std::string mode;
-    std::string track;
-    ZoneSet zones;
+    ChoiceCode media = ChoiceCode::unnamed();
+    ChoiceCode mode;
+    ChoiceCode track;
+    ZoneBits zones;
     std::string remark;
 };
 
@@ -119,6 +134,9 @@ struct TaskRecord {
     std::optional<TimeValue> time() const;
     // The zone flags of roombits in zone order, up to the last piece that ends with its comma.
     std::vector<ZoneFlag> zone_flags() const;
+    // The code a code column (Media, Mode or Music) holds, to compare with a catalogue's codes;
+    // nullopt when NULL.
+    std::optional<ChoiceCode> code(TaskColumn c) const;
 };
 
 enum class HeaderColumn : std::size_t {
@@ -160,13 +178,6 @@ struct NameList {
     bool complete = true;
 };
 
-// Every zone's value while closed, zone 1 first. complete is false when a zone's row could not be
-// read: from that zone on the values are empty (such a zone adds nothing to its zone byte).
-struct ClosedZoneValues {
-    std::array<std::string, kZoneCount> values;
-    bool complete = true;
-};
-
 // Every zone's ZoneStateTable values as the editor reads them (the first row of the zone, zone 1
 // first); nullopt where the zone has no row or the value cannot be read.
 struct ZoneRows {
@@ -190,10 +201,13 @@ std::array<std::uint8_t, kZoneGroups> zone_group_bits(const ZoneRows& rows);
 struct CodeLookup {
     enum class Status { Found, NoRow, Unreadable };
     Status status = Status::NoRow;
-    std::string code; // the code item when Found
+    ChoiceCode code = ChoiceCode::unnamed(); // the row's code when Found
     // When Unreadable: the text the row holds where it is not one item; nullopt when the code
     // could not be read at all (NULL, or the query failed).
     std::optional<std::string> malformed;
+    // The code a task stores for the entry: the row's, or unnamed when no row names it; nullopt
+    // when it cannot be read.
+    std::optional<ChoiceCode> stored() const;
 };
 
 // Which modes and tracks a media offers: the modeTable rows whose remark is mode_filter, and the
@@ -215,6 +229,10 @@ struct LookupTables {
 
     // The name of the first row whose code is exactly the stored text; nullopt when none is.
     std::optional<std::string> media_named(const StoredText& code) const;
+    std::optional<std::string> media_named(const ChoiceCode& code) const;
+    std::optional<std::string> mode_named(const ChoiceCode& code) const;
+    // The name of the first media row whose code is one item of that byte, as a frame sends it.
+    std::optional<std::string> media_sending(std::uint8_t byte) const;
     // The name shown for a stored code: its row's name, or else the stored text itself.
     std::string media_name(const StoredText& code) const;
     std::string mode_name(const StoredText& code) const;

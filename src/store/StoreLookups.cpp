@@ -6,6 +6,7 @@
 #include "protocol/HexText.h"
 #include "store/ScheduleDatabase.h"
 #include "store/Statements.h"
+#include "store/StoredCode.h"
 
 namespace {
 // The field of every row in order; the names read before a row that cannot be read stay.
@@ -28,13 +29,13 @@ CodeLookup read_code(ScheduleDatabase& db, std::string_view statement, std::stri
         ResultSet& r = db.query(statement, {std::string(name)});
         ReleaseOnExit release(r);
         if (r.at_end())
-            return {CodeLookup::Status::NoRow, {}, std::nullopt};
+            return {CodeLookup::Status::NoRow, ChoiceCode::unnamed(), std::nullopt};
         std::string code = r.get(field);
         if (!single_item_byte(code))
-            return {CodeLookup::Status::Unreadable, {}, std::move(code)};
-        return {CodeLookup::Status::Found, std::move(code), std::nullopt};
+            return {CodeLookup::Status::Unreadable, ChoiceCode::unnamed(), std::move(code)};
+        return {CodeLookup::Status::Found, StoredCode::of(std::move(code)), std::nullopt};
     } catch (const DatabaseError&) {
-        return {CodeLookup::Status::Unreadable, {}, std::nullopt};
+        return {CodeLookup::Status::Unreadable, ChoiceCode::unnamed(), std::nullopt};
     }
 }
 
@@ -87,19 +88,6 @@ std::string ScheduleStore::zone_value(int zone, bool open) {
     ResultSet& r = m_db.query(sql::kOneZone, {std::to_string(zone)});
     ReleaseOnExit release(r);
     return r.get(open ? "Open" : "Close");
-}
-
-ClosedZoneValues ScheduleStore::closed_zone_values() {
-    ClosedZoneValues closed;
-    for (int zone = 1; zone <= kZoneCount; ++zone) {
-        try {
-            closed.values[static_cast<std::size_t>(zone - 1)] = zone_value(zone, false);
-        } catch (const DatabaseError&) {
-            closed.complete = false;
-            break;
-        }
-    }
-    return closed;
 }
 
 ZoneRows ScheduleStore::zone_rows() {

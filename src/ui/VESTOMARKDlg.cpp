@@ -385,7 +385,7 @@ void CVESTOMARKDlg::mirror_editor() {
     mirror_choice(c.music, s.track_list, m_shown_choices.track);
 
     for (std::size_t z = 0; z < c.zones.size(); ++z)
-        c.zones[z]->set_state(s.zone_drawn_open[z] ? CStateButton::kOpen : CStateButton::kClosed);
+        c.zones[z]->set_state(s.open_zones.test(z) ? CStateButton::kOpen : CStateButton::kClosed);
 
     for (std::size_t k = 0; k < c.days.size(); ++k) {
         QPushButton* day = c.days[k];

@@ -27,6 +27,12 @@ QStringList qlist(const std::vector<std::string>& v) {
     return out;
 }
 
+// A zone as the editor holds it: open, closed, or without a value since its row could not be read.
+QString zone_state(const EditorState& s, int zone) {
+    const auto i = static_cast<std::size_t>(zone - 1);
+    return s.open_zones.test(i) ? "open" : s.unread_zones.test(i) ? "unread" : "closed";
+}
+
 // A task row written straight into the table, for days prepared in bulk.
 void insert_task(ScheduleDatabase& db, int day, int step, const std::string& time) {
     exec_sql(db,
@@ -101,24 +107,18 @@ private Q_SLOTS:
         const EditorState& s = f.s();
         QCOMPARE(qlist(s.media_list.entries), QStringList({"close", "CD", "Tune", "MP3", "AUX"}));
         QCOMPARE(s.media_list.selected, 0);
-        // The codes are looked up before the lists are refilled for "close" (no modes, no "false" tracks).
-        QCOMPARE(qs(s.media_code), qs("0x01,"));
-        QCOMPARE(qs(s.mode_code), qs("0x00,"));
-        QCOMPARE(qs(s.track_code), qs("0x01,"));
+        QVERIFY(!f.ed().unreadable_code());
         QVERIFY(s.mode_list.entries.empty());
         QVERIFY(!s.mode_list.enabled);
         QVERIFY(s.track_list.entries.empty());
         QVERIFY(!s.track_list.enabled);
-        QCOMPARE(qs(s.current_day_code), qs("0x01,"));
+        QCOMPARE(s.current_day, std::uint8_t{1});
         QCOMPARE(s.checked_day, std::uint8_t{1});
         QVERIFY(s.power_on_time == (TimeValue{6, 30, 0}));
         QVERIFY(s.power_off_time == (TimeValue{22, 0, 0}));
         QVERIFY(s.task_time == TimeValue{});
-        for (int z = 0; z < kZoneCount; ++z) {
-            QCOMPARE(qs(s.zone_values[z]), qs("0x00,"));
-            QCOMPARE(qs(s.zone_flags[z]), qs("0,"));
-            QVERIFY(!s.zone_drawn_open[z]);
-        }
+        for (int z = 1; z <= kZoneCount; ++z)
+            QCOMPARE(zone_state(s, z), QString("closed"));
         QVERIFY(f.messages.entries().empty());
     }
 
@@ -216,7 +216,6 @@ private Q_SLOTS:
         const EditorState& s = f.s();
         QVERIFY(s.power_on_time == (TimeValue{5, 15, 0}));
         QCOMPARE(qs(s.media_list.text()), qs("CD"));
-        QCOMPARE(qs(s.media_code), qs("0x02,"));
         QCOMPARE(qs(s.mode_list.text()), qs("REPEAT ALL"));
         QVERIFY(s.mode_list.enabled);
         QCOMPARE(qs(s.track_list.text()), qs("7"));
@@ -225,13 +224,11 @@ private Q_SLOTS:
         QCOMPARE(qs(s.remark), qs("line one\nline two"));
         for (int z = 1; z <= kZoneCount; ++z) {
             const bool open = z == 1 || z == 20;
-            QCOMPARE(s.zone_drawn_open[z - 1], open);
-            QCOMPARE(qs(s.zone_flags[z - 1]), qs(open ? "1," : "0,"));
+            QCOMPARE(zone_state(s, z), QString(open ? "open" : "closed"));
         }
 
         f.click_row(1);
         QCOMPARE(qs(f.s().media_list.text()), qs("AUX"));
-        QCOMPARE(qs(f.s().media_code), qs("0x09,"));
         QVERIFY(!f.s().track_list.enabled);
         QVERIFY(!f.s().mode_list.enabled);
     }
@@ -518,18 +515,14 @@ private Q_SLOTS:
     void zoneThreeClickedOnceAndTwice() {
         Fixture f;
         f.ed().toggle_zone(3);
-        QCOMPARE(qs(f.s().zone_values[2]), qs("0x04,"));
-        QCOMPARE(qs(f.s().zone_flags[2]), qs("1,"));
-        QVERIFY(f.s().zone_drawn_open[2]);
+        QCOMPARE(zone_state(f.s(), 3), QString("open"));
         QVERIFY(f.add(8, 0, 0));
         const Row task = day_tasks(f.db, 1).front();
         QCOMPARE(qs(task.at("zone")), qs("0x04,0x00,0x00,"));
         QVERIFY(task.at("roombits").starts_with("0,0,1,0,"));
 
         f.ed().toggle_zone(3);
-        QCOMPARE(qs(f.s().zone_values[2]), qs("0x00,"));
-        QCOMPARE(qs(f.s().zone_flags[2]), qs("0,"));
-        QVERIFY(!f.s().zone_drawn_open[2]);
+        QCOMPARE(zone_state(f.s(), 3), QString("closed"));
         QVERIFY(f.add(9, 0, 0));
         const Row closed = day_tasks(f.db, 1).back();
         QCOMPARE(qs(closed.at("zone")), qs("0x00,0x00,0x00,"));
@@ -570,10 +563,8 @@ private Q_SLOTS:
         f.ed().toggle_zone(6);
         QCOMPARE(qlist(f.messages.texts()), QStringList({"Exception!", "Exception!"}));
         const EditorState& s = f.s();
-        QCOMPARE(qs(s.zone_values[4] + s.zone_flags[4]), qs("0x00,0,"));
-        QVERIFY(!s.zone_drawn_open[4]);
-        QCOMPARE(qs(s.zone_values[5] + s.zone_flags[5]), qs("0x20,1,"));
-        QVERIFY(s.zone_drawn_open[5]);
+        QCOMPARE(zone_state(s, 5), QString("closed"));
+        QCOMPARE(zone_state(s, 6), QString("open"));
     }
 
     void missingZoneRowStopsLoading() {
@@ -583,15 +574,14 @@ private Q_SLOTS:
         QCOMPARE(qlist(f.messages.texts()),
                  QStringList({"The value of an error initializing the room found, please check the database "
                               "permissions"}));
-        QCOMPARE(qs(f.s().zone_values[5]), qs("0x00,"));
-        QCOMPARE(qs(f.s().zone_values[6]), qs(""));
-        QCOMPARE(qs(f.s().zone_values[23]), qs(""));
+        QCOMPARE(zone_state(f.s(), 6), QString("closed"));
+        QCOMPARE(zone_state(f.s(), 7), QString("unread"));
+        QCOMPARE(zone_state(f.s(), 24), QString("unread"));
         // An empty value is not "closed": the first click closes zone 8, the second opens it.
         f.ed().toggle_zone(8);
-        QCOMPARE(qs(f.s().zone_values[7] + f.s().zone_flags[7]), qs("0x00,0,"));
+        QCOMPARE(zone_state(f.s(), 8), QString("closed"));
         f.ed().toggle_zone(8);
-        QCOMPARE(qs(f.s().zone_values[7] + f.s().zone_flags[7]), qs("0x80,1,"));
-        QVERIFY(f.s().zone_drawn_open[7]);
+        QCOMPARE(zone_state(f.s(), 8), QString("open"));
     }
 
     void reloadAfterOpenShowsZonesAsTheyAre() {
@@ -599,19 +589,15 @@ private Q_SLOTS:
         f.ed().toggle_zone(3);
         f.ed().toggle_zone(12);
         f.ed().reload_after_open();
-        for (int z = 0; z < kZoneCount; ++z) {
-            QVERIFY(!f.s().zone_drawn_open[z]);
-            QCOMPARE(qs(f.s().zone_values[z] + f.s().zone_flags[z]), qs("0x00,0,"));
-        }
+        for (int z = 1; z <= kZoneCount; ++z)
+            QCOMPARE(zone_state(f.s(), z), QString("closed"));
         // With a Monday task the first row's zones are shown, drawn as they are.
         f.ed().toggle_zone(2);
         QVERIFY(f.add(8, 0, 0));
         f.ed().toggle_zone(4);
         f.ed().reload_after_open();
-        for (int z = 1; z <= kZoneCount; ++z) {
-            QCOMPARE(f.s().zone_drawn_open[z - 1], z == 2);
-            QCOMPARE(qs(f.s().zone_flags[z - 1]), qs(z == 2 ? "1," : "0,"));
-        }
+        for (int z = 1; z <= kZoneCount; ++z)
+            QCOMPARE(zone_state(f.s(), z), QString(z == 2 ? "open" : "closed"));
         QVERIFY(f.messages.entries().empty());
     }
 
@@ -627,13 +613,11 @@ private Q_SLOTS:
         Fixture f;
         f.ed().toggle_zone(9);
         f.ed().toggle_zone(3);
-        QCOMPARE(qs(f.s().zone_values[8] + f.s().zone_values[2]), qs("0x01,0x04,"));
+        QCOMPARE(zone_state(f.s(), 9) + zone_state(f.s(), 3), QString("openopen"));
         exec_sql(f.db, "DELETE FROM ZoneStateTable WHERE CAST(ZoneName AS INTEGER) >= " + std::to_string(firstMissing));
         f.ed().reload_after_open();
-        for (int z = 1; z <= kZoneCount; ++z) {
-            QVERIFY(!f.s().zone_drawn_open[z - 1]);
-            QCOMPARE(qs(f.s().zone_values[z - 1] + f.s().zone_flags[z - 1]), qs(z < firstMissing ? "0x00,0," : "0,"));
-        }
+        for (int z = 1; z <= kZoneCount; ++z)
+            QCOMPARE(zone_state(f.s(), z), QString(z < firstMissing ? "closed" : "unread"));
         QVERIFY(f.add(8, 0, 0));
         const Row task = day_tasks(f.db, 1).front();
         QCOMPARE(qs(task.at("zone")), qs("0x00,0x00,0x00,"));
@@ -650,7 +634,6 @@ private Q_SLOTS:
         g.db.connect(f.file.path());
         g.start();
         QCOMPARE(qs(g.s().media_list.text()), qs("MP3"));
-        QCOMPARE(qs(g.s().media_code), qs("0x05,"));
         g.ed().set_task_time({9, 0, 0});
         QVERIFY(g.ed().add_task());
         QCOMPARE(qs(day_tasks(g.db, 1)[1].at("media")), qs("0x05,"));
@@ -919,7 +902,7 @@ private Q_SLOTS:
         QCOMPARE(f.s().task_time == (TimeValue{8, 15, 0}), trackAndTimeShown);
         QCOMPARE(qs(f.s().track_list.text()), qs(trackAndTimeShown ? "7" : ""));
         QCOMPARE(qs(f.s().remark), qs("typed"));
-        QVERIFY(!f.s().zone_drawn_open[1]);
+        QCOMPARE(zone_state(f.s(), 2), QString("closed"));
         QVERIFY(f.messages.entries().empty());
     }
 

@@ -5,6 +5,7 @@
 #include "TestDb.h"
 #include "store/ScheduleDatabase.h"
 #include "store/ScheduleStore.h"
+#include "store/StoredCode.h"
 
 #include <QtTest>
 
@@ -16,10 +17,9 @@ QString qs(std::string_view s) {
 TaskValues task_at(int h, int m, int s, const std::string& remark = {}) {
     TaskValues t;
     t.time = {h, m, s};
-    t.media = "0x05,";
-    t.mode = "0x00,";
-    t.track = "0x01,";
-    t.zones.values.fill("0x00,");
+    t.media = StoredCode::of("0x05,");
+    t.mode = StoredCode::of("0x00,");
+    t.track = StoredCode::of("0x01,");
     t.remark = remark;
     return t;
 }
@@ -48,13 +48,12 @@ private Q_SLOTS:
     void addWritesEveryColumn() {
         Fixture f;
         TaskValues t = task_at(14, 30, 5, "News");
-        t.media = "0x02,";
-        t.mode = "0x02,";
-        t.track = "0x0c,";
-        for (int zone : {3, 9, 17}) {
-            t.zones.values[static_cast<std::size_t>(zone - 1)] = zone == 3 ? "0x04," : "0x01,";
-            t.zones.open.set(static_cast<std::size_t>(zone - 1));
-        }
+        t.media = StoredCode::of("0x02,");
+        t.mode = StoredCode::of("0x02,");
+        t.track = StoredCode::of("0x0c,");
+        // Their bytes come from ZoneStateTable: zone 3 opens with 0x04, zones 9 and 17 with 0x01.
+        for (int zone : {3, 9, 17})
+            t.zones.set(static_cast<std::size_t>(zone - 1));
         f.store.add_task(3, task_at(8, 0, 0), kPower);
         const RowKey key = f.store.add_task(3, t, kPower);
         const Row expected = {{"Address", "0xfe,"},
@@ -309,7 +308,7 @@ private Q_SLOTS:
         QCOMPARE(modes.names, (std::vector<std::string>{"ONE", "REPEAT"}));
         QVERIFY(!modes.complete);
 
-        QCOMPARE(qs(f.store.media_code("cd").code), qs("0x02,"));
+        QCOMPARE(qs(StoredCode::text(f.store.media_code("cd").code)), qs("0x02,"));
         QVERIFY(f.store.track_code("256").status == CodeLookup::Status::NoRow);
         loosen_table(f.db, "MusicTable");
         exec_sql(f.db, "UPDATE MusicTable SET MusicHex = NULL WHERE MusicID = '9'");

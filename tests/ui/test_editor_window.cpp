@@ -167,9 +167,8 @@ struct Window {
 // The window shows exactly what the editor holds.
 void verify_zone_buttons_follow_zones(Window& w) {
     for (int n = 1; n <= kZoneCount; ++n) {
-        const bool flag_open = w.state().zone_flags[n - 1] == "1,";
-        QCOMPARE(w.zone(n)->state() == CStateButton::kOpen, flag_open);
-        QCOMPARE(w.state().zone_drawn_open[n - 1], flag_open);
+        const bool open = w.state().open_zones.test(static_cast<std::size_t>(n - 1));
+        QCOMPARE(w.zone(n)->state() == CStateButton::kOpen, open);
     }
 }
 
@@ -288,13 +287,13 @@ private Q_SLOTS:
         QCOMPARE(b->state(), CStateButton::kClosed); // a press alone changes nothing
         QTest::mouseRelease(b, Qt::LeftButton);
         QCOMPARE(b->state(), CStateButton::kOpen);
-        QCOMPARE(qs(w.state().zone_values[2]), qs("0x04,"));
+        QVERIFY(w.state().open_zones.test(2));
         activate();
         QCOMPARE(b->state(), CStateButton::kClosed);
-        QCOMPARE(qs(w.state().zone_values[2]), qs("0x00,"));
+        QVERIFY(!w.state().open_zones.test(2));
         activate();
         QCOMPARE(b->state(), CStateButton::kOpen);
-        QCOMPARE(qs(w.state().zone_flags[2]), qs("1,"));
+        QVERIFY(w.state().open_zones.test(2));
         verify_zone_buttons_follow_zones(w);
 
         // A zone without its row cannot be switched: "Exception!", and the button stays as it was.
@@ -352,7 +351,7 @@ private Q_SLOTS:
         Window w;
         w.start();
         w.click(ctl::kMonday + 2);
-        QCOMPARE(qs(w.state().current_day_code), qs("0x03,"));
+        QCOMPARE(w.state().current_day, std::uint8_t{3});
         for (int h : {8, 9, 10})
             w.add_task_at(QTime(h, 0, 0), QStringLiteral("earlier"));
         QCOMPARE(w.column(0), QStringList({"1", "2", "3"}));
@@ -489,7 +488,6 @@ private Q_SLOTS:
 
         w.click_row(1);
         QCOMPARE(media->currentText(), QStringLiteral("AUX"));
-        QCOMPARE(qs(w.state().media_code), qs("0x09,"));
         QVERIFY(!music->isEnabled());
         QCOMPARE(w.open_zone_buttons(), std::vector<int>{5});
         QCOMPARE(w.control<QPlainTextEdit>(ctl::kRemark)->toPlainText(), QStringLiteral("aux"));
@@ -616,7 +614,7 @@ private Q_SLOTS:
         // The first zone click after OPEN opens its zone and draws it open.
         QTest::mouseClick(w.zone(2), Qt::LeftButton);
         QCOMPARE(w.open_zone_buttons(), std::vector<int>{2});
-        QCOMPARE(qs(w.state().zone_flags[1]), qs("1,"));
+        QVERIFY(w.state().open_zones.test(1));
     }
 };
 

@@ -12,8 +12,8 @@
 
 namespace {
 
-const std::vector<OfferedEntry>& list_of(const OfferedMedia& media, const std::string& list) {
-    return list == "mode" ? media.modes : media.tracks;
+const ChoiceSet& list_of(const ChoiceCatalogue& catalogue, const std::string& media, const std::string& list) {
+    return list == "mode" ? catalogue.modes_of(media) : catalogue.tracks_of(media);
 }
 
 } // namespace
@@ -27,26 +27,20 @@ int run_choices(const CliContext& ctx, const ParsedArgs& args) {
         throw UsageError("--media goes with mode or track");
     auto db = open_schedule(ctx);
     ScheduleStore store(*db);
-    const std::vector<OfferedMedia> offered = read_offered_choices(store, ctx.messages);
+    const ChoiceCatalogue catalogue = read_catalogue(store, ctx.messages);
 
     std::vector<std::string> names;
     if (list == "media") {
-        for (const OfferedMedia& m : offered)
-            names.push_back(m.media.name);
+        names = catalogue.media().names();
     } else if (media_name) {
-        const int i =
-            find_named(offered, *media_name, [](const OfferedMedia& m) -> const std::string& { return m.media.name; });
-        if (i < 0) {
-            std::vector<std::string> media;
-            for (const OfferedMedia& m : offered)
-                media.push_back(m.media.name);
-            throw UsageError(refused_media(*media_name, media));
-        }
-        names = entry_names(list_of(offered[static_cast<std::size_t>(i)], list));
+        const Choice* media = catalogue.media().find(*media_name);
+        if (!media)
+            throw UsageError(refused_media(*media_name, catalogue.media().names()));
+        names = list_of(catalogue, media->name, list).names();
     } else {
         // Without a media: what any media offers, each name once, in the order the media come.
-        for (const OfferedMedia& m : offered)
-            for (const OfferedEntry& e : list_of(m, list))
+        for (const Choice& m : catalogue.media().choices)
+            for (const Choice& e : list_of(catalogue, m.name, list).choices)
                 if (std::find(names.begin(), names.end(), e.name) == names.end())
                     names.push_back(e.name);
     }

@@ -1,13 +1,15 @@
-// add, modify, delete and copy: the main window's ADD, MODIFY and DELETE and the copy dialog,
-// driven through the same editor and day copy objects.
+// add, modify, delete and copy: the main window's ADD, MODIFY and DELETE as typed operations on
+// the store, with the names resolved through the choice catalogue, and the copy dialog's day copy.
 
 #include "CliText.h"
 #include "Commands.h"
+#include "OfferedChoices.h"
 #include "StoredRows.h"
 #include "TaskChoices.h"
 #include "schedule/DayCopy.h"
 #include "schedule/DayModel.h"
-#include "schedule/ScheduleEditor.h"
+#include "services/Services.h"
+#include "store/DatabaseError.h"
 #include "store/ScheduleDatabase.h"
 #include "store/ScheduleStore.h"
 
@@ -99,24 +101,49 @@ int step_of(ScheduleStore& store, std::uint8_t day, RowKey key, const char* what
 
 // Refuses a MODIFY that would store other codes than the task holds: what the task holds must be
 // what the choice lists show once its row is shown.
-void check_shown_choices(const EditorState& s, int row, int step, const TaskChoices& choices) {
-    const TaskRow shown = s.task_list.rows[static_cast<std::size_t>(row)];
-    if (!choices.media && !equal_nocase(shown[2], s.media_list.text()))
-        throw UsageError("task " + std::to_string(step) + "'s media " + quote(shown[2]) +
+void check_shown_choices(const ChoiceCatalogue& catalogue, const TaskRecord& task, const TaskDraft& d, int step,
+                         const TaskChoices& choices) {
+    using C = TaskColumn;
+    const std::string media = catalogue.tables().media_name(task[C::Media]);
+    // close and AUX play nothing that has a mode or a track: the list shows none.
+    const bool plays = media != "close" && media != "AUX";
+    const std::string mode = plays ? catalogue.tables().mode_name(task[C::Mode]) : std::string();
+    const auto track_number = item_number(task[C::Music]);
+    const std::string track = plays && track_number ? std::to_string(*track_number) : std::string();
+    if (!choices.media && !equal_nocase(media, d.media_name()))
+        throw UsageError("task " + std::to_string(step) + "'s media " + quote(media) +
                          " is not among the offered media; give --media");
-    if (!choices.media && !choices.mode && !s.mode_list.entries.empty() && s.mode_list.selected < 0)
-        throw UsageError("task " + std::to_string(step) + "'s mode " + quote(shown[3]) + " is not offered for media " +
-                         quote(shown[2]) + "; give --mode");
-    if (!choices.media && !choices.track && !s.track_list.entries.empty() && s.track_list.selected < 0)
-        throw UsageError("task " + std::to_string(step) + "'s track " + quote(shown[4]) + " is not offered for media " +
-                         quote(shown[2]) + "; give --track");
+    if (!choices.media && !choices.mode && !catalogue.modes_of(d.offer_of).empty() && !d.mode)
+        throw UsageError("task " + std::to_string(step) + "'s mode " + quote(mode) + " is not offered for media " +
+                         quote(media) + "; give --mode");
+    if (!choices.media && !choices.track && !catalogue.tracks_of(d.offer_of).empty() && !d.track)
+        throw UsageError("task " + std::to_string(step) + "'s track " + quote(track) + " is not offered for media " +
+                         quote(media) + "; give --track");
 }
 
-// The editor as the main window holds it after start-up, on `day` with the day's power times.
-void start_on_day(ScheduleEditor& editor, std::uint8_t day) {
-    editor.load_at_start();
-    editor.select_day(day);
-    editor.show_day_header();
+// The task's values, or the failure: a chosen entry whose code cannot be read stores nothing.
+TaskValues values_to_store(const TaskDraft& draft, MessageService& messages) {
+    TaskValues values;
+    if (const auto unreadable = task_values(draft, values)) {
+        messages.show_message(editor_text::kNotSaved);
+        throw CommandFailed(unreadable_code_text(*unreadable) + "; nothing was stored");
+    }
+    return values;
+}
+
+// The window says so when the media shown has a code that cannot be read.
+void say_media_unreadable(const TaskDraft& draft, MessageService& messages) {
+    if (draft.media && !draft.media->code.stored())
+        messages.show_message(editor_text::kMediaError);
+}
+
+bool day_is_full(ScheduleStore& store, std::uint8_t day) {
+    try {
+        const auto header = store.read_day_header(day);
+        return header && header->step_count().value_or(0) >= kMaxSteps;
+    } catch (const DatabaseError&) {
+        return false; // the ADD that follows fails on the same read and says so
+    }
 }
 
 } // namespace
@@ -132,23 +159,24 @@ int run_add(const CliContext& ctx, const ParsedArgs& args) {
     auto db = open_schedule_for_tasks(ctx);
     ScheduleStore store(*db);
     check_day(store, day);
-    ScheduleEditor editor(*db, ctx.messages);
-    start_on_day(editor, day);
-    if (const std::string why = apply_task_choices(editor, choices, MissingChoice::First); !why.empty())
+    const ChoiceCatalogue catalogue = read_catalogue_for_tasks(store, ctx.messages);
+    TaskDraft draft = new_task(catalogue, day_power_times(store, day));
+    if (const std::string why = apply_task_choices(catalogue, draft, choices, MissingChoice::First); !why.empty())
         throw UsageError(why);
-    if (!editor.add_task()) {
-        // The editor has said that it failed; its operation is whole.
-        if (const std::string why = unreadable_code_text(editor); !why.empty())
-            throw CommandFailed(why + "; nothing was stored");
+    say_media_unreadable(draft, ctx.messages);
+    if (day_is_full(store, day)) {
+        ctx.messages.show_message(editor_text::kTooManyTasks);
         return kExitFailed;
     }
-    // The new row has the highest key of the day: keys only grow.
-    const std::vector<TaskRecord> tasks = read_day_tasks(store, day);
-    const auto newest = std::max_element(tasks.begin(), tasks.end(),
-                                         [](const TaskRecord& a, const TaskRecord& b) { return a.key < b.key; });
-    if (newest == tasks.end())
-        throw CommandFailed("the new task is not in the database");
-    std::printf("%d\n", *newest->step());
+    const TaskValues values = values_to_store(draft, ctx.messages);
+    RowKey key = 0;
+    try {
+        key = store.add_task(day, values, draft.power);
+    } catch (const DatabaseError&) {
+        ctx.messages.show_message(editor_text::kNotSaved);
+        return kExitFailed;
+    }
+    std::printf("%d\n", step_of(store, day, key, "new"));
     return kExitDone;
 }
 
@@ -163,20 +191,21 @@ int run_modify(const CliContext& ctx, const ParsedArgs& args) {
     ScheduleStore store(*db);
     check_day(store, day);
     const RowKey key = task_key(store, day, step);
-    ScheduleEditor editor(*db, ctx.messages);
-    editor.load_at_start();
-    editor.select_day(day);
-    const EditorState& s = editor.state();
-    // Shown as the window shows a task, with the day's power times; MODIFY changes the task shown.
-    if (!editor.select_task(key))
+    const ChoiceCatalogue catalogue = read_catalogue_for_tasks(store, ctx.messages);
+    const std::optional<TaskRecord> task = store.read_task(day, key);
+    if (!task)
         throw CommandFailed(day_label(day) + " has no task " + std::to_string(step));
-    check_shown_choices(s, s.task_list.mark, step, choices);
-
-    if (const std::string why = apply_task_choices(editor, choices, MissingChoice::KeepOrFirst); !why.empty())
+    // Shown as the window shows a task, with the day's power times; MODIFY changes the task shown.
+    TaskDraft draft = shown_task(catalogue, *task, day_power_times(store, day), ctx.messages);
+    check_shown_choices(catalogue, *task, draft, step, choices);
+    if (const std::string why = apply_task_choices(catalogue, draft, choices, MissingChoice::KeepOrFirst); !why.empty())
         throw UsageError(why);
-    if (!editor.modify_task()) {
-        if (const std::string why = unreadable_code_text(editor); !why.empty())
-            throw CommandFailed(why + "; nothing was stored");
+    say_media_unreadable(draft, ctx.messages);
+    const TaskValues values = values_to_store(draft, ctx.messages);
+    try {
+        store.update_task(day, key, values, draft.power);
+    } catch (const DatabaseError&) {
+        ctx.messages.show_message(editor_text::kNotSaved);
         return kExitFailed;
     }
     std::printf("%d\n", step_of(store, day, key, "modified"));

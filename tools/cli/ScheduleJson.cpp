@@ -1,4 +1,5 @@
-// export and import: the whole week as a JSON file of names and numbers (format in docs/cli.md).
+// export and import: the whole week as a JSON file of names and numbers, named through the choice
+// catalogue.
 // The writer is our own so that key order and layout never change: the same schedule always
 // gives the same bytes, and one task is one line for line-based version control.
 
@@ -29,9 +30,10 @@ namespace {
 constexpr const char* kFormatName = "vestomark-schedule";
 constexpr int kFormatVersion = 1;
 
-const OfferedEntry* by_code(const std::vector<OfferedEntry>& list, const std::string& code) {
-    for (const auto& e : list)
-        if (e.stored_code() == code)
+// The first entry whose code is the one stored; an entry whose code cannot be read names nothing.
+const Choice* by_code(const ChoiceSet& list, const std::optional<ChoiceCode>& code) {
+    for (const Choice& e : list.choices)
+        if (code && e.code.stored() == code)
             return &e;
     return nullptr;
 }
@@ -50,41 +52,40 @@ bool is_plain_number(const std::string& s) {
 
 // The entry of a list whose code the task stores; null where the media offers none (whose code
 // can be read). Fails on a code that names no entry.
-const OfferedEntry* named_entry(const std::string& where, const OfferedMedia& media, const char* what,
-                                const std::vector<OfferedEntry>& list, const std::string& code) {
-    const bool offers = std::any_of(list.begin(), list.end(), [](const OfferedEntry& e) { return e.stored_code(); });
+const Choice* named_entry(const std::string& where, const Choice& media, const char* what, const ChoiceSet& list,
+                          const TaskRecord& t, TaskColumn column) {
+    const bool offers =
+        std::any_of(list.choices.begin(), list.choices.end(), [](const Choice& e) { return e.code.stored(); });
+    const std::string& text = *t[column];
     if (!offers) {
-        if (code != kNoCode)
-            throw CommandFailed(where + ": media " + quote(media.media.name) + " offers no " + what +
-                                ", but the task's " + what + " code is " + quote(code));
+        if (t.code(column) != ChoiceCode())
+            throw CommandFailed(where + ": media " + quote(media.name) + " offers no " + what + ", but the task's " +
+                                what + " code is " + quote(text));
         return nullptr;
     }
-    const OfferedEntry* e = by_code(list, code);
+    const Choice* e = by_code(list, t.code(column));
     if (!e)
-        throw CommandFailed(where + ": the " + what + " code " + quote(code) + " is none of the " + what + "s media " +
-                            quote(media.media.name) + " offers");
+        throw CommandFailed(where + ": the " + what + " code " + quote(text) + " is none of the " + what + "s media " +
+                            quote(media.name) + " offers");
     return e;
 }
 
-std::string export_task(const std::string& where, const TaskRecord& t, const std::vector<OfferedMedia>& offered) {
+std::string export_task(const std::string& where, const TaskRecord& t, const ChoiceCatalogue& catalogue) {
     using C = TaskColumn;
     const auto time = t.time();
     if (!time)
         throw CommandFailed(where + ": the time " + quote(*t[C::PlayTime]) + " is not a time of day");
-    const std::string& media_code = *t[C::Media];
-    const auto media = std::find_if(offered.begin(), offered.end(),
-                                    [&](const OfferedMedia& m) { return m.media.stored_code() == media_code; });
-    if (media == offered.end())
-        throw CommandFailed(where + ": the media code " + quote(media_code) + " belongs to no offered media");
-    const OfferedEntry* mode = named_entry(where, *media, "mode", media->modes, *t[C::Mode]);
-    const OfferedEntry* track = named_entry(where, *media, "track", media->tracks, *t[C::Music]);
+    const Choice* media = by_code(catalogue.media(), t.code(C::Media));
+    if (!media)
+        throw CommandFailed(where + ": the media code " + quote(*t[C::Media]) + " belongs to no offered media");
+    const Choice* mode = named_entry(where, *media, "mode", catalogue.modes_of(media->name), t, C::Mode);
+    const Choice* track = named_entry(where, *media, "track", catalogue.tracks_of(media->name), t, C::Music);
     // What import refuses is not written: an exported file always imports.
     const std::string& remark = *t[C::Remark];
     if (const std::string why = remark_problem(remark); !why.empty())
         throw CommandFailed(where + ": " + why);
 
-    std::string line =
-        "{\"time\": " + json_string(play_time_text(*time)) + ", \"media\": " + json_string(media->media.name);
+    std::string line = "{\"time\": " + json_string(play_time_text(*time)) + ", \"media\": " + json_string(media->name);
     line += ", \"mode\": " + (mode ? json_string(mode->name) : std::string("null"));
     line += ", \"track\": " +
             (track ? (is_plain_number(track->name) ? track->name : json_string(track->name)) : std::string("null"));
@@ -99,7 +100,7 @@ std::string export_task(const std::string& where, const TaskRecord& t, const std
 }
 
 std::string export_schedule(ScheduleStore& store, MessageService& messages) {
-    const std::vector<OfferedMedia> offered = read_offered_choices(store, messages);
+    const ChoiceCatalogue catalogue = read_catalogue(store, messages);
     std::string out = "{\n  \"format\": " + json_string(kFormatName) +
                       ",\n  \"version\": " + std::to_string(kFormatVersion) + ",\n  \"days\": [\n";
     for (std::size_t d = 0; d < kWeekdays.size(); ++d) {
@@ -116,7 +117,7 @@ std::string export_schedule(ScheduleStore& store, MessageService& messages) {
                ",\n      \"power_off\": " + json_string(power_time_text(*off)) + ",\n      \"tasks\": [";
         for (std::size_t i = 0; i < tasks.size(); ++i)
             out += (i ? ",\n        " : "\n        ") +
-                   export_task(name + " task " + std::to_string(*tasks[i].step()), tasks[i], offered);
+                   export_task(name + " task " + std::to_string(*tasks[i].step()), tasks[i], catalogue);
         out += tasks.empty() ? "]\n" : "\n      ]\n";
         out += d + 1 < kWeekdays.size() ? "    },\n" : "    }\n";
     }
@@ -130,19 +131,13 @@ std::string export_schedule(ScheduleStore& store, MessageService& messages) {
 struct ImportTask {
     TaskChoices choices;
     ChosenEntries chosen;
-    ZoneSet zones;
+    ZoneBits zones;
 };
 
 struct ImportDay {
     std::uint8_t code = 0;
     TimeValue power_on, power_off;
     std::vector<ImportTask> tasks;
-};
-
-// What a task's names are checked against, and the zones' values.
-struct ImportLookups {
-    ZoneValues zones;
-    std::vector<OfferedMedia> offered;
 };
 
 // Reads and checks one JSON value; every failure names the entry.
@@ -285,7 +280,7 @@ using ImportWeek = std::map<std::uint8_t, ImportDay>;
 // One day entry that `week` does not hold yet, each task checked against the lookup tables as the
 // window's choice lists offer them. `where` names the entry until its day is known, then the day.
 ImportDay read_day(const QJsonValue& dv, std::string where, const Reader& reader, const ImportWeek& week,
-                   ImportLookups& lookups) {
+                   const ChoiceCatalogue& catalogue) {
     if (!dv.isObject())
         reader.fail(where, "must be an object");
     const QJsonObject o = dv.toObject();
@@ -311,21 +306,22 @@ ImportDay read_day(const QJsonValue& dv, std::string where, const Reader& reader
     for (const QJsonValue task : tasks) {
         const std::string task_where = where + " task " + std::to_string(++t);
         ImportTask checked{reader.task(task, task_where), {}, {}};
-        if (const std::string why = choose_entries(lookups.offered, checked.choices, checked.chosen); !why.empty())
+        if (const std::string why = choose_entries(catalogue, checked.choices, checked.chosen); !why.empty())
             reader.fail(task_where, why);
-        checked.zones = lookups.zones.zones(*checked.choices.zones);
+        checked.zones = open_zone_bits(catalogue, *checked.choices.zones);
         day.tasks.push_back(std::move(checked));
     }
     return day;
 }
 
 // Parses the file and checks every entry in file order; every day must be there, once.
-std::vector<ImportDay> read_schedule(const QByteArray& bytes, const std::string& file, ImportLookups& lookups) {
+std::vector<ImportDay> read_schedule(const QByteArray& bytes, const std::string& file,
+                                     const ChoiceCatalogue& catalogue) {
     const Reader reader(file);
     ImportWeek days;
     int index = 0;
     for (const QJsonValue dv : day_entries(bytes, reader)) {
-        ImportDay day = read_day(dv, "day entry " + std::to_string(++index), reader, days, lookups);
+        ImportDay day = read_day(dv, "day entry " + std::to_string(++index), reader, days, catalogue);
         days.emplace(day.code, std::move(day));
     }
     for (const auto& d : kWeekdays)
@@ -346,12 +342,11 @@ std::vector<DayProgram> week_program(const std::vector<ImportDay>& days, const s
         program.day = day.code;
         program.power = {day.power_on, day.power_off};
         for (const ImportTask& task : day.tasks) {
-            if (const std::string why = unreadable_entry_text(task.chosen); !why.empty())
-                throw CommandFailed(file + ": " + std::string(find_weekday(day.code)->name) + ": " + why +
-                                    "; nothing was imported");
             TaskValues& values = program.tasks.emplace_back();
+            if (const auto unreadable = put_codes(task.chosen, values))
+                throw CommandFailed(file + ": " + std::string(find_weekday(day.code)->name) + ": " +
+                                    unreadable_code_text(*unreadable) + "; nothing was imported");
             values.time = *task.choices.time;
-            put_codes(task.chosen, values);
             values.zones = task.zones;
             values.remark = *task.choices.remark;
         }
@@ -411,9 +406,8 @@ int run_import(const CliContext& ctx, const ParsedArgs& args) {
     const QByteArray bytes = read_input(file);
     auto db = open_schedule_for_tasks(ctx);
     ScheduleStore store(*db);
-    ImportLookups lookups{ZoneValues(store, ctx.messages), {}};
-    lookups.offered = read_offered_choices(store, ctx.messages);
-    const std::vector<DayProgram> week = week_program(read_schedule(bytes, file, lookups), file);
+    const ChoiceCatalogue catalogue = read_catalogue_for_tasks(store, ctx.messages);
+    const std::vector<DayProgram> week = week_program(read_schedule(bytes, file, catalogue), file);
     // Everything checked: now the whole replacement in one transaction, or nothing.
     try {
         store.replace_week(week);

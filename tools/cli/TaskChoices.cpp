@@ -2,54 +2,66 @@
 
 #include "CliArgs.h"
 #include "CliText.h"
+#include "services/Services.h"
 
 namespace {
-// The entry of a list by its name, or -1.
-int find_choice(const ChoiceList& list, std::string_view name) {
-    return find_name(list.entries, name);
+// A track code is shown as its number.
+std::string decimal_of(const StoredText& item) {
+    const auto v = item_number(item);
+    return v ? std::to_string(*v) : std::string();
 }
 
 // Chooses the media, keeping the mode and track shown before when the choices say so.
-std::string apply_media(ScheduleEditor& editor, const TaskChoices& c, MissingChoice missing) {
-    const EditorState& s = editor.state();
-    const int i = find_choice(s.media_list, *c.media);
-    if (i < 0)
-        return refused_media(*c.media, s.media_list.entries);
-    const std::string previous_mode = s.mode_list.text();
-    const std::string previous_track = s.track_list.text();
-    editor.choose_media(i);
+std::string apply_media(const ChoiceCatalogue& catalogue, TaskDraft& d, const TaskChoices& c, MissingChoice missing) {
+    const Choice* media = catalogue.media().find(*c.media);
+    if (!media)
+        return refused_media(*c.media, catalogue.media().names());
+    const std::string previous_mode = d.mode ? d.mode->name : std::string();
+    const std::string previous_track = d.track ? d.track->name : std::string();
+    d.media = media;
+    d.offer_of = media->name;
+    d.mode = catalogue.modes_of(d.offer_of).first();
+    d.track = catalogue.tracks_of(d.offer_of).first();
     // The window's media change shows the first mode and track; a command that did not name them
     // keeps the ones shown before when the new media offers them too.
     if (missing == MissingChoice::KeepOrFirst) {
         if (!c.mode && !previous_mode.empty())
-            if (const int m = s.mode_list.find(previous_mode); m >= 0)
-                editor.choose_mode(m);
+            if (const Choice* m = catalogue.modes_of(d.offer_of).find_exact(previous_mode))
+                d.mode = m;
         if (!c.track && !previous_track.empty())
-            if (const int t = s.track_list.find(previous_track); t >= 0)
-                editor.choose_track(t);
+            if (const Choice* t = catalogue.tracks_of(d.offer_of).find_exact(previous_track))
+                d.track = t;
     }
     return {};
 }
 
-void apply_zones(ScheduleEditor& editor, const std::set<int>& zones) {
-    const EditorState& s = editor.state();
+void apply_zones(const ChoiceCatalogue& catalogue, TaskDraft& d, const std::set<int>& zones) {
     for (int zone = 1; zone <= kZonesShown; ++zone) {
         const bool open = zones.count(zone) > 0;
         const std::size_t i = static_cast<std::size_t>(zone - 1);
-        if ((s.zone_flags[i] == "1,") == open)
+        if (d.zones.test(i) == open)
             continue;
-        editor.switch_zone(zone, open ? ZoneTarget::Open : ZoneTarget::Close);
         // Not the command's fault: the zone's row of the lookup tables is missing or unreadable.
-        if ((s.zone_flags[i] == "1,") != open)
+        if (!(open ? catalogue.zones().open[i] : catalogue.zones().closed[i]))
             throw CommandFailed("zone " + std::to_string(zone) + " could not be " + (open ? "opened" : "closed") +
                                 "; nothing was changed");
+        d.zones.set(i, open);
     }
 }
-} // namespace
 
-int find_name(const std::vector<std::string>& names, std::string_view name) {
-    return find_named(names, name, [](const std::string& n) -> const std::string& { return n; });
+std::optional<UnreadableCode> put_code(const Choice* entry, ChoiceTable table, ChoiceCode& code) {
+    if (!entry) {
+        // No media shown stores a media no row names; no mode or track is none.
+        code = table == ChoiceTable::Media ? ChoiceCode::unnamed() : ChoiceCode();
+        return std::nullopt;
+    }
+    if (const auto stored = entry->code.stored()) {
+        code = *stored;
+        return std::nullopt;
+    }
+    return UnreadableCode{table_name(table), code_column(table), entry->name, entry->code.malformed};
 }
+} // namespace
 
 std::string refused_media(std::string_view name, const std::vector<std::string>& names) {
     return "media " + quote(name) + " is not offered; the choices are " + describe_choices(names);
@@ -67,35 +79,90 @@ std::string missing_choice(std::string_view what, const std::vector<std::string>
     return "media " + quote(media) + " needs a " + std::string(what) + "; the choices are " + describe_choices(names);
 }
 
-std::string apply_task_choices(ScheduleEditor& editor, const TaskChoices& c, MissingChoice missing) {
-    const EditorState& s = editor.state();
+TaskDraft new_task(const ChoiceCatalogue& catalogue, const PowerTimes& power) {
+    TaskDraft d;
+    d.media = catalogue.media().first();
+    d.offer_of = d.media_name();
+    d.mode = catalogue.modes_of(d.offer_of).first();
+    d.track = catalogue.tracks_of(d.offer_of).first();
+    d.power = power;
+    return d;
+}
+
+TaskDraft shown_task(const ChoiceCatalogue& catalogue, const TaskRecord& task, const PowerTimes& power,
+                     MessageService& messages) {
+    using C = TaskColumn;
+    TaskDraft d = new_task(catalogue, power);
+    d.remark = task[C::Remark].value_or(std::string());
+    if (const auto name = task.code(C::Media) ? catalogue.tables().media_named(*task.code(C::Media)) : std::nullopt) {
+        d.offer_of = *name;
+        for (const Choice& media : catalogue.media().choices)
+            if (equal_nocase(media.name, *name)) {
+                d.media = &media;
+                break;
+            }
+    }
+    d.mode = catalogue.modes_of(d.offer_of).find_exact(catalogue.tables().mode_name(task[C::Mode]));
+    d.track = catalogue.tracks_of(d.offer_of).find_exact(decimal_of(task[C::Music]));
+    if (const auto t = task.time())
+        d.time = *t;
+    const std::vector<ZoneFlag> flags = task.zone_flags();
+    for (std::size_t i = 0; i < flags.size() && i < static_cast<std::size_t>(kZonesShown); ++i) {
+        if (flags[i] == ZoneFlag::Other)
+            continue;
+        const bool open = flags[i] == ZoneFlag::Open;
+        if (open ? catalogue.zones().open[i] : catalogue.zones().closed[i])
+            d.zones.set(i, open);
+        else
+            messages.show_message(editor_text::kZoneSwitchError);
+    }
+    return d;
+}
+
+std::string apply_task_choices(const ChoiceCatalogue& catalogue, TaskDraft& d, const TaskChoices& c,
+                               MissingChoice missing) {
     if (c.media)
-        if (std::string why = apply_media(editor, c, missing); !why.empty())
+        if (std::string why = apply_media(catalogue, d, c, missing); !why.empty())
             return why;
-    const std::string media = s.media_list.text();
+    const std::string media = d.media_name();
     if (c.mode) {
-        const int i = find_choice(s.mode_list, *c.mode);
-        if (i < 0)
-            return refused_choice("mode", *c.mode, s.mode_list.entries, media);
-        editor.choose_mode(i);
+        const ChoiceSet& modes = catalogue.modes_of(d.offer_of);
+        d.mode = modes.find(*c.mode);
+        if (!d.mode)
+            return refused_choice("mode", *c.mode, modes.names(), media);
     }
     if (c.track) {
-        const int i = find_choice(s.track_list, *c.track);
-        if (i < 0)
-            return refused_choice("track", *c.track, s.track_list.entries, media);
-        editor.choose_track(i);
+        const ChoiceSet& tracks = catalogue.tracks_of(d.offer_of);
+        d.track = tracks.find(*c.track);
+        if (!d.track)
+            return refused_choice("track", *c.track, tracks.names(), media);
     }
     if (c.zones)
-        apply_zones(editor, *c.zones);
+        apply_zones(catalogue, d, *c.zones);
     if (c.time)
-        editor.set_task_time(*c.time);
+        d.time = *c.time;
     if (c.remark)
-        editor.set_remark(*c.remark);
+        d.remark = *c.remark;
     if (c.power_on)
-        editor.set_power_on_time(*c.power_on);
+        d.power.on = *c.power_on;
     if (c.power_off)
-        editor.set_power_off_time(*c.power_off);
+        d.power.off = *c.power_off;
     return {};
+}
+
+std::optional<UnreadableCode> entry_codes(const Choice* media, const Choice* mode, const Choice* track,
+                                          TaskValues& task) {
+    auto why = put_code(media, ChoiceTable::Media, task.media);
+    const auto mode_why = put_code(mode, ChoiceTable::Mode, task.mode);
+    const auto track_why = put_code(track, ChoiceTable::Track, task.track);
+    return why ? why : mode_why ? mode_why : track_why;
+}
+
+std::optional<UnreadableCode> task_values(const TaskDraft& d, TaskValues& task) {
+    task.time = d.time;
+    task.zones = d.zones;
+    task.remark = d.remark;
+    return entry_codes(d.media, d.mode, d.track, task);
 }
 
 std::string unreadable_code_text(const UnreadableCode& u) {
@@ -103,9 +170,4 @@ std::string unreadable_code_text(const UnreadableCode& u) {
     if (u.malformed)
         return "the code " + quote(*u.malformed) + " of " + where + " is not one hex item";
     return "the code of " + where + " cannot be read";
-}
-
-std::string unreadable_code_text(const ScheduleEditor& editor) {
-    const auto u = editor.unreadable_code();
-    return u ? unreadable_code_text(*u) : std::string();
 }

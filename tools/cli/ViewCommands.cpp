@@ -85,9 +85,9 @@ int run_tasks(const CliContext& ctx, const ParsedArgs& args) {
         zones.push_back(open_zones(t));
 
     // The rows exactly as the window's task list fills them.
-    ScheduleEditor editor(*db, ctx.messages);
-    editor.select_day(day);
-    const std::vector<TaskRow> rows = editor.state().task_list.rows;
+    TaskList list;
+    list_day_tasks(store, store.lookup_tables(), day, list);
+    const std::vector<TaskRow>& rows = list.rows;
     if (zones.size() != rows.size())
         throw CommandFailed("the day's tasks changed while they were read; try again");
 
