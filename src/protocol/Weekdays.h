@@ -1,6 +1,6 @@
 #pragma once
-// The seven weekdays as the controller and the schedule file name them: a one-byte day code, its
-// item text (the key of a day in both schedule tables) and the weekday's name.
+// The seven weekdays as the controller and the schedule file name them: a one-byte day code and the
+// weekday's name.
 // Pure data and functions; safe from any thread.
 
 #include <array>
@@ -10,25 +10,21 @@
 
 struct Weekday {
     std::uint8_t code;
-    std::string_view code_text; // the key of the day in both schedule tables
     std::string_view name;
 };
 
 // Monday first: the order of the weekday buttons and of every loop over the days.
 inline constexpr std::array<Weekday, 7> kWeekdays{{
-    {0x01, "0x01,", "MONDAY"},
-    {0x02, "0x02,", "TUESDAY"},
-    {0x03, "0x03,", "WEDNESDAY"},
-    {0x04, "0x04,", "THURSDAY"},
-    {0x05, "0x05,", "FRIDAY"},
-    {0x06, "0x06,", "SATURDAY"},
-    {0x07, "0x07,", "SUNDAY"},
+    {0x01, "MONDAY"},
+    {0x02, "TUESDAY"},
+    {0x03, "WEDNESDAY"},
+    {0x04, "THURSDAY"},
+    {0x05, "FRIDAY"},
+    {0x06, "SATURDAY"},
+    {0x07, "SUNDAY"},
 }};
 
-// The weekday of a day code text, or nullptr.
-const Weekday* find_weekday(std::string_view code_text);
+// The weekday of a day code, or nullptr.
 const Weekday* find_weekday(std::uint8_t code);
 // The weekday of that name ("MONDAY".. "SUNDAY", as written), or nullptr.
 const Weekday* find_weekday_named(std::string_view name);
-// Weekday name of a day code text; empty text when the code matches no day.
-std::string day_name(std::string_view code_text);

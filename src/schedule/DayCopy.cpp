@@ -1,6 +1,5 @@
 #include "schedule/DayCopy.h"
 
-#include "schedule/DayModel.h"
 #include "services/Services.h"
 #include "store/DatabaseError.h"
 
@@ -36,40 +35,35 @@ std::string failure_text(CopyFailure failure) {
     return kStepCountWriteError;
 }
 
-// 0 for a text that names no weekday: the store refuses it.
-std::uint8_t day_of(std::string_view code_text) {
-    const Weekday* day = find_weekday(code_text);
-    return day ? day->code : 0;
-}
 } // namespace
 
 DayCopy::DayCopy(ScheduleDatabase& db, MessageService& messages) : m_store(db), m_messages(messages) {}
 
-bool DayCopy::copy_days(std::string_view source_code, const std::vector<std::string>& target_codes) {
+bool DayCopy::copy_days(std::uint8_t source, const std::vector<std::uint8_t>& targets) {
     if (!m_messages.ask(kConfirmCopy, kConfirmCaption, MessageService::Icon::Question))
         return false;
-    for (const auto& target : target_codes) {
+    for (const std::uint8_t target : targets) {
         // Clearing the source would lose the very tasks to be copied; a day copied onto itself
         // is already what the copy would make of it.
-        if (equal_nocase(target, source_code))
+        if (target == source)
             continue;
-        copy_day(source_code, target);
+        copy_day(source, target);
     }
     m_messages.show_message(kCopyCompleted);
     return true;
 }
 
-bool DayCopy::copy_day(std::string_view source_code, std::string_view target_code) {
-    const CopyFailure failure = m_store.copy_day(day_of(source_code), day_of(target_code));
+bool DayCopy::copy_day(std::uint8_t source, std::uint8_t target) {
+    const CopyFailure failure = m_store.copy_day(source, target);
     if (failure != CopyFailure::None)
         m_messages.show_message(failure_text(failure));
     return failure == CopyFailure::None;
 }
 
-std::string DayCopy::read_day_step_count(std::string_view day_code) {
+std::string DayCopy::read_day_step_count(std::uint8_t day) {
     std::optional<HeaderRecord> header;
     try {
-        header = m_store.read_day_header(day_of(day_code));
+        header = m_store.read_day_header(day);
     } catch (const DatabaseError&) {
         m_messages.show_message(kStepCountReadError);
         return {};

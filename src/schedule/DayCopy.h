@@ -6,8 +6,8 @@
 
 #include "store/ScheduleStore.h"
 
+#include <cstdint>
 #include <string>
-#include <string_view>
 #include <vector>
 
 class ScheduleDatabase;
@@ -20,16 +20,17 @@ public:
     // Asks whether to copy; on OK copies the source day over each target day in the order given
     // (a target equal to the source is left alone), then reports "Copy completed!", also when no
     // target was given and also after failures. False when the question was cancelled.
-    bool copy_days(std::string_view source_code, const std::vector<std::string>& target_codes);
+    // Days are day codes 1 (Monday) to 7; the store refuses another.
+    bool copy_days(std::uint8_t source, const std::vector<std::uint8_t>& targets);
 
-    // One target day: cleared and filled from the source as one transaction (a day code text
-    // such as "0x03,"). True when the target now holds the copy; false when a failure (already
-    // reported with the failing step's message) left it as it was.
-    bool copy_day(std::string_view source_code, std::string_view target_code);
+    // One target day: cleared and filled from the source as one transaction. True when the target
+    // now holds the copy; false when a failure (already reported with the failing step's message)
+    // left it as it was.
+    bool copy_day(std::uint8_t source, std::uint8_t target);
 
     // The day's stored step count text; empty when the day has no header row. A failed read
     // reports "Exception of Total Length Data" and gives empty text.
-    std::string read_day_step_count(std::string_view day_code);
+    std::string read_day_step_count(std::uint8_t day);
 
 private:
     ScheduleStore m_store;

@@ -12,7 +12,6 @@
 // of the field hold, more than the task list's REMARK column shows. Typed, given on the command
 // line or imported, a remark is held to it; one stored longer by another program stays as it is.
 inline constexpr int kMaxRemarkLength = 100;
-inline constexpr std::string_view kNoCode = "0x00,"; // no mode, no track, a closed zone
 
 // Names compared as the database compares them: ASCII letters without regard to case.
 bool equal_nocase(std::string_view a, std::string_view b);

@@ -22,11 +22,19 @@ constexpr const char* kZeroCount = "0x00,";
 constexpr std::string_view kOpenFlag = "1,";
 constexpr std::string_view kClosedFlag = "0,";
 
+// The key of a day in both schedule tables: its code as an item.
 std::string week_of(std::uint8_t day) {
-    const Weekday* d = find_weekday(day);
-    if (!d)
+    if (!find_weekday(day))
         throw DatabaseError("day code " + std::to_string(day) + " is not a weekday");
-    return std::string(d->code_text);
+    return format_item(day);
+}
+
+// The weekday name stored beside a day key; empty text for a key that names no weekday.
+std::string day_name(const std::string& week) {
+    for (const Weekday& d : kWeekdays)
+        if (format_item(d.code) == week)
+            return std::string(d.name);
+    return {};
 }
 
 StoredText column_text(const ResultSet& r, std::string_view column) {
@@ -171,10 +179,11 @@ void renumber(ScheduleDatabase& db, const std::string& week) {
 
 void write_power_everywhere(ScheduleDatabase& db, const PowerTimes& power) {
     for (const auto& day : kWeekdays) {
-        ResultSet& r = db.query(sql::kDayRow, {std::string(day.code_text)});
+        const std::string week = week_of(day.code);
+        ResultSet& r = db.query(sql::kDayRow, {week});
         ReleaseOnExit release(r);
         if (r.at_end())
-            throw DatabaseError("no day header for " + std::string(day.code_text));
+            throw DatabaseError("no day header for " + week);
         put_power_times(r, power);
         r.save_row();
     }
@@ -374,7 +383,7 @@ void ScheduleStore::replace_week(const std::vector<DayProgram>& days) {
     Transaction tx(m_db);
     m_db.execute(sql::kDeleteAllTasks);
     for (const auto& day : kWeekdays)
-        set_step_count(m_db, std::string(day.code_text), kZeroCount);
+        set_step_count(m_db, week_of(day.code), kZeroCount);
     for (std::size_t i = 0; i < days.size(); ++i) {
         insert_day_tasks(m_db, weeks[i], days[i].tasks, zones);
         write_header(m_db, weeks[i], static_cast<long long>(days[i].tasks.size()), days[i].power);

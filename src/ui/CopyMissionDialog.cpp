@@ -149,15 +149,15 @@ void CCopyMissionDialog::on_copy() {
     // Without a source day there is nothing to copy, and clearing the targets would only lose them.
     if (!source || !m_db)
         return;
-    std::vector<std::string> targets;
+    std::vector<std::uint8_t> targets;
     for (int i = 0; i < m_targets->count(); ++i) {
         const QListWidgetItem* item = m_targets->item(i);
         if (item->checkState() != Qt::Checked)
             continue;
         if (const Weekday* day = find_weekday_named(item->text().toStdString()))
-            targets.emplace_back(day->code_text);
+            targets.push_back(day->code);
     }
-    DayCopy(*m_db, m_services.messages).copy_days(source->code_text, targets);
+    DayCopy(*m_db, m_services.messages).copy_days(source->code, targets);
 }
 
 void CCopyMissionDialog::OnCancel() {

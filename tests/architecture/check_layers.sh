@@ -64,8 +64,20 @@ for f in "$src"/src/*/*.h "$src"/src/*/*.cpp; do
     grep -qE '^#include "[^/"]+"' "$f" && fail "$f includes a project header without its folder"
 done
 
+# The stored text of codes, zone bytes and zone flags is the store's alone: no other folder of the
+# program writes a hex item ("0x05,") or a zone flag ("1,") in a text, nor includes the store's
+# own accessor of a code's text.
+for f in $(grep -lE '"[^"]*0x[0-9a-fA-F]+,|"[01],"' "$src"/src/*/*.h "$src"/src/*/*.cpp "$src"/tools/*/*.h \
+    "$src"/tools/*/*.cpp 2>/dev/null | grep -v "^$src/src/store/"); do
+    fail "$f writes stored text outside the store"
+done
+for f in $(grep -lE '^#include "store/StoredCode.h"' "$src"/src/*/*.h "$src"/src/*/*.cpp "$src"/tools/*/*.h \
+    "$src"/tools/*/*.cpp 2>/dev/null | grep -v "^$src/src/store/"); do
+    fail "$f reads a code's stored text outside the store"
+done
+
 # Files stay small enough to read whole.
-for f in "$src"/src/*/*.h "$src"/src/*/*.cpp; do
+for f in "$src"/src/*/*.h "$src"/src/*/*.cpp "$src"/tools/*/*.h "$src"/tools/*/*.cpp; do
     lines=$(wc -l <"$f")
     [ "$lines" -le 600 ] || fail "$f has $lines lines (at most 600)"
 done

@@ -78,11 +78,12 @@ void insert_task(ScheduleDatabase& db, int day, int step) {
     const std::string tag = std::to_string(day * 100 + step);
     exec(db, "INSERT INTO SendMessageTable (Address, Len, Control, week, weektitle, step, steptitle, Hours, Minutes, "
              "Second, media, Music, mode, zone, PlayTime, remark, roombits) VALUES ('0xfe,', '0x0c,', '0x01,', '" +
-                 code(day) + "', '" + day_name(code(day)) + "', '" + format_item(step) + "', " + std::to_string(step) +
-                 ", '" + format_item(step + 5) + "', '" + format_item(day * 3) + "', '" + format_item(step * 7) +
-                 "', '0x05,', '" + format_item(day + step) + "', '0x02,', '" + format_item(step) + format_item(day) +
-                 "0x00,', '" + std::to_string(step + 5) + ":00:00', 'remark " + tag + "', '" +
-                 (step % 2 ? "1,0," : "0,1,") + "0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,')");
+                 code(day) + "', '" + std::string(find_weekday(static_cast<std::uint8_t>(day))->name) + "', '" +
+                 format_item(step) + "', " + std::to_string(step) + ", '" + format_item(step + 5) + "', '" +
+                 format_item(day * 3) + "', '" + format_item(step * 7) + "', '0x05,', '" + format_item(day + step) +
+                 "', '0x02,', '" + format_item(step) + format_item(day) + "0x00,', '" + std::to_string(step + 5) +
+                 ":00:00', 'remark " + tag + "', '" + (step % 2 ? "1,0," : "0,1,") +
+                 "0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,')");
 }
 
 void set_step_count(ScheduleDatabase& db, int day, const std::string& text) {
@@ -100,7 +101,7 @@ void make_day(ScheduleDatabase& db, int day, int n) {
 std::vector<Row> as_copied(std::vector<Row> rows, int target) {
     for (auto& r : rows) {
         r["week"] = code(target);
-        r["weektitle"] = day_name(code(target));
+        r["weektitle"] = std::string(find_weekday(static_cast<std::uint8_t>(target))->name);
     }
     return rows;
 }
@@ -122,10 +123,10 @@ struct Fixture {
                          "', M_PowerOff = '" + format_item(d + 20) + "' WHERE week = '" + code(d) + "'");
     }
     bool run(int source, std::initializer_list<int> targets) {
-        std::vector<std::string> codes;
+        std::vector<std::uint8_t> days;
         for (int t : targets)
-            codes.push_back(code(t));
-        return copy.copy_days(code(source), codes);
+            days.push_back(static_cast<std::uint8_t>(t));
+        return copy.copy_days(static_cast<std::uint8_t>(source), days);
     }
     QStringList texts() const {
         QStringList out;
@@ -276,7 +277,7 @@ private Q_SLOTS:
             QCOMPARE(qs(step_count(f.db, day)), qs("0x03,"));
         }
         // The window's connection is still usable afterwards.
-        QCOMPARE(qs(f.copy.read_day_step_count(code(1))), qs("0x03,"));
+        QCOMPARE(qs(f.copy.read_day_step_count(1)), qs("0x03,"));
     }
 
     // The source's stored count names steps 1..4 but only 1 and 3 have rows: exactly those two are
@@ -298,12 +299,12 @@ private Q_SLOTS:
     void readDayStepCount() {
         Fixture f;
         set_step_count(f.db, 6, "0x0b,");
-        QCOMPARE(qs(f.copy.read_day_step_count(code(6))), qs("0x0b,"));
+        QCOMPARE(qs(f.copy.read_day_step_count(6)), qs("0x0b,"));
         exec(f.db, "DELETE FROM PreSendTable WHERE week = '0x06,'");
-        QCOMPARE(qs(f.copy.read_day_step_count(code(6))), QString());
+        QCOMPARE(qs(f.copy.read_day_step_count(6)), QString());
         QVERIFY(f.messages.entries().empty());
         exec(f.db, "ALTER TABLE PreSendTable RENAME TO Gone");
-        QCOMPARE(qs(f.copy.read_day_step_count(code(1))), QString());
+        QCOMPARE(qs(f.copy.read_day_step_count(1)), QString());
         QCOMPARE(f.texts(), QStringList({"Exception of Total Length Data"}));
     }
 };

@@ -19,10 +19,6 @@
 
 namespace {
 
-std::string day_text(std::uint8_t code) {
-    return std::string(find_weekday(code)->code_text);
-}
-
 std::string day_label(std::uint8_t code) {
     return std::string(find_weekday(code)->name);
 }
@@ -257,7 +253,7 @@ int run_copy(const CliContext& ctx, const ParsedArgs& args) {
     // The dialog handles its targets in weekday order; here all of them are one transaction.
     Transaction tx(*db);
     for (const std::uint8_t to : targets)
-        if (!copy.copy_day(day_text(from), day_text(to))) {
+        if (!copy.copy_day(from, to)) {
             ctx.messages.show_message("Nothing was copied.");
             return kExitFailed;
         }
