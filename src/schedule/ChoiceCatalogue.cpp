@@ -4,6 +4,11 @@
 
 #include <set>
 
+MediaOffer media_offer(std::string_view media_name) {
+    const bool plays_tracks = media_name == "CD" || media_name == "MP3" || media_name == "Tune";
+    return {std::string(media_name == "CD" ? "MP3" : media_name), plays_tracks ? "true" : "false"};
+}
+
 std::vector<std::string> ChoiceSet::names() const {
     std::vector<std::string> names;
     names.reserve(choices.size());
@@ -106,7 +111,12 @@ ChoiceCatalogue ChoiceCatalogue::read(ScheduleStore& store) {
         c.m_all_tracks.choices.push_back(
             {name, it != tracks.end() ? it->second : tracks.emplace(name, store.track_code(name)).first->second});
     }
-    c.m_zones = store.zone_rows();
+    const ZoneRows zones = store.zone_rows();
+    for (std::size_t z = 0; z < kZoneCount; ++z) {
+        c.m_closing.set(z, zones.closed[z].has_value());
+        c.m_opening.set(z, zones.open[z].has_value());
+    }
+    c.m_zone_bits = zone_group_bits(zones);
     return c;
 }
 

@@ -9,6 +9,7 @@
 #include "schedule/DayModel.h"
 #include "store/ScheduleTypes.h"
 
+#include <array>
 #include <map>
 #include <optional>
 #include <string>
@@ -38,6 +39,15 @@ struct ChoiceSet {
     bool empty() const { return choices.empty(); }
 };
 
+// Which modes and tracks a media offers: the modeTable rows whose remark is mode_filter, and the
+// MusicTable rows whose IsUse is track_flag. CD offers the MP3 modes; CD, MP3 and Tune offer the
+// tracks flagged "true", every other media those flagged "false".
+struct MediaOffer {
+    std::string mode_filter;
+    std::string_view track_flag;
+};
+MediaOffer media_offer(std::string_view media_name);
+
 // Which lookup table holds an entry, and its code column: what a message about a code names.
 enum class ChoiceTable { Media, Mode, Track };
 const char* table_name(ChoiceTable table);
@@ -62,8 +72,12 @@ public:
     const ChoiceSet& all_tracks() const { return m_all_tracks; }
     // The names of every media and mode row, by which stored codes are shown.
     const LookupTables& tables() const { return m_tables; }
-    // Every zone's Close and Open value as ZoneStateTable gives it.
-    const ZoneRows& zones() const { return m_zones; }
+    // The zones that have a value to close with, and to open with (their ZoneStateTable row and
+    // that value read).
+    const ZoneBits& zones_closing() const { return m_closing; }
+    const ZoneBits& zones_opening() const { return m_opening; }
+    // Per zone group, the bits of the zones that keep the zone rules (see zone_group_bits).
+    const std::array<std::uint8_t, kZoneGroups>& zone_bits() const { return m_zone_bits; }
 
 private:
     ChoiceSet m_media;
@@ -71,5 +85,7 @@ private:
     std::map<std::string, ChoiceSet, std::less<>> m_tracks;
     ChoiceSet m_all_tracks;
     LookupTables m_tables;
-    ZoneRows m_zones;
+    ZoneBits m_closing;
+    ZoneBits m_opening;
+    std::array<std::uint8_t, kZoneGroups> m_zone_bits{};
 };

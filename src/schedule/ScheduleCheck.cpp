@@ -1,6 +1,5 @@
 #include "schedule/ScheduleCheck.h"
 
-#include "protocol/HexText.h"
 #include "protocol/Weekdays.h"
 #include "schedule/ChoiceCatalogue.h"
 #include "store/DatabaseError.h"
@@ -134,10 +133,10 @@ private:
         bool items = true;
         for (const auto& [column, what] : {std::pair{TaskColumn::Media, "media"}, std::pair{TaskColumn::Mode, "mode"},
                                            std::pair{TaskColumn::Music, "track"}}) {
-            const StoredText& code = record[column];
-            if (code && !single_item_byte(*code)) {
+            const std::optional<ChoiceCode> code = record.code(column);
+            if (code && !code->is_one_item()) {
                 add(step, time, FindingKind::NotOneItem,
-                    std::string("the ") + what + " code '" + *code + "' is not one hex item");
+                    std::string("the ") + what + " code '" + *record[column] + "' is not one hex item");
                 items = false;
             }
         }
@@ -193,7 +192,7 @@ std::vector<CheckFinding> check_days(ScheduleStore& store, const std::vector<std
     std::vector<CheckFinding> findings;
     const ChoiceCatalogue catalogue = ChoiceCatalogue::read(store);
     Offers offers(catalogue);
-    const std::array<std::uint8_t, kZoneGroups> zone_bits = zone_group_bits(catalogue.zones());
+    const std::array<std::uint8_t, kZoneGroups> zone_bits = catalogue.zone_bits();
     for (const std::uint8_t day : days) {
         const std::size_t before = findings.size();
         try {

@@ -4,7 +4,6 @@
 #include "store/DatabaseError.h"
 
 #include <algorithm>
-#include <cctype>
 
 namespace {
 using namespace editor_text;

@@ -1,8 +1,8 @@
 #pragma once
-// The schedule editor: the task being edited, the current day, the zones, the three choice lists
-// and the task list, held as data, with every editing operation on the schedule database. The main
-// window mirrors this state into its controls and forwards the operator's events; the command-line
-// front end drives the same object.
+// The schedule editor: what the main window shows (the task being edited, the current day, the open
+// zones, the three choice lists filled from the choice catalogue, the task list and its selection)
+// held as data, with every editing operation on the schedule database. The window mirrors this
+// state into its controls and forwards the operator's events.
 // Threading: interface thread only; one editor per database connection (it owns the connection's
 // result set while an operation runs).
 

@@ -49,6 +49,10 @@ std::optional<std::uint8_t> ChoiceCode::byte() const {
     return value ? std::optional<std::uint8_t>(static_cast<std::uint8_t>(*value & 0xFF)) : std::nullopt;
 }
 
+bool ChoiceCode::is_one_item() const {
+    return single_item_byte(m_text).has_value();
+}
+
 std::optional<ChoiceCode> CodeLookup::stored() const {
     switch (status) {
     case Status::Found:
@@ -151,11 +155,6 @@ std::optional<TimeValue> HeaderRecord::power_on() const {
 
 std::optional<TimeValue> HeaderRecord::power_off() const {
     return hour_minute((*this)[HeaderColumn::PowerOffHour], (*this)[HeaderColumn::PowerOffMinute]);
-}
-
-MediaOffer media_offer(std::string_view media_name) {
-    const bool plays_tracks = media_name == "CD" || media_name == "MP3" || media_name == "Tune";
-    return {std::string(media_name == "CD" ? "MP3" : media_name), plays_tracks ? "true" : "false"};
 }
 
 namespace {

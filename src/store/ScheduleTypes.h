@@ -53,6 +53,9 @@ public:
     static ChoiceCode unnamed();
     // The byte a frame sends for the code; nullopt when it holds no number (an unnamed entry).
     std::optional<std::uint8_t> byte() const;
+    // Whether the code is exactly one item of a byte, as every code the lookup tables give a task
+    // is: any other is sent as some other byte than it seems to name.
+    bool is_one_item() const;
     bool operator==(const ChoiceCode&) const = default;
 
 private:
@@ -209,15 +212,6 @@ struct CodeLookup {
     // when it cannot be read.
     std::optional<ChoiceCode> stored() const;
 };
-
-// Which modes and tracks a media offers: the modeTable rows whose remark is mode_filter, and the
-// MusicTable rows whose IsUse is track_flag. CD offers the MP3 modes; CD, MP3 and Tune offer the
-// tracks flagged "true", every other media those flagged "false".
-struct MediaOffer {
-    std::string mode_filter;
-    std::string_view track_flag;
-};
-MediaOffer media_offer(std::string_view media_name);
 
 // The code items of MediaTable and modeTable with their names, in stored order, read once to show
 // a list of tasks.

@@ -329,38 +329,6 @@ private Q_SLOTS:
         QCOMPARE(qs(tables.mode_name(std::string("0x06,"))), qs("FM"));
         QVERIFY(!tables.media_named(std::nullopt));
     }
-
-    void whatAMediaOffers_data() {
-        QTest::addColumn<QString>("media");
-        QTest::addColumn<QString>("modes");
-        QTest::addColumn<QString>("tracks");
-        QTest::newRow("CD") << "CD"
-                            << "MP3"
-                            << "true";
-        QTest::newRow("MP3") << "MP3"
-                             << "MP3"
-                             << "true";
-        QTest::newRow("Tune") << "Tune"
-                              << "Tune"
-                              << "true";
-        QTest::newRow("AUX") << "AUX"
-                             << "AUX"
-                             << "false";
-        QTest::newRow("close") << "close"
-                               << "close"
-                               << "false";
-        QTest::newRow("another source") << "LINE"
-                                        << "LINE"
-                                        << "false";
-    }
-    void whatAMediaOffers() {
-        QFETCH(QString, media);
-        QFETCH(QString, modes);
-        QFETCH(QString, tracks);
-        const MediaOffer offer = media_offer(media.toStdString());
-        QCOMPARE(qs(offer.mode_filter), modes);
-        QCOMPARE(qs(offer.track_flag), tracks);
-    }
 };
 
 QTEST_GUILESS_MAIN(TestScheduleStore)

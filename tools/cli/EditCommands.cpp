@@ -13,7 +13,6 @@
 #include "store/ScheduleDatabase.h"
 #include "store/ScheduleStore.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <set>
 

@@ -4,8 +4,6 @@
 #include "services/Services.h"
 #include "store/ScheduleStore.h"
 
-#include <algorithm>
-
 namespace {
 using namespace editor_text;
 
@@ -40,8 +38,7 @@ ChoiceCatalogue read_catalogue(ScheduleStore& store, MessageService& messages) {
 
 ChoiceCatalogue read_catalogue_for_tasks(ScheduleStore& store, MessageService& messages) {
     ChoiceCatalogue catalogue = ChoiceCatalogue::read(store);
-    const auto& closed = catalogue.zones().closed;
-    if (std::any_of(closed.begin(), closed.end(), [](const auto& value) { return !value; }))
+    if (!catalogue.zones_closing().all())
         messages.show_message(kZoneLoadError);
     say_unread_lists(catalogue, messages);
     return catalogue;
@@ -67,7 +64,7 @@ ZoneBits open_zone_bits(const ChoiceCatalogue& catalogue, const std::set<int>& o
     ZoneBits bits;
     for (const int zone : open) {
         const std::size_t i = static_cast<std::size_t>(zone - 1);
-        if (!catalogue.zones().open[i])
+        if (!catalogue.zones_opening().test(i))
             throw CommandFailed("zone " + std::to_string(zone) + " could not be opened; nothing was changed");
         bits.set(i);
     }

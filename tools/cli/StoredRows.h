@@ -25,8 +25,8 @@ std::vector<TaskRecord> read_day_tasks(ScheduleStore& store, std::uint8_t day);
 // Both of the above, for a command about to show or change the day.
 void check_day(ScheduleStore& store, std::uint8_t day);
 
-// The power times a day's header holds, as the editor shows them after the day has been chosen: a
-// time that does not read stays what the editor showed before (Monday's, or else 00:00).
+// The power times a day's header holds, as the window shows them after the day has been chosen: a
+// time that does not read stays what the window showed before (Monday's, or else 00:00).
 PowerTimes day_power_times(ScheduleStore& store, std::uint8_t day);
 
 // The zones the task's stored flags open, numbered from 1 in zone order.

@@ -42,7 +42,7 @@ void apply_zones(const ChoiceCatalogue& catalogue, TaskDraft& d, const std::set<
         if (d.zones.test(i) == open)
             continue;
         // Not the command's fault: the zone's row of the lookup tables is missing or unreadable.
-        if (!(open ? catalogue.zones().open[i] : catalogue.zones().closed[i]))
+        if (!(open ? catalogue.zones_opening() : catalogue.zones_closing()).test(i))
             throw CommandFailed("zone " + std::to_string(zone) + " could not be " + (open ? "opened" : "closed") +
                                 "; nothing was changed");
         d.zones.set(i, open);
@@ -111,7 +111,7 @@ TaskDraft shown_task(const ChoiceCatalogue& catalogue, const TaskRecord& task, c
         if (flags[i] == ZoneFlag::Other)
             continue;
         const bool open = flags[i] == ZoneFlag::Open;
-        if (open ? catalogue.zones().open[i] : catalogue.zones().closed[i])
+        if ((open ? catalogue.zones_opening() : catalogue.zones_closing()).test(i))
             d.zones.set(i, open);
         else
             messages.show_message(editor_text::kZoneSwitchError);
