@@ -48,9 +48,9 @@ constexpr TaskListColumn kTaskListColumns[] = {{"ID", 30},   {"TIME", 70},  {"ME
 
 } // namespace
 
-CVESTOMARKDlg::CVESTOMARKDlg(MainWindowServices services, QWidget* parent)
-    : QDialog(parent), m_services(std::move(services)), m_db(m_services.settings.database_password()),
-      m_editor(m_db, m_services.messages),
+CVESTOMARKDlg::CVESTOMARKDlg(ScheduleWorkspace& schedule, MainWindowServices services, QWidget* parent)
+    : QDialog(parent), m_schedule(schedule), m_services(std::move(services)),
+      m_editor(m_schedule.connection(), m_services.messages),
       m_main_link(std::make_unique<MainLinkSupervisor>(m_services.settings, m_services.messages, m_services.pacer,
                                                        m_services.port_discovery)) {
     m_main_link->set_upload_enabled_handler([this](bool enabled) {
@@ -166,7 +166,7 @@ void CVESTOMARKDlg::create_controls() {
     new DayChangeTooltips(
         as_day_buttons(m_controls.days),
         [this] {
-            return record_day_changes(m_db, upload_record_path(m_services.program_directory),
+            return record_day_changes(m_schedule.connection(), upload_record_path(m_services.program_directory),
                                       m_services.settings.device_for_port(m_main_link->current_port_name()));
         },
         this);
@@ -216,9 +216,10 @@ void CVESTOMARKDlg::place_window() {
 bool CVESTOMARKDlg::connect_database() {
     note_step("connect_database");
     set_program_directory_field();
-    m_database_path = database_path_for(program_directory_field());
-    write_database_settings(program_directory_field(), m_database_path);
-    return connect_main_database(m_db, m_database_path, m_services.messages);
+    const std::string path = database_path_for(program_directory_field());
+    // Other programs still learn the schedule's place from the settings file.
+    write_database_settings(program_directory_field(), path);
+    return m_schedule.open(path, m_services.messages);
 }
 
 void CVESTOMARKDlg::set_picker_formats() {
@@ -432,22 +433,24 @@ void CVESTOMARKDlg::on_open() {
     const std::string chosen = m_services.files.choose_database_file(FileChooser::Mode::Open);
     if (chosen.empty())
         return;
-    const std::string target = database_path_for(program_directory_field());
-    m_database_path = target;
+    const auto lost = [this] {
+        m_services.messages.show_message("Database Initialization Error!");
+        show();
+    };
     try {
-        if (replace_database(m_db, chosen, target, m_services.settings.database_password(), m_services.messages) ==
-            OpenOutcome::NotADatabase)
+        if (m_schedule.replace_content(chosen, m_services.messages) == OpenOutcome::NotADatabase)
             return;
     } catch (const ConfigurationError& error) {
         end_program(error);
         return;
+    } catch (const DatabaseError&) {
+        lost();
+        return;
     }
     try {
-        m_db.connect(target);
         reload_from_database();
     } catch (const DatabaseError&) {
-        m_services.messages.show_message("Database Initialization Error!");
-        show();
+        lost();
     }
 }
 
@@ -467,7 +470,7 @@ void CVESTOMARKDlg::on_save() {
     const std::string chosen = m_services.files.choose_database_file(FileChooser::Mode::Save);
     if (chosen.empty())
         return;
-    save_database_copy(m_db, chosen, m_database_path, m_services.messages);
+    m_schedule.save_copy(chosen, m_services.messages);
 }
 
 // ---- UPLOAD, COPY, quit ----

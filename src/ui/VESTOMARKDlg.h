@@ -11,7 +11,7 @@
 #include "services/FileChooser.h"
 #include "services/Services.h"
 #include "settings/AppSettings.h"
-#include "store/ScheduleDatabase.h"
+#include "store/ScheduleWorkspace.h"
 #include "ui/ControlMap.h"
 #include "ui/MainWindowControls.h"
 #include "ui/UpLoadDialog.h"
@@ -46,7 +46,9 @@ struct MainWindowServices {
 class CVESTOMARKDlg : public QDialog {
     Q_OBJECT
 public:
-    explicit CVESTOMARKDlg(MainWindowServices services, QWidget* parent = nullptr);
+    // The window works on the schedule it is handed, which outlives it; it opens the schedule's
+    // file itself at the step where start-up connects.
+    CVESTOMARKDlg(ScheduleWorkspace& schedule, MainWindowServices services, QWidget* parent = nullptr);
     ~CVESTOMARKDlg() override;
 
     // Brings the window up, running the start-up steps in their order. Runs once, from exec()
@@ -66,14 +68,15 @@ public:
         return qobject_cast<T*>(control(id));
     }
 
-    ScheduleDatabase& database() { return m_db; }
+    // The schedule's connection on the interface thread, shared with the schedule's other users.
+    ScheduleDatabase& database() { return m_schedule.connection(); }
     // The main link: the port list's choice, the controller's supervision and UPLOAD's state.
     MainLinkSupervisor& main_link() { return *m_main_link; }
     // The schedule editor on database(): the window shows its state and forwards the operator's events.
     ScheduleEditor& editor() { return m_editor; }
     const ScheduleEditor& editor() const { return m_editor; }
-    // The database path recorded at connection ("<program dir>/VureVevuDAR.mdb").
-    const std::string& database_path() const { return m_database_path; }
+    // The schedule's file, taken at connection ("<program dir>/VureVevuDAR.mdb").
+    const std::string& database_path() const { return m_schedule.path(); }
     // The program directory as held by the hidden field 1075.
     std::string program_directory_field() const;
 
@@ -133,8 +136,8 @@ private:
     void note_step(std::string_view step) const;
     void note_steps(std::initializer_list<std::string_view> steps) const;
 
+    ScheduleWorkspace& m_schedule;
     MainWindowServices m_services;
-    ScheduleDatabase m_db;
     ScheduleEditor m_editor;
     // What the task list and the choice lists show, so that only what changed is redrawn and an
     // unchanged list keeps its scroll position.
@@ -145,7 +148,6 @@ private:
         std::vector<std::string> track;
     } m_shown_choices;
     bool m_mirroring = false;
-    std::string m_database_path;
     ControlMap m_ids;
     MainWindowControls m_controls;
     QAction* m_about_action = nullptr;

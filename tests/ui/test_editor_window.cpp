@@ -66,6 +66,8 @@ struct Window {
     NoFiles files;
     FakePacer pacer;
     std::vector<std::string> steps;
+    // The schedule the program would hand the window; it outlives the window.
+    ScheduleWorkspace schedule{kTestPassword};
     std::unique_ptr<CVESTOMARKDlg> window;
 
     Window() {
@@ -75,8 +77,8 @@ struct Window {
         config.close();
         QDir::setCurrent(QString::fromStdString(db.dir()));
         window = std::make_unique<CVESTOMARKDlg>(
-            MainWindowServices{messages, files, pacer, offline_settings(db.dir()), db.dir(),
-                               [this](std::string_view step) { steps.emplace_back(step); }});
+            schedule, MainWindowServices{messages, files, pacer, offline_settings(db.dir()), db.dir(),
+                                         [this](std::string_view step) { steps.emplace_back(step); }});
     }
     Window(const Window&) = delete;
 

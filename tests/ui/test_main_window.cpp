@@ -75,6 +75,8 @@ struct Shell {
     ScriptedChooser files;
     FakePacer pacer;
     Steps steps;
+    // The schedule the program would hand the window; it outlives the window.
+    ScheduleWorkspace schedule{kTestPassword};
     std::unique_ptr<CVESTOMARKDlg> window;
 
     // `found`: the serial devices the port list finds (the system's when empty); `ports_ini`: lines
@@ -93,8 +95,8 @@ struct Shell {
         }
         auto discovery = found ? std::make_shared<PortDiscovery>(found, db.dir() + "/by-id") : nullptr;
         window = std::make_unique<CVESTOMARKDlg>(
-            MainWindowServices{messages, files, pacer, settings, db.dir(),
-                               [this](std::string_view step) { steps.emplace_back(step); }, discovery});
+            schedule, MainWindowServices{messages, files, pacer, settings, db.dir(),
+                                         [this](std::string_view step) { steps.emplace_back(step); }, discovery});
     }
     Shell(const Shell&) = delete;
 
