@@ -60,7 +60,8 @@ CVESTOMARKDlg::CVESTOMARKDlg(ScheduleWorkspace& schedule, MainWindowServices ser
             m_link_view->show_status();
     });
     m_upload_dialog =
-        std::make_unique<CUpLoadDialog>(UploadDialogServices{m_services.messages, m_services.pacer, m_upload_flags,
+        std::make_unique<CUpLoadDialog>(m_schedule,
+                                        UploadDialogServices{m_services.messages, m_services.pacer, m_upload_flags,
                                                              m_services.settings, m_services.program_directory},
                                         this);
     // One refresh of the controls after every editor operation, however the operation came about.
@@ -508,8 +509,7 @@ std::optional<int> CVESTOMARKDlg::run_upload_dialog(const std::string& port_name
 
 std::optional<int> CVESTOMARKDlg::run_copy_dialog() {
     note_step("run_copy_dialog");
-    CCopyMissionDialog dialog(
-        CopyDialogServices{m_services.messages, m_services.settings, m_services.program_directory}, this);
+    CCopyMissionDialog dialog(m_schedule, CopyDialogServices{m_services.messages}, this);
     const MessageOwnerScope owner(m_services.messages, &dialog);
     dialog.exec();
     return dialog.exit_code();

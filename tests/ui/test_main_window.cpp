@@ -298,7 +298,9 @@ private Q_SLOTS:
         Shell s;
         QVERIFY(!s.init());
         s.files.answers = {s.db.path()};
-        QVERIFY(write_file(s.db.dir() + "/database_path.ini", ""));
+        // The dialogs are handed a workspace that holds no schedule.
+        if (command != "open")
+            s.schedule.close();
         const int id = command == "open" ? ctl::kOpen : command == "copy" ? ctl::kCopy : ctl::kUpload;
         // UPLOAD waits for the controller, which these tests do not run.
         s.control(ctl::kUpload)->setEnabled(true);
