@@ -49,7 +49,7 @@ constexpr TaskListColumn kTaskListColumns[] = {{"ID", 30},   {"TIME", 70},  {"ME
 } // namespace
 
 CVESTOMARKDlg::CVESTOMARKDlg(ScheduleWorkspace& schedule, MainWindowServices services, QWidget* parent)
-    : QDialog(parent), m_schedule(schedule), m_services(std::move(services)),
+    : StartUpDialog(services.messages, parent), m_schedule(schedule), m_services(std::move(services)),
       m_editor(m_schedule.connection(), m_services.messages),
       m_main_link(std::make_unique<MainLinkSupervisor>(m_services.settings, m_services.messages, m_services.pacer,
                                                        m_services.port_discovery)) {
@@ -99,32 +99,19 @@ void CVESTOMARKDlg::note_steps(std::initializer_list<std::string_view> steps) co
 int CVESTOMARKDlg::exec() {
     if (!m_initialised)
         OnInitDialog();
-    if (!m_exit_code)
+    if (!exit_code())
         QDialog::exec();
-    return m_exit_code.value_or(0);
+    return exit_code().value_or(0);
 }
 
-void CVESTOMARKDlg::end_program(const ConfigurationError& error) {
-    m_services.messages.show_message(error.text());
-    end_program(error.exit_code());
-}
-
-void CVESTOMARKDlg::end_program(int exit_code) {
-    m_exit_code = exit_code;
+void CVESTOMARKDlg::end_window(int exit_code) {
     m_main_link->shutdown();
-    // Not done(): that is the ordinary end, with its own steps.
-    QDialog::done(exit_code);
+    StartUpDialog::end_window(exit_code);
 }
 
 bool CVESTOMARKDlg::OnInitDialog() {
     m_initialised = true;
-    try {
-        run_start_up();
-    } catch (const ConfigurationError& error) {
-        end_program(error);
-        return false;
-    }
-    return true;
+    return start_up([this] { run_start_up(); });
 }
 
 void CVESTOMARKDlg::run_start_up() {

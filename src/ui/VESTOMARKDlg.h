@@ -14,9 +14,8 @@
 #include "store/ScheduleWorkspace.h"
 #include "ui/ControlMap.h"
 #include "ui/MainWindowControls.h"
+#include "ui/StartUpDialog.h"
 #include "ui/UpLoadDialog.h"
-
-#include <QDialog>
 
 #include <functional>
 #include <initializer_list>
@@ -43,7 +42,7 @@ struct MainWindowServices {
     std::shared_ptr<const PortDiscovery> port_discovery = nullptr;
 };
 
-class CVESTOMARKDlg : public QDialog {
+class CVESTOMARKDlg : public StartUpDialog {
     Q_OBJECT
 public:
     // The window works on the schedule it is handed, which outlives it; it opens the schedule's
@@ -58,8 +57,6 @@ public:
     // Runs OnInitDialog if it has not run, then the window modally. Returns the program's exit
     // code: 0 after an ordinary end, exit_code() after a configuration problem ended the window.
     int exec() override;
-    // The code the program must end with, once a configuration problem has ended the window.
-    std::optional<int> exit_code() const { return m_exit_code; }
 
     // The control with that id (see ControlIds.h), or nullptr; for callers that name controls by id.
     QWidget* control(int id) const { return find_control(m_ids, id); }
@@ -128,10 +125,9 @@ private:
     std::optional<int> run_upload_dialog(const std::string& port_name);
     std::optional<int> run_copy_dialog();
 
-    // The end of the program after a configuration problem: its message shown (unless a dialog
-    // already showed it), the main link stopped and its port closed, the window ended with the code.
-    void end_program(const ConfigurationError& error);
-    void end_program(int exit_code);
+    // The end of the program after a configuration problem: the main link stopped and its port
+    // closed before the window ends.
+    void end_window(int exit_code) override;
 
     void note_step(std::string_view step) const;
     void note_steps(std::initializer_list<std::string_view> steps) const;
@@ -152,7 +148,6 @@ private:
     MainWindowControls m_controls;
     QAction* m_about_action = nullptr;
     bool m_initialised = false;
-    std::optional<int> m_exit_code;
     std::unique_ptr<MainLinkSupervisor> m_main_link;
     // The port list and UPLOAD's status text, shown from m_main_link (a child of the window).
     MainLinkView* m_link_view = nullptr;
