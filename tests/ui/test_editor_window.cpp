@@ -567,13 +567,31 @@ private Q_SLOTS:
 
     // ---- COPY and OPEN ----
 
+    // The dialog copies within the schedule the window holds, also once OPEN has replaced it.
+    void copyReloadsTheTaskList_data() {
+        QTest::addColumn<bool>("opened"); // the tasks came with a file chosen by OPEN
+        QTest::newRow("the schedule started with") << false;
+        QTest::newRow("the schedule OPEN put in place") << true;
+    }
     void copyReloadsTheTaskList() {
-        Window w;
-        w.prepare([](ScheduleDatabase& db) {
+        QFETCH(bool, opened);
+        const auto fill = [](ScheduleDatabase& db) {
             insert_task(db, 1, 1, "06:00:00", "copied");
             insert_task(db, 1, 2, "07:00:00", "copied too");
-        });
+        };
+        Window w;
+        TestDb chosen;
+        if (opened) {
+            ScheduleDatabase db(kTestPassword);
+            db.connect(chosen.path());
+            fill(db);
+        } else
+            w.prepare(fill);
         w.start();
+        if (opened) {
+            w.files.answers = {chosen.path()};
+            w.click(ctl::kOpen);
+        }
         w.click(ctl::kMonday + 1);
         QCOMPARE(w.list()->rowCount(), 0);
 
