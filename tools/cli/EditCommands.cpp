@@ -161,6 +161,9 @@ int run_add(const CliContext& ctx, const ParsedArgs& args) {
     say_media_unreadable(draft, ctx.messages);
     if (day_is_full(store, day)) {
         ctx.messages.show_message(editor_text::kTooManyTasks);
+        // A media whose code cannot be read is named even so: it would not be stored either.
+        if (const auto unreadable = unreadable_entry(draft.media, ChoiceTable::Media))
+            throw CommandFailed(unreadable_code_text(*unreadable) + "; nothing was stored");
         return kExitFailed;
     }
     const TaskValues values = values_to_store(draft, ctx.messages);

@@ -55,13 +55,17 @@ std::optional<UnreadableCode> put_code(const Choice* entry, ChoiceTable table, C
         code = table == ChoiceTable::Media ? ChoiceCode::unnamed() : ChoiceCode();
         return std::nullopt;
     }
-    if (const auto stored = entry->code.stored()) {
+    if (const auto stored = entry->code.stored())
         code = *stored;
-        return std::nullopt;
-    }
-    return UnreadableCode{table_name(table), code_column(table), entry->name, entry->code.malformed};
+    return unreadable_entry(entry, table);
 }
 } // namespace
+
+std::optional<UnreadableCode> unreadable_entry(const Choice* entry, ChoiceTable table) {
+    if (!entry || entry->code.stored())
+        return std::nullopt;
+    return UnreadableCode{table_name(table), code_column(table), entry->name, entry->code.malformed};
+}
 
 std::string refused_media(std::string_view name, const std::vector<std::string>& names) {
     return "media " + quote(name) + " is not offered; the choices are " + describe_choices(names);

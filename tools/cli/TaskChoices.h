@@ -68,6 +68,8 @@ enum class MissingChoice {
 std::string apply_task_choices(const ChoiceCatalogue& catalogue, TaskDraft& draft, const TaskChoices& choices,
                                MissingChoice missing);
 
+// The entry of that table when its code cannot be read; nothing for no entry or one whose code reads.
+std::optional<UnreadableCode> unreadable_entry(const Choice* entry, ChoiceTable table);
 // The codes of the entries into the task (no mode or no track: none); the first entry whose code
 // cannot be read when one cannot.
 std::optional<UnreadableCode> entry_codes(const Choice* media, const Choice* mode, const Choice* track,
