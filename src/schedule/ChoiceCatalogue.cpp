@@ -82,20 +82,26 @@ const ChoiceSet& set_of(const std::map<std::string, ChoiceSet, std::less<>>& set
 }
 } // namespace
 
-ChoiceCatalogue ChoiceCatalogue::read(ScheduleStore& store) {
+ChoiceCatalogue ChoiceCatalogue::read(ScheduleStore& store, Lists lists) {
     ChoiceCatalogue c;
     KnownCodes media, modes, tracks;
     c.m_media = with_codes(store.offered_media(), store, &ScheduleStore::media_code, media);
     c.m_tables = store.lookup_tables();
-    // What every media offers (a stored task may name one that is no longer in use), the list
-    // named by a media's own name, and the lists shown before any media is chosen.
-    std::set<std::string, std::less<>> filters{"MP3", ""};
-    std::set<std::string, std::less<>> flags{"true", "false"};
+    // What every media offers (a stored task may name one that is no longer in use); for the
+    // window also the lists shown before any media is chosen or for none, and the modes named by
+    // a media's own name, which its start-up shows for a moment.
+    const bool window = lists == Lists::ForTheWindow;
+    std::set<std::string, std::less<>> filters;
+    std::set<std::string, std::less<>> flags;
     const auto add_media = [&](const std::string& name) {
-        filters.insert(name);
+        if (window)
+            filters.insert(name);
         filters.insert(media_offer(name).mode_filter);
         flags.insert(std::string(media_offer(name).track_flag));
     };
+    if (window)
+        for (const char* name : {"MP3", ""})
+            add_media(name);
     for (const Choice& m : c.m_media.choices)
         add_media(m.name);
     for (const auto& row : c.m_tables.media)
@@ -104,13 +110,8 @@ ChoiceCatalogue ChoiceCatalogue::read(ScheduleStore& store) {
         c.m_modes.emplace(filter, with_codes(store.modes_for(filter), store, &ScheduleStore::mode_code, modes));
     for (const std::string& flag : flags)
         c.m_tracks.emplace(flag, with_codes(store.tracks_flagged(flag), store, &ScheduleStore::track_code, tracks));
-    const NameList all = store.all_tracks();
-    c.m_all_tracks.complete = all.complete;
-    for (const std::string& name : all.names) {
-        const auto it = tracks.find(name);
-        c.m_all_tracks.choices.push_back(
-            {name, it != tracks.end() ? it->second : tracks.emplace(name, store.track_code(name)).first->second});
-    }
+    if (window)
+        c.m_all_tracks = with_codes(store.all_tracks(), store, &ScheduleStore::track_code, tracks);
     const ZoneRows zones = store.zone_rows();
     for (std::size_t z = 0; z < kZoneCount; ++z) {
         c.m_closing.set(z, zones.closed[z].has_value());

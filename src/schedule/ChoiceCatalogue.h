@@ -56,8 +56,11 @@ const char* code_column(ChoiceTable table);
 class ChoiceCatalogue {
 public:
     ChoiceCatalogue() = default;
-    // Reads every list the window can show, and each entry's code once.
-    static ChoiceCatalogue read(ScheduleStore& store);
+    // Reads every list the window can show, and each entry's code once. What the media offer is
+    // all that judging or storing a task needs: the list of every track, shown only before a
+    // media is chosen, is read for the window alone.
+    enum class Lists { Offered, ForTheWindow };
+    static ChoiceCatalogue read(ScheduleStore& store, Lists lists = Lists::Offered);
 
     // The MEDIA choices (rows in use).
     const ChoiceSet& media() const { return m_media; }
@@ -68,7 +71,7 @@ public:
     // What a media offers, by the rule of media_offer.
     const ChoiceSet& modes_of(std::string_view media_name) const;
     const ChoiceSet& tracks_of(std::string_view media_name) const;
-    // Every track, the list shown before any media is chosen.
+    // Every track, the list shown before any media is chosen (read ForTheWindow only).
     const ChoiceSet& all_tracks() const { return m_all_tracks; }
     // The names of every media and mode row, by which stored codes are shown.
     const LookupTables& tables() const { return m_tables; }

@@ -287,7 +287,7 @@ PowerTimes ScheduleEditor::power_times() const {
 
 void ScheduleEditor::load_at_start() {
     ChangeScope scope(*this);
-    m_catalogue = ChoiceCatalogue::read(m_store);
+    m_catalogue = ChoiceCatalogue::read(m_store, ChoiceCatalogue::Lists::ForTheWindow);
     load_zone_values();
     select_monday();
     load_lookup_choices();
