@@ -169,14 +169,6 @@ std::optional<std::string> name_of(const std::vector<std::pair<std::string, std:
 }
 } // namespace
 
-std::optional<std::string> LookupTables::media_named(const ChoiceCode& code) const {
-    return name_of(media, StoredCode::text(code));
-}
-
-std::optional<std::string> LookupTables::mode_named(const ChoiceCode& code) const {
-    return name_of(modes, StoredCode::text(code));
-}
-
 std::optional<std::string> LookupTables::media_sending(std::uint8_t byte) const {
     for (const auto& [code, name] : media)
         if (single_item_byte(code) == byte)

@@ -223,8 +223,6 @@ struct LookupTables {
 
     // The name of the first row whose code is exactly the stored text; nullopt when none is.
     std::optional<std::string> media_named(const StoredText& code) const;
-    std::optional<std::string> media_named(const ChoiceCode& code) const;
-    std::optional<std::string> mode_named(const ChoiceCode& code) const;
     // The name of the first media row whose code is one item of that byte, as a frame sends it.
     std::optional<std::string> media_sending(std::uint8_t byte) const;
     // The name shown for a stored code: its row's name, or else the stored text itself.

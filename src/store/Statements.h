@@ -30,6 +30,8 @@ inline constexpr std::string_view kDeleteTask = "DELETE FROM SendMessageTable WH
 // Every task of a day, whatever its step number: ?1 = day code text.
 inline constexpr std::string_view kDeleteDayTasks = "DELETE FROM SendMessageTable WHERE week = ?1";
 inline constexpr std::string_view kOneZone = "SELECT rowid, * FROM ZoneStateTable WHERE ZoneName = ?1 ORDER BY rowid";
+// Every zone row in stored order: a zone's values are those of the first row with its name.
+inline constexpr std::string_view kAllZones = "SELECT rowid, * FROM ZoneStateTable ORDER BY rowid";
 inline constexpr std::string_view kOfferedMedia = "SELECT rowid, * FROM MediaTable WHERE IsUse = 'true' ORDER BY rowid";
 inline constexpr std::string_view kOneMedia = "SELECT rowid, * FROM MediaTable WHERE Media = ?1 ORDER BY rowid";
 inline constexpr std::string_view kModesForMedia = "SELECT rowid, * FROM modeTable WHERE remark = ?1 ORDER BY rowid";

@@ -8,6 +8,8 @@
 #include "store/Statements.h"
 #include "store/StoredCode.h"
 
+#include <bitset>
+
 namespace {
 // The field of every row in order; the names read before a row that cannot be read stay.
 NameList read_names(ScheduleDatabase& db, std::string_view statement, const std::vector<SqlValue>& values,
@@ -91,22 +93,38 @@ std::string ScheduleStore::zone_value(int zone, bool open) {
 }
 
 ZoneRows ScheduleStore::zone_rows() {
+    // One reading of the table for every write of a task: each zone is the first row named by its
+    // number as kOneZone finds it.
     ZoneRows rows;
-    for (int zone = 1; zone <= kZoneCount; ++zone) {
-        const auto i = static_cast<std::size_t>(zone - 1);
-        try {
-            ResultSet& r = m_db.query(sql::kOneZone, {std::to_string(zone)});
-            ReleaseOnExit release(r);
-            if (r.at_end())
-                continue;
-            if (!r.is_null("Close"))
-                rows.closed[i] = r.get("Close");
-            if (!r.is_null("Open"))
-                rows.open[i] = r.get("Open");
-        } catch (const DatabaseError&) {
-            rows.closed[i].reset();
-            rows.open[i].reset();
+    std::bitset<kZoneCount> seen;
+    try {
+        ResultSet& r = m_db.query(sql::kAllZones);
+        ReleaseOnExit release(r);
+        for (; !r.at_end(); r.move_next()) {
+            std::size_t i = kZoneCount;
+            try {
+                if (r.is_null("ZoneName"))
+                    continue;
+                const std::string name = r.get("ZoneName");
+                for (std::size_t z = 0; z < kZoneCount && i == kZoneCount; ++z)
+                    if (name == std::to_string(z + 1))
+                        i = z;
+                if (i == kZoneCount || seen.test(i))
+                    continue;
+                seen.set(i);
+                if (!r.is_null("Close"))
+                    rows.closed[i] = r.get("Close");
+                if (!r.is_null("Open"))
+                    rows.open[i] = r.get("Open");
+            } catch (const DatabaseError&) {
+                if (i < kZoneCount) {
+                    rows.closed[i].reset();
+                    rows.open[i].reset();
+                }
+            }
         }
+    } catch (const DatabaseError&) {
+        // The zones read before the failure keep their values.
     }
     return rows;
 }

@@ -296,6 +296,27 @@ private Q_SLOTS:
         QCOMPARE(select_rows(replaced.db, counts), select_rows(added.db, counts));
     }
 
+    // A task's zone bytes come from ZoneStateTable as it is when the task is written: the first row
+    // of each zone, Open for an open zone and Close for a closed one; a zone without a row adds
+    // nothing, and a row that names no zone is passed over.
+    void zoneBytesFollowTheTable() {
+        Fixture f;
+        exec_sql(f.db, "INSERT INTO ZoneStateTable (ZoneName, Close, Open) VALUES ('3', '0x00,', '0x40,'), "
+                       "('zone 2', '0x00,', '0x02,')");
+        exec_sql(f.db, "UPDATE ZoneStateTable SET Close = '0x10,' WHERE ZoneName = '12'");
+        exec_sql(f.db, "DELETE FROM ZoneStateTable WHERE ZoneName = '20'");
+        TaskValues t = task_at(9, 0, 0);
+        for (int zone : {3, 17, 20})
+            t.zones.set(static_cast<std::size_t>(zone - 1));
+        f.store.add_task(2, t, kPower);
+        const Row stored = day_tasks(f.db, 2).at(0);
+        QCOMPARE(qs(stored.at("zone")), qs("0x04,0x10,0x01,"));
+        QCOMPARE(qs(stored.at("roombits")), qs("0,0,1,0,0,0,0,0,0,0,0,0,0,0,0,0,1,0,0,1,0,0,0,0,"));
+        const ZoneRows rows = f.store.zone_rows();
+        QCOMPARE(qs(rows.open[2].value_or("-")), qs("0x04,"));
+        QVERIFY(!rows.open[19] && !rows.closed[19]);
+    }
+
     // Choices and codes: what a damaged lookup row gives, and the names stored codes are shown by.
     void lookups() {
         Fixture f;

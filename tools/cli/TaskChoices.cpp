@@ -98,7 +98,7 @@ TaskDraft shown_task(const ChoiceCatalogue& catalogue, const TaskRecord& task, c
     using C = TaskColumn;
     TaskDraft d = new_task(catalogue, power);
     d.remark = task[C::Remark].value_or(std::string());
-    if (const auto name = task.code(C::Media) ? catalogue.tables().media_named(*task.code(C::Media)) : std::nullopt) {
+    if (const auto name = catalogue.tables().media_named(task[C::Media])) {
         d.offer_of = *name;
         for (const Choice& media : catalogue.media().choices)
             if (equal_nocase(media.name, *name)) {
