@@ -3,8 +3,7 @@
 // and the task list, held as data, with every editing operation on the schedule database. The main
 // window mirrors this state into its controls and forwards the operator's events; the command-line
 // front end drives the same object.
-// Threading: interface thread only; one editor per database connection (it owns the connection's
-// result set while an operation runs).
+// Threading: interface thread only; one editor per database connection.
 
 #include "schedule/DayModel.h"
 #include "store/ScheduleStore.h"
