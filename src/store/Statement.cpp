@@ -65,7 +65,7 @@ Statement::Statement(sqlite3* db, std::string_view text, StatementCache& cache)
 
 Statement::Statement(Statement&& other) noexcept
     : m_db(other.m_db), m_stmt(std::exchange(other.m_stmt, nullptr)), m_cache(other.m_cache),
-      m_text(std::move(other.m_text)), m_on_row(other.m_on_row) {}
+      m_text(std::move(other.m_text)), m_on_row(other.m_on_row), m_names(std::move(other.m_names)) {}
 
 Statement::~Statement() {
     if (!m_stmt)
@@ -118,12 +118,15 @@ long long Statement::key() const {
 }
 
 int Statement::find_field(std::string_view field) const {
-    const int n = sqlite3_column_count(m_stmt);
-    for (int i = 1; i < n; ++i) {
-        const char* name = sqlite3_column_name(m_stmt, i);
-        if (std::string_view(name).size() == field.size() && strncasecmp(name, field.data(), field.size()) == 0)
-            return i;
+    if (m_names.empty()) {
+        const int n = sqlite3_column_count(m_stmt);
+        m_names.reserve(static_cast<std::size_t>(n));
+        for (int i = 0; i < n; ++i)
+            m_names.emplace_back(sqlite3_column_name(m_stmt, i));
     }
+    for (std::size_t i = 1; i < m_names.size(); ++i)
+        if (m_names[i].size() == field.size() && strncasecmp(m_names[i].data(), field.data(), field.size()) == 0)
+            return static_cast<int>(i);
     return -1;
 }
 

@@ -78,6 +78,9 @@ private:
     StatementCache* m_cache = nullptr;
     std::string m_text;
     bool m_on_row = false;
+    // The columns' names, read from SQLite at the first lookup by name: a list reads fields by
+    // name row after row.
+    mutable std::vector<std::string> m_names;
 };
 
 // Runs statements without values (pragmas, transaction control, a schema); throws DatabaseError

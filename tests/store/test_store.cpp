@@ -183,6 +183,26 @@ private Q_SLOTS:
         QCOMPARE(column(db, sql::kDayRow, {std::string("0x01,")}, "week"), std::vector<std::string>{"0x01,"});
     }
 
+    // Statements of one text open at once each read their own rows; the one the connection keeps
+    // afterwards starts over with new values.
+    void statementsOfOneTextAtOnce() {
+        TestDb t;
+        ScheduleDatabase db(kTestPassword);
+        db.connect(t.path());
+        add_task(db, "0x01,", "1", "08:00:00", "mon");
+        add_task(db, "0x02,", "1", "08:00:00", "tue");
+        for (int round = 0; round < 2; ++round) {
+            Statement mon = db.select(sql::kDayTasksByStep, {std::string("0x01,")});
+            Statement tue = db.select(sql::kDayTasksByStep, {std::string("0x02,")});
+            QVERIFY(tue.step());
+            QVERIFY(mon.step());
+            QCOMPARE(mon.text("remark") + tue.text("remark"), std::string("montue"));
+            QVERIFY(!mon.step());
+            QVERIFY(!tue.step());
+        }
+        QCOMPARE(column(db, sql::kDayTasksByStep, {std::string("0x02,")}, "remark"), std::vector<std::string>{"tue"});
+    }
+
     void valuesAreBoundNeverSpliced() {
         TestDb t;
         ScheduleDatabase db(kTestPassword);
