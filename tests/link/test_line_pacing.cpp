@@ -161,7 +161,7 @@ void LinePacingTest::gaps_on_a_real_line() {
     flags.busy = false;
     UploadSession session(flags, upload_line, db, view);
     session.run_session({"WEDNESDAY"});
-    QCOMPARE(session.outcome(), std::string(UploadSession::kUploadCompleted));
+    QCOMPARE(session.outcome(), UploadOutcome::Completed);
     QVERIFY(view.messages.empty());
 
     const std::vector<UartLine::Sent> sent = line.sent();

@@ -289,12 +289,10 @@ std::string PortUpload::outcome() const {
         return "not ready";
     case State::OpenFailed:
         return "cannot be opened";
-    case State::Done: {
+    case State::Done:
         // The session's own ending, not whatever message came last (a closing idle command that
         // could not be sent says so on standard error, but it is not the outcome).
-        const std::string text = m_session.outcome();
-        return text.empty() ? UploadSession::kDownloadFailed : text;
-    }
+        return outcome_line_text(m_session.outcome());
     case State::Waiting:
     case State::Uploading:
         break;
@@ -309,7 +307,7 @@ int PortUpload::exit_code() const {
     case State::NotReady:
         return kExitNotReady;
     case State::Done:
-        return m_session.outcome() == UploadSession::kUploadCompleted ? kExitDone : kExitFailed;
+        return m_session.outcome() == UploadOutcome::Completed ? kExitDone : kExitFailed;
     case State::OpenFailed:
     case State::Waiting:
     case State::Uploading:
