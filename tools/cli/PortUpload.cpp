@@ -276,9 +276,10 @@ std::string PortUpload::live_ending() const {
 }
 
 std::string PortUpload::port_and_device() const {
-    if (AppSettings::is_device_path(m_port))
+    const std::optional<PortAddress> port = m_ctx.settings.port_address(m_port);
+    if (!port || !port->alias)
         return m_port;
-    return m_port + " (" + m_ctx.settings.device_for_port(m_port) + ")";
+    return m_port + " (" + port->address + ")";
 }
 
 std::string PortUpload::outcome() const {
