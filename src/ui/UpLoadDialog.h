@@ -28,9 +28,8 @@ class QLabel;
 class QProgressBar;
 class QPushButton;
 class SerialLink;
-class UploadLine;
-class UploadRecorder;
 class UploadSession;
+class UploadStation;
 struct DayChange;
 struct UploadFlags;
 
@@ -106,8 +105,8 @@ public:
 
     // The present opening's parts; null while the dialog is closed.
     ScheduleDatabase* database() const { return m_db.get(); }
-    SerialLink* link() const { return m_link.get(); }
-    UploadSession* session() const { return m_session.get(); }
+    SerialLink* link() const;
+    UploadSession* session() const;
     // Whether this dialog's upload worker is still running.
     bool uploading() const;
 
@@ -170,9 +169,6 @@ private:
 
     // One opening's parts, in the order they are made.
     std::unique_ptr<ScheduleDatabase> m_db;
-    std::unique_ptr<SerialLink> m_link;
-    std::unique_ptr<UploadLine> m_line;
-    std::unique_ptr<UploadRecorder> m_recorder;
-    std::unique_ptr<UploadSession> m_session;
+    std::unique_ptr<UploadStation> m_station;
     std::vector<DayChange> m_changes;
 };
