@@ -2,8 +2,8 @@
 // The upload dialog ("UPLOAD"): the seven day boxes, the progress bar and its text,
 // the status text, SELECT ALL, UNCHECK ALL, START UPLOAD, DISCONNECT and CANCEL. One object lives
 // for the program's whole run and is run again at each UPLOAD; each opening has its own database
-// connection and its own serial link (the link monitor) on the port the main window hands over.
-// The upload itself is UploadSession's; this window is its view.
+// connection and its own upload station (the link monitor, the session and the record) on the port
+// the main window hands over. The upload itself is UploadSession's; this window is its view.
 // While a session runs the window does not end: CANCEL, Escape, the close box and the hidden OK
 // are ignored until the worker has finished, so the line and the database stay with the session.
 // Threading: all member functions are to be called from the interface thread.
@@ -137,7 +137,7 @@ public:
     // the port closed and the database connection released before the window goes.
     void done(int result) override;
 
-    // Starts this opening's link and its monitor on port_name().
+    // Starts this opening's upload station on port_name(): its link monitor polls from now on.
     void start_link_monitor();
     // Stops the link monitor and closes the port; shows kPortNotClosed and returns false when the
     // port could not be closed.
