@@ -52,6 +52,8 @@ struct Bench {
     FakeMessages messages;
     NoFiles files;
     FakePacer pacer;
+    // The schedule the program would hand the window; it outlives the window.
+    ScheduleWorkspace schedule{kTestPassword};
     std::unique_ptr<CVESTOMARKDlg> window;
 
     Bench() {
@@ -61,7 +63,7 @@ struct Bench {
         config.close();
         QDir::setCurrent(QString::fromStdString(db.dir()));
         window = std::make_unique<CVESTOMARKDlg>(
-            MainWindowServices{messages, files, pacer, offline_settings(db.dir()), db.dir(), {}});
+            schedule, MainWindowServices{messages, files, pacer, offline_settings(db.dir()), db.dir(), {}});
         window->OnInitDialog();
         window->show();
         refill_day();

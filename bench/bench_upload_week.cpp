@@ -20,14 +20,13 @@
 #include "TestDb.h"
 #include "link/LinkWriter.h"
 #include "link/UploadSession.h"
-#include "settings/SettingsFiles.h"
 #include "settings/SystemServices.h"
+#include "store/ScheduleWorkspace.h"
 #include "ui/UpLoadDialog.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QEventLoop>
-#include <QFile>
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
@@ -181,9 +180,9 @@ bool whole_week_logged(Controller& ctl, std::size_t first) {
 }
 
 // The week through the upload dialog: from START UPLOAD to the worker's end.
-SessionRun dialog_session(const UploadDialogServices& services, Controller& ctl, CountingPacer& pacer,
-                          FakeMessages& messages) {
-    CUpLoadDialog dialog(services);
+SessionRun dialog_session(const ScheduleWorkspace& schedule, const UploadDialogServices& services, Controller& ctl,
+                          CountingPacer& pacer, FakeMessages& messages) {
+    CUpLoadDialog dialog(schedule, services);
     PaintCounter paints;
     dialog.control(upload_ctl::kProgress)->installEventFilter(&paints);
     SessionRun run;
@@ -292,10 +291,11 @@ int main(int argc, char** argv) {
 
     TestDb file;
     fill_week(file.path());
-    QFile ini(QString::fromStdString(settings_file_path(file.dir())));
-    if (!ini.open(QIODevice::WriteOnly) || ini.write(QByteArray::fromStdString(file.path())) < 0)
+    FakeMessages messages;
+    // The schedule as the main window opens it and hands it to the dialog.
+    ScheduleWorkspace schedule(kTestPassword);
+    if (!schedule.open(file.path(), messages))
         return 1;
-    ini.close();
 
     PortMap ports;
     ports.set({{"COM1", ports.path("ctl")}});
@@ -307,7 +307,6 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "the controller simulator did not start\n");
         return 1;
     }
-    FakeMessages messages;
     CountingPacer pacer;
     UploadFlags flags;
     const UploadDialogServices services{messages, pacer, flags, ports.settings(), file.dir()};
@@ -320,11 +319,11 @@ int main(int argc, char** argv) {
     for (int p = 0; p < pairs; ++p) {
         SessionRun dialog, command_line;
         if (p % 2 == 0) {
-            dialog = dialog_session(services, ctl, pacer, messages);
+            dialog = dialog_session(schedule, services, ctl, pacer, messages);
             command_line = command_line_session(program, ctl, file.path(), floor_ms);
         } else {
             command_line = command_line_session(program, ctl, file.path(), floor_ms);
-            dialog = dialog_session(services, ctl, pacer, messages);
+            dialog = dialog_session(schedule, services, ctl, pacer, messages);
         }
         messages.clear();
         std::printf("pair %d\n", p + 1);

@@ -6,6 +6,7 @@
 #include "settings/PrivateFiles.h"
 #include "settings/SettingsFiles.h"
 #include "settings/SystemServices.h"
+#include "store/ScheduleWorkspace.h"
 #include "ui/MessageBoxService.h"
 #include "ui/QtFileChooser.h"
 #include "ui/Skin.h"
@@ -67,7 +68,10 @@ int run(int argc, char* argv[]) {
     MessageBoxService messages;
     QtFileChooser files;
     SleepPacer pacer;
-    CVESTOMARKDlg window(MainWindowServices{messages, files, pacer, AppSettings::load(dir), dir, {}});
+    AppSettings settings = AppSettings::load(dir);
+    // The open schedule, handed to every window; the main window takes its file at start-up.
+    ScheduleWorkspace schedule(settings.database_password());
+    CVESTOMARKDlg window(schedule, MainWindowServices{messages, files, pacer, std::move(settings), dir, {}});
     messages.set_owner(&window);
     files.set_owner(&window);
     // 0, or the code of the configuration problem that ended the window (-1: 255 to the shell).

@@ -54,7 +54,7 @@ void write_database_settings(const std::string& program_dir, const std::string& 
     if (!f)
         throw ConfigurationError("Failed to initialize the database information file!");
     const bool written = std::fwrite(database_path.data(), 1, database_path.size(), f) == database_path.size();
-    // A file left short would send the dialogs to a wrong path; it is as bad as no file.
+    // A file left short would send another program to a wrong path; it is as bad as no file.
     if (std::fclose(f) != 0 || !written)
         throw ConfigurationError("Failed to initialize the database information file!");
 }
@@ -62,13 +62,4 @@ void write_database_settings(const std::string& program_dir, const std::string& 
 void check_database_settings() {
     if (!read_whole_file_for_update(kSettingsFileName))
         throw ConfigurationError("Open the database settings file failed!");
-}
-
-std::string read_database_settings(SettingsReader reader, const std::string& program_dir) {
-    auto content = read_whole_file_for_update(settings_file_path(program_dir));
-    if (!content)
-        throw ConfigurationError(reader == SettingsReader::CopyDialog
-                                     ? "Exceptions of opening the database settings file "
-                                     : "Can not Open the database settings file successfully");
-    return *content;
 }

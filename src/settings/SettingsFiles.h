@@ -25,15 +25,10 @@ std::string settings_file_path(const std::string& program_dir);
 std::string read_window_title();
 
 // Creates or truncates <program_dir>/database_path.ini and writes the database path into it,
-// without a line end. Failure: "Failed to initialize the database information file!".
+// without a line end, for other programs to find the schedule (the windows are handed it). Failure: "Failed to
+// initialize the database information file!".
 void write_database_settings(const std::string& program_dir, const std::string& database_path);
 
 // Proves that database_path.ini opens for update in the working directory (content unused).
 // Failure: "Open the database settings file failed!".
 void check_database_settings();
-
-// The two dialogs that find the database through the settings file; each has its own texts.
-enum class SettingsReader { CopyDialog, UploadDialog };
-
-// The whole content of <program_dir>/database_path.ini. Not openable: the reader's own message.
-std::string read_database_settings(SettingsReader reader, const std::string& program_dir);

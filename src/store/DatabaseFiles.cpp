@@ -7,35 +7,7 @@
 #include <filesystem>
 #include <sys/stat.h>
 
-namespace {
-
 namespace fs = std::filesystem;
-
-// A dialog's database path is the settings file's whole content, taken as it is.
-std::unique_ptr<ScheduleDatabase> connect_dialog_database(const std::string& database_path, const char* empty_text,
-                                                          const std::string& password) {
-    if (database_path.empty())
-        throw ConfigurationError(empty_text);
-    auto db = std::make_unique<ScheduleDatabase>(password);
-    try {
-        db->connect(database_path);
-    } catch (const DatabaseError&) {
-        throw ConfigurationError("Database Initialization Error!");
-    }
-    return db;
-}
-
-} // namespace
-
-std::unique_ptr<ScheduleDatabase> connect_copy_dialog_database(const std::string& database_path,
-                                                               const std::string& password) {
-    return connect_dialog_database(database_path, "Unusual configuration database information!", password);
-}
-
-std::unique_ptr<ScheduleDatabase> connect_upload_dialog_database(const std::string& database_path,
-                                                                 const std::string& password) {
-    return connect_dialog_database(database_path, "Database configuration information exception!", password);
-}
 
 bool is_same_file(const std::string& a, const std::string& b) {
     if (a == b)

@@ -1,23 +1,13 @@
 #pragma once
-// The schedule database's files: the copy and upload dialogs' own connections, and the copies OPEN
-// and SAVE make. Paths are raw file-system bytes throughout; the caller names every file (the
-// settings files themselves are read elsewhere).
+// The schedule database's files: the main window's connection at start-up, and the copies OPEN and
+// SAVE make. Paths are raw file-system bytes throughout; the caller names every file.
 // Threading: all functions are to be called from the interface thread.
 
 #include "services/ConfigurationError.h"
 #include "services/Services.h"
 #include "store/ScheduleDatabase.h"
 
-#include <memory>
 #include <string>
-
-// A dialog's own connection to the database at database_path (the settings file's whole content).
-// An empty path or a failed connection throws ConfigurationError with the dialog's message; never
-// returns null.
-std::unique_ptr<ScheduleDatabase> connect_copy_dialog_database(const std::string& database_path,
-                                                               const std::string& password);
-std::unique_ptr<ScheduleDatabase> connect_upload_dialog_database(const std::string& database_path,
-                                                                 const std::string& password);
 
 // Whether two paths name one file: the same text, or the same device and inode, or (when neither
 // exists yet) the same path once links and dots are resolved.

@@ -2,8 +2,6 @@
 
 #include "schedule/DayCopy.h"
 #include "schedule/DayModel.h"
-#include "settings/SettingsFiles.h"
-#include "store/DatabaseFiles.h"
 #include "ui/DialogKeys.h"
 #include "ui/DialogUnits.h"
 
@@ -23,8 +21,8 @@ QString qs(std::string_view s) {
 }
 } // namespace
 
-CCopyMissionDialog::CCopyMissionDialog(CopyDialogServices services, QWidget* parent)
-    : QDialog(parent), m_services(std::move(services)) {
+CCopyMissionDialog::CCopyMissionDialog(const ScheduleWorkspace& schedule, CopyDialogServices services, QWidget* parent)
+    : StartUpDialog(services.messages, parent), m_schedule(schedule), m_services(services) {
     setWindowTitle(QStringLiteral("COPY THE TASK LIST"));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     create_controls();
@@ -88,22 +86,14 @@ void CCopyMissionDialog::create_controls() {
 
 int CCopyMissionDialog::exec() {
     if (!m_initialised && !OnInitDialog())
-        return *m_exit_code;
+        return *exit_code();
     return QDialog::exec();
 }
 
 bool CCopyMissionDialog::OnInitDialog() {
     m_initialised = true;
-    try {
-        m_db = connect_copy_dialog_database(
-            read_database_settings(SettingsReader::CopyDialog, m_services.program_directory),
-            m_services.settings.database_password());
-    } catch (const ConfigurationError& error) {
-        m_services.messages.show_message(error.text());
-        m_exit_code = error.exit_code();
-        QDialog::done(error.exit_code());
+    if (!start_up([this] { m_db = own_connection(m_schedule, kNoSchedule); }))
         return false;
-    }
     fill_day_lists();
     m_source->setCurrentIndex(0);
     drop_source_from_targets();

@@ -1,15 +1,13 @@
 #pragma once
 // The day copy dialog ("COPY THE TASK LIST"): a source day, the other days as a
-// check list, COPY and CANCEL. It works on the database named in database_path.ini through a
-// connection of its own, released with the dialog.
+// check list, COPY and CANCEL. It works on the schedule it is handed through a connection of its
+// own, released with the dialog.
 // Threading: all member functions are to be called from the interface thread.
 
 #include "services/Services.h"
-#include "settings/AppSettings.h"
-#include "store/ScheduleDatabase.h"
+#include "store/ScheduleWorkspace.h"
 #include "ui/ControlMap.h"
-
-#include <QDialog>
+#include "ui/StartUpDialog.h"
 
 #include <map>
 #include <memory>
@@ -32,26 +30,23 @@ inline constexpr int kTargetList = 1073; // target days with check boxes
 // What the dialog is given: the real services in the program, scripted ones in tests.
 struct CopyDialogServices {
     MessageService& messages;
-    AppSettings settings;
-    // The directory that holds database_path.ini (the executable's directory).
-    std::string program_directory;
 };
 
-class CCopyMissionDialog : public QDialog {
+class CCopyMissionDialog : public StartUpDialog {
     Q_OBJECT
 public:
-    explicit CCopyMissionDialog(CopyDialogServices services, QWidget* parent = nullptr);
+    static constexpr const char* kNoSchedule = "Unusual configuration database information!";
+
+    CCopyMissionDialog(const ScheduleWorkspace& schedule, CopyDialogServices services, QWidget* parent = nullptr);
     ~CCopyMissionDialog() override;
 
     // Connects the dialog's database, fills both lists and selects MONDAY as the source. Runs once,
-    // from exec() (or from a test). An unreadable or empty settings file or a failed connection
-    // shows its message, ends the dialog with the program's exit code and returns false.
+    // from exec() (or from a test). A schedule that is not there (kNoSchedule when the workspace
+    // holds none) shows its message, ends the dialog with the program's exit code and returns false.
     bool OnInitDialog();
     // Runs OnInitDialog if it has not run, then the dialog modally. Returns exit_code() when
     // OnInitDialog ended the dialog.
     int exec() override;
-    // The code the program must end with after a configuration failure ended the dialog.
-    std::optional<int> exit_code() const { return m_exit_code; }
 
     // The control with that id (see copy_ctl), or nullptr.
     QWidget* control(int id) const { return find_control(m_controls, id); }
@@ -81,11 +76,11 @@ private:
     void create_controls();
     void add_target_days();
 
+    const ScheduleWorkspace& m_schedule;
     CopyDialogServices m_services;
     std::unique_ptr<ScheduleDatabase> m_db;
     ControlMap m_controls;
     QComboBox* m_source = nullptr;
     QListWidget* m_targets = nullptr;
     bool m_initialised = false;
-    std::optional<int> m_exit_code;
 };

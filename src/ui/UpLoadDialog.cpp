@@ -4,8 +4,6 @@
 #include "link/UploadStation.h"
 #include "schedule/DayModel.h"
 #include "schedule/ScheduleCheck.h"
-#include "settings/SettingsFiles.h"
-#include "store/DatabaseFiles.h"
 #include "store/ScheduleStore.h"
 #include "ui/DayChangeMarks.h"
 #include "ui/DialogKeys.h"
@@ -139,8 +137,8 @@ private:
     std::atomic<int> m_pending{0};
 };
 
-CUpLoadDialog::CUpLoadDialog(UploadDialogServices services, QWidget* parent)
-    : QDialog(parent), m_services(std::move(services)) {
+CUpLoadDialog::CUpLoadDialog(const ScheduleWorkspace& schedule, UploadDialogServices services, QWidget* parent)
+    : StartUpDialog(services.messages, parent), m_schedule(schedule), m_services(std::move(services)) {
     setWindowTitle(QStringLiteral("UPLOAD"));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     m_view_context = new QObject(this);
@@ -236,7 +234,7 @@ int CUpLoadDialog::run(const std::string& port_name) {
 
 int CUpLoadDialog::exec() {
     if (!OnInitDialog())
-        return *m_exit_code;
+        return *exit_code();
     return QDialog::exec();
 }
 
@@ -249,18 +247,11 @@ bool CUpLoadDialog::OnInitDialog() {
     m_body->setEnabled(true);
     m_start->setEnabled(true);
     m_status->setText(qs(UploadSession::kSelectDays));
-    m_exit_code.reset();
+    forget_exit_code();
 
-    try {
-        m_db = connect_upload_dialog_database(
-            read_database_settings(SettingsReader::UploadDialog, m_services.program_directory),
-            m_services.settings.database_password());
-    } catch (const ConfigurationError& error) {
-        m_services.messages.show_message(error.text());
-        m_exit_code = error.exit_code();
-        done(error.exit_code());
+    // The worker's connection, never the main window's: while a session runs the worker alone uses it.
+    if (!start_up([this] { m_db = own_connection(m_schedule, kNoSchedule); }))
         return false;
-    }
     start_link_monitor();
     m_station->session().reset_progress();
     refresh_day_marks();

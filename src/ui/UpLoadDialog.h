@@ -1,19 +1,19 @@
 #pragma once
 // The upload dialog ("UPLOAD"): the seven day boxes, the progress bar and its text,
 // the status text, SELECT ALL, UNCHECK ALL, START UPLOAD, DISCONNECT and CANCEL. One object lives
-// for the program's whole run and is run again at each UPLOAD; each opening has its own database
-// connection and its own upload station (the link monitor, the session and the record) on the port
-// the main window hands over. The upload itself is UploadSession's; this window is its view.
+// for the program's whole run and is run again at each UPLOAD; each opening has its own connection
+// to the schedule it is handed and its own upload station (the link monitor, the session and the
+// record) on the port the main window hands over.
+// The upload itself is UploadSession's; this window is its view.
 // While a session runs the window does not end: CANCEL, Escape, the close box and the hidden OK
 // are ignored until the worker has finished, so the line and the database stay with the session.
 // Threading: all member functions are to be called from the interface thread.
 
 #include "services/Services.h"
 #include "settings/AppSettings.h"
-#include "store/ScheduleDatabase.h"
+#include "store/ScheduleWorkspace.h"
 #include "ui/ControlMap.h"
-
-#include <QDialog>
+#include "ui/StartUpDialog.h"
 
 #include <array>
 #include <map>
@@ -62,13 +62,14 @@ struct UploadDialogServices {
     // main window) keeps it alive as long as the dialog.
     UploadFlags& flags;
     AppSettings settings;
-    // The directory that holds database_path.ini (the executable's directory).
+    // The directory that holds the upload record (the executable's directory).
     std::string program_directory;
 };
 
-class CUpLoadDialog : public QDialog {
+class CUpLoadDialog : public StartUpDialog {
     Q_OBJECT
 public:
+    static constexpr const char* kNoSchedule = "Database configuration information exception!";
     static constexpr const char* kCloseQuestion = "Are you sure you want to close the current window?";
     // The close box's and Escape's question has a caption of its own, not kConfirmCaption, and it
     // keeps its letters exactly as they are.
@@ -76,7 +77,8 @@ public:
     static constexpr const char* kPortNotClosed =
         "the serias port can not be closed successfully,and please try again!";
 
-    explicit CUpLoadDialog(UploadDialogServices services, QWidget* parent = nullptr);
+    // The schedule outlives the dialog.
+    CUpLoadDialog(const ScheduleWorkspace& schedule, UploadDialogServices services, QWidget* parent = nullptr);
     // Waits for a running worker (carrying out its calls meanwhile), then ends the opening.
     ~CUpLoadDialog() override;
 
@@ -86,15 +88,14 @@ public:
     void set_port_name(const std::string& port_name) { m_port_name = port_name; }
     const std::string& port_name() const { return m_port_name; }
 
-    // Begins an opening: day boxes unchecked, START UPLOAD enabled, the dialog's database
-    // connection, the link monitor, the progress reset. Runs at every exec() (or from a test,
-    // before show()). An unreadable or empty settings file or a failed connection shows its
-    // message, ends the dialog with the program's exit code and returns false.
+    // Begins an opening: day boxes unchecked, START UPLOAD enabled, the opening's own connection
+    // to the schedule (the worker's while a session runs), the link monitor, the progress reset.
+    // Runs at every exec() (or from a test, before show()). A schedule that is not there
+    // (kNoSchedule when the workspace holds none) shows its message, ends the dialog with the
+    // program's exit code and returns false.
     bool OnInitDialog();
     // Returns exit_code() when OnInitDialog ended the opening.
     int exec() override;
-    // The code the program must end with after a configuration failure ended this opening.
-    std::optional<int> exit_code() const { return m_exit_code; }
 
     // The control with that id (see upload_ctl), or nullptr.
     QWidget* control(int id) const { return find_control(m_controls, id); }
@@ -152,9 +153,9 @@ private:
     void create_controls();
     void end_opening();
 
+    const ScheduleWorkspace& m_schedule;
     UploadDialogServices m_services;
     std::string m_port_name = "COM1";
-    std::optional<int> m_exit_code;
     ControlMap m_controls;
     QWidget* m_body = nullptr;
     std::array<QCheckBox*, 7> m_days{};

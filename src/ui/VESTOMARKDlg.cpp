@@ -48,9 +48,9 @@ constexpr TaskListColumn kTaskListColumns[] = {{"ID", 30},   {"TIME", 70},  {"ME
 
 } // namespace
 
-CVESTOMARKDlg::CVESTOMARKDlg(MainWindowServices services, QWidget* parent)
-    : QDialog(parent), m_services(std::move(services)), m_db(m_services.settings.database_password()),
-      m_editor(m_db, m_services.messages),
+CVESTOMARKDlg::CVESTOMARKDlg(ScheduleWorkspace& schedule, MainWindowServices services, QWidget* parent)
+    : StartUpDialog(services.messages, parent), m_schedule(schedule), m_services(std::move(services)),
+      m_editor(m_schedule.connection(), m_services.messages),
       m_main_link(std::make_unique<MainLinkSupervisor>(m_services.settings, m_services.messages, m_services.pacer,
                                                        m_services.port_discovery)) {
     m_main_link->set_upload_enabled_handler([this](bool enabled) {
@@ -60,7 +60,8 @@ CVESTOMARKDlg::CVESTOMARKDlg(MainWindowServices services, QWidget* parent)
             m_link_view->show_status();
     });
     m_upload_dialog =
-        std::make_unique<CUpLoadDialog>(UploadDialogServices{m_services.messages, m_services.pacer, m_upload_flags,
+        std::make_unique<CUpLoadDialog>(m_schedule,
+                                        UploadDialogServices{m_services.messages, m_services.pacer, m_upload_flags,
                                                              m_services.settings, m_services.program_directory},
                                         this);
     // One refresh of the controls after every editor operation, however the operation came about.
@@ -98,32 +99,19 @@ void CVESTOMARKDlg::note_steps(std::initializer_list<std::string_view> steps) co
 int CVESTOMARKDlg::exec() {
     if (!m_initialised)
         OnInitDialog();
-    if (!m_exit_code)
+    if (!exit_code())
         QDialog::exec();
-    return m_exit_code.value_or(0);
+    return exit_code().value_or(0);
 }
 
-void CVESTOMARKDlg::end_program(const ConfigurationError& error) {
-    m_services.messages.show_message(error.text());
-    end_program(error.exit_code());
-}
-
-void CVESTOMARKDlg::end_program(int exit_code) {
-    m_exit_code = exit_code;
+void CVESTOMARKDlg::end_window(int exit_code) {
     m_main_link->shutdown();
-    // Not done(): that is the ordinary end, with its own steps.
-    QDialog::done(exit_code);
+    StartUpDialog::end_window(exit_code);
 }
 
 bool CVESTOMARKDlg::OnInitDialog() {
     m_initialised = true;
-    try {
-        run_start_up();
-    } catch (const ConfigurationError& error) {
-        end_program(error);
-        return false;
-    }
-    return true;
+    return start_up([this] { run_start_up(); });
 }
 
 void CVESTOMARKDlg::run_start_up() {
@@ -166,7 +154,7 @@ void CVESTOMARKDlg::create_controls() {
     new DayChangeTooltips(
         as_day_buttons(m_controls.days),
         [this] {
-            return record_day_changes(m_db, upload_record_path(m_services.program_directory),
+            return record_day_changes(m_schedule.connection(), upload_record_path(m_services.program_directory),
                                       m_services.settings.device_for_port(m_main_link->current_port_name()));
         },
         this);
@@ -216,9 +204,10 @@ void CVESTOMARKDlg::place_window() {
 bool CVESTOMARKDlg::connect_database() {
     note_step("connect_database");
     set_program_directory_field();
-    m_database_path = database_path_for(program_directory_field());
-    write_database_settings(program_directory_field(), m_database_path);
-    return connect_main_database(m_db, m_database_path, m_services.messages);
+    const std::string path = database_path_for(program_directory_field());
+    // Other programs still learn the schedule's place from the settings file.
+    write_database_settings(program_directory_field(), path);
+    return m_schedule.open(path, m_services.messages);
 }
 
 void CVESTOMARKDlg::set_picker_formats() {
@@ -432,22 +421,24 @@ void CVESTOMARKDlg::on_open() {
     const std::string chosen = m_services.files.choose_database_file(FileChooser::Mode::Open);
     if (chosen.empty())
         return;
-    const std::string target = database_path_for(program_directory_field());
-    m_database_path = target;
+    const auto lost = [this] {
+        m_services.messages.show_message("Database Initialization Error!");
+        show();
+    };
     try {
-        if (replace_database(m_db, chosen, target, m_services.settings.database_password(), m_services.messages) ==
-            OpenOutcome::NotADatabase)
+        if (m_schedule.replace_content(chosen, m_services.messages) == OpenOutcome::NotADatabase)
             return;
     } catch (const ConfigurationError& error) {
         end_program(error);
         return;
+    } catch (const DatabaseError&) {
+        lost();
+        return;
     }
     try {
-        m_db.connect(target);
         reload_from_database();
     } catch (const DatabaseError&) {
-        m_services.messages.show_message("Database Initialization Error!");
-        show();
+        lost();
     }
 }
 
@@ -467,7 +458,7 @@ void CVESTOMARKDlg::on_save() {
     const std::string chosen = m_services.files.choose_database_file(FileChooser::Mode::Save);
     if (chosen.empty())
         return;
-    save_database_copy(m_db, chosen, m_database_path, m_services.messages);
+    m_schedule.save_copy(chosen, m_services.messages);
 }
 
 // ---- UPLOAD, COPY, quit ----
@@ -505,8 +496,7 @@ std::optional<int> CVESTOMARKDlg::run_upload_dialog(const std::string& port_name
 
 std::optional<int> CVESTOMARKDlg::run_copy_dialog() {
     note_step("run_copy_dialog");
-    CCopyMissionDialog dialog(
-        CopyDialogServices{m_services.messages, m_services.settings, m_services.program_directory}, this);
+    CCopyMissionDialog dialog(m_schedule, CopyDialogServices{m_services.messages}, this);
     const MessageOwnerScope owner(m_services.messages, &dialog);
     dialog.exec();
     return dialog.exit_code();

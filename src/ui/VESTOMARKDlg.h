@@ -11,12 +11,11 @@
 #include "services/FileChooser.h"
 #include "services/Services.h"
 #include "settings/AppSettings.h"
-#include "store/ScheduleDatabase.h"
+#include "store/ScheduleWorkspace.h"
 #include "ui/ControlMap.h"
 #include "ui/MainWindowControls.h"
+#include "ui/StartUpDialog.h"
 #include "ui/UpLoadDialog.h"
-
-#include <QDialog>
 
 #include <functional>
 #include <initializer_list>
@@ -43,10 +42,12 @@ struct MainWindowServices {
     std::shared_ptr<const PortDiscovery> port_discovery = nullptr;
 };
 
-class CVESTOMARKDlg : public QDialog {
+class CVESTOMARKDlg : public StartUpDialog {
     Q_OBJECT
 public:
-    explicit CVESTOMARKDlg(MainWindowServices services, QWidget* parent = nullptr);
+    // The window works on the schedule it is handed, which outlives it; it opens the schedule's
+    // file itself at the step where start-up connects.
+    CVESTOMARKDlg(ScheduleWorkspace& schedule, MainWindowServices services, QWidget* parent = nullptr);
     ~CVESTOMARKDlg() override;
 
     // Brings the window up, running the start-up steps in their order. Runs once, from exec()
@@ -56,8 +57,6 @@ public:
     // Runs OnInitDialog if it has not run, then the window modally. Returns the program's exit
     // code: 0 after an ordinary end, exit_code() after a configuration problem ended the window.
     int exec() override;
-    // The code the program must end with, once a configuration problem has ended the window.
-    std::optional<int> exit_code() const { return m_exit_code; }
 
     // The control with that id (see ControlIds.h), or nullptr; for callers that name controls by id.
     QWidget* control(int id) const { return find_control(m_ids, id); }
@@ -66,14 +65,15 @@ public:
         return qobject_cast<T*>(control(id));
     }
 
-    ScheduleDatabase& database() { return m_db; }
+    // The schedule's connection on the interface thread, shared with the schedule's other users.
+    ScheduleDatabase& database() { return m_schedule.connection(); }
     // The main link: the port list's choice, the controller's supervision and UPLOAD's state.
     MainLinkSupervisor& main_link() { return *m_main_link; }
     // The schedule editor on database(): the window shows its state and forwards the operator's events.
     ScheduleEditor& editor() { return m_editor; }
     const ScheduleEditor& editor() const { return m_editor; }
-    // The database path recorded at connection ("<program dir>/VureVevuDAR.mdb").
-    const std::string& database_path() const { return m_database_path; }
+    // The schedule's file, taken at connection ("<program dir>/VureVevuDAR.mdb").
+    const std::string& database_path() const { return m_schedule.path(); }
     // The program directory as held by the hidden field 1075.
     std::string program_directory_field() const;
 
@@ -125,16 +125,15 @@ private:
     std::optional<int> run_upload_dialog(const std::string& port_name);
     std::optional<int> run_copy_dialog();
 
-    // The end of the program after a configuration problem: its message shown (unless a dialog
-    // already showed it), the main link stopped and its port closed, the window ended with the code.
-    void end_program(const ConfigurationError& error);
-    void end_program(int exit_code);
+    // The end of the program after a configuration problem: the main link stopped and its port
+    // closed before the window ends.
+    void end_window(int exit_code) override;
 
     void note_step(std::string_view step) const;
     void note_steps(std::initializer_list<std::string_view> steps) const;
 
+    ScheduleWorkspace& m_schedule;
     MainWindowServices m_services;
-    ScheduleDatabase m_db;
     ScheduleEditor m_editor;
     // What the task list and the choice lists show, so that only what changed is redrawn and an
     // unchanged list keeps its scroll position.
@@ -145,12 +144,10 @@ private:
         std::vector<std::string> track;
     } m_shown_choices;
     bool m_mirroring = false;
-    std::string m_database_path;
     ControlMap m_ids;
     MainWindowControls m_controls;
     QAction* m_about_action = nullptr;
     bool m_initialised = false;
-    std::optional<int> m_exit_code;
     std::unique_ptr<MainLinkSupervisor> m_main_link;
     // The port list and UPLOAD's status text, shown from m_main_link (a child of the window).
     MainLinkView* m_link_view = nullptr;

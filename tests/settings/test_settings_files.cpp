@@ -103,43 +103,6 @@ private Q_SLOTS:
         QCOMPARE(exit_code_of(m_messages, [&] { check_database_settings(); }), -1);
         verify_one_message(m_messages, "Open the database settings file failed!");
     }
-
-    void dialogSettingsReaders_data() {
-        QTest::addColumn<bool>("upload");
-        QTest::addColumn<QString>("settings"); // "missing", "line end"
-        QTest::addColumn<QString>("message");  // empty: read
-        QTest::newRow("copy: no settings file") << false << "missing"
-                                                << "Exceptions of opening the database settings file ";
-        QTest::newRow("upload: no settings file") << true << "missing"
-                                                  << "Can not Open the database settings file successfully";
-        QTest::newRow("copy: line end added by hand") << false << "line end"
-                                                      << "";
-        QTest::newRow("upload: empty") << true << "empty"
-                                       << "";
-    }
-    void dialogSettingsReaders() {
-        QFETCH(bool, upload);
-        QFETCH(QString, settings);
-        QFETCH(QString, message);
-        QTemporaryDir program;
-        const std::string dir = str(program);
-        const QByteArray content = settings == "line end" ? QByteArray("/d/VureVevuDAR.mdb\r\n") : QByteArray();
-        if (settings != "missing")
-            QVERIFY(write_file(settings_file_path(dir), content));
-        std::string read;
-        const auto code = exit_code_of(m_messages, [&] {
-            read = read_database_settings(upload ? SettingsReader::UploadDialog : SettingsReader::CopyDialog, dir);
-        });
-        if (message.isEmpty()) {
-            QCOMPARE(code, std::nullopt);
-            // The whole content, as it is: the connection decides what an empty or odd path means.
-            QCOMPARE(QByteArray::fromStdString(read), content);
-            QVERIFY(m_messages.entries().empty());
-        } else {
-            QCOMPARE(code, -1);
-            verify_one_message(m_messages, message.toStdString());
-        }
-    }
 };
 
 QTEST_GUILESS_MAIN(TestSettingsFiles)

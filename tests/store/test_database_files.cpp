@@ -41,55 +41,6 @@ class TestDatabaseFiles : public QObject {
 private Q_SLOTS:
     void init() { m_messages.clear(); }
 
-    void dialogDatabaseConnection_data() {
-        QTest::addColumn<bool>("upload");
-        QTest::addColumn<QString>("settings"); // the settings file's content: "empty", "bad path", "line end", "good"
-        QTest::addColumn<QString>("message");  // empty: connected
-        QTest::newRow("copy: empty settings file") << false << "empty"
-                                                   << "Unusual configuration database information!";
-        QTest::newRow("copy: no database there") << false << "bad path"
-                                                 << "Database Initialization Error!";
-        QTest::newRow("copy: line end added by hand") << false << "line end"
-                                                      << "Database Initialization Error!";
-        QTest::newRow("copy: good") << false << "good"
-                                    << "";
-        QTest::newRow("upload: empty settings file") << true << "empty"
-                                                     << "Database configuration information exception!";
-        QTest::newRow("upload: no database there") << true << "bad path"
-                                                   << "Database Initialization Error!";
-        QTest::newRow("upload: good") << true << "good"
-                                      << "";
-    }
-    void dialogDatabaseConnection() {
-        QFETCH(bool, upload);
-        QFETCH(QString, settings);
-        QFETCH(QString, message);
-        TestDb db;
-        add_marked_task(db.path(), "from the settings file");
-        std::string content;
-        if (settings == "bad path")
-            content = db.dir() + "/nothing.mdb";
-        else if (settings == "line end")
-            content = db.path() + "\r\n";
-        else if (settings == "good")
-            content = db.path();
-
-        std::unique_ptr<ScheduleDatabase> connected;
-        const auto code = exit_code_of(m_messages, [&] {
-            connected = upload ? connect_upload_dialog_database(content, kTestPassword)
-                               : connect_copy_dialog_database(content, kTestPassword);
-        });
-        if (message.isEmpty()) {
-            QCOMPARE(code, std::nullopt);
-            QVERIFY(m_messages.entries().empty());
-            QVERIFY(connected && connected->connected());
-            QCOMPARE(task_remarks(*connected), std::vector<std::string>{"from the settings file"});
-        } else {
-            QCOMPARE(code, -1);
-            verify_one_message(m_messages, message.toStdString());
-        }
-    }
-
     void sameFile_data() {
         QTest::addColumn<QString>("other"); // how the second path names (or not) the first file
         QTest::addColumn<bool>("same");

@@ -1,13 +1,11 @@
 #include "Fakes.h"
 #include "TestDb.h"
 #include "protocol/HexText.h"
-#include "settings/SettingsFiles.h"
-#include "store/ScheduleDatabase.h"
+#include "store/ScheduleWorkspace.h"
 #include "ui/CopyMissionDialog.h"
 
 #include <QApplication>
 #include <QComboBox>
-#include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QListWidget>
@@ -21,12 +19,6 @@
 namespace {
 QString qs(std::string_view s) {
     return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
-}
-
-void write_file(const std::string& path, const QByteArray& content) {
-    QFile f(QString::fromStdString(path));
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(f.write(content), content.size());
 }
 
 // The rows of one day, read through another connection than the dialog's, as the main window would.
@@ -63,18 +55,18 @@ void add_task(ScheduleDatabase& db, int day, int step, const std::string& remark
 const char* const kCloseQuestion = "Are you sure you want to close the current window?";
 const QStringList kAllDays = {"MONDAY", "TUESDAY", "WEDNESDAY", "THURSDAY", "FRIDAY", "SATURDAY", "SUNDAY"};
 
-// A program directory holding the database and a database_path.ini that names it.
+// A schedule open as the main window opens it, and the dialog handed it.
 struct Fixture {
     TestDb file;
     FakeMessages messages;
-    ScheduleDatabase main_db{kTestPassword}; // the main window's connection, open beside the dialog's
+    ScheduleWorkspace schedule{kTestPassword};
+    ScheduleDatabase& main_db = schedule.connection(); // the main window's, open beside the dialog's
     std::unique_ptr<CCopyMissionDialog> dialog;
 
     explicit Fixture(bool init = true) {
-        write_file(settings_file_path(file.dir()), QByteArray::fromStdString(file.path()));
-        main_db.connect(file.path());
-        dialog =
-            std::make_unique<CCopyMissionDialog>(CopyDialogServices{messages, AppSettings::defaults(), file.dir()});
+        if (!schedule.open(file.path(), messages))
+            qFatal("the schedule does not open");
+        dialog = std::make_unique<CCopyMissionDialog>(schedule, CopyDialogServices{messages});
         if (init)
             dialog->OnInitDialog();
     }
@@ -231,17 +223,19 @@ private Q_SLOTS:
     }
 
     void badSettingsEndProgram_data() {
-        QTest::addColumn<QByteArray>("settings");
+        QTest::addColumn<QByteArray>("schedule"); // the file the workspace holds; empty: none
         QTest::addColumn<QString>("message");
-        QTest::newRow("empty database_path.ini") << QByteArray() << "Unusual configuration database information!";
+        QTest::newRow("no schedule") << QByteArray() << "Unusual configuration database information!";
         QTest::newRow("database missing")
             << QByteArray("/nonexistent/VureVevuDAR.mdb") << "Database Initialization Error!";
     }
     void badSettingsEndProgram() {
-        QFETCH(QByteArray, settings);
+        QFETCH(QByteArray, schedule);
         QFETCH(QString, message);
         Fixture f(false);
-        write_file(settings_file_path(f.file.dir()), settings);
+        f.schedule.close();
+        if (!schedule.isEmpty())
+            QVERIFY(!f.schedule.open(schedule.toStdString(), f.messages));
         // exec() returns at once with the program's exit code, without a modal loop.
         QCOMPARE(f.dialog->exec(), -1);
         QCOMPARE(f.dialog->exit_code(), -1);

@@ -66,6 +66,8 @@ struct Window {
     NoFiles files;
     FakePacer pacer;
     std::vector<std::string> steps;
+    // The schedule the program would hand the window; it outlives the window.
+    ScheduleWorkspace schedule{kTestPassword};
     std::unique_ptr<CVESTOMARKDlg> window;
 
     Window() {
@@ -75,8 +77,8 @@ struct Window {
         config.close();
         QDir::setCurrent(QString::fromStdString(db.dir()));
         window = std::make_unique<CVESTOMARKDlg>(
-            MainWindowServices{messages, files, pacer, offline_settings(db.dir()), db.dir(),
-                               [this](std::string_view step) { steps.emplace_back(step); }});
+            schedule, MainWindowServices{messages, files, pacer, offline_settings(db.dir()), db.dir(),
+                                         [this](std::string_view step) { steps.emplace_back(step); }});
     }
     Window(const Window&) = delete;
 
@@ -565,13 +567,31 @@ private Q_SLOTS:
 
     // ---- COPY and OPEN ----
 
+    // The dialog copies within the schedule the window holds, also once OPEN has replaced it.
+    void copyReloadsTheTaskList_data() {
+        QTest::addColumn<bool>("opened"); // the tasks came with a file chosen by OPEN
+        QTest::newRow("the schedule started with") << false;
+        QTest::newRow("the schedule OPEN put in place") << true;
+    }
     void copyReloadsTheTaskList() {
-        Window w;
-        w.prepare([](ScheduleDatabase& db) {
+        QFETCH(bool, opened);
+        const auto fill = [](ScheduleDatabase& db) {
             insert_task(db, 1, 1, "06:00:00", "copied");
             insert_task(db, 1, 2, "07:00:00", "copied too");
-        });
+        };
+        Window w;
+        TestDb chosen;
+        if (opened) {
+            ScheduleDatabase db(kTestPassword);
+            db.connect(chosen.path());
+            fill(db);
+        } else
+            w.prepare(fill);
         w.start();
+        if (opened) {
+            w.files.answers = {chosen.path()};
+            w.click(ctl::kOpen);
+        }
         w.click(ctl::kMonday + 1);
         QCOMPARE(w.list()->rowCount(), 0);
 

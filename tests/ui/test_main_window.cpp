@@ -75,6 +75,8 @@ struct Shell {
     ScriptedChooser files;
     FakePacer pacer;
     Steps steps;
+    // The schedule the program would hand the window; it outlives the window.
+    ScheduleWorkspace schedule{kTestPassword};
     std::unique_ptr<CVESTOMARKDlg> window;
 
     // `found`: the serial devices the port list finds (the system's when empty); `ports_ini`: lines
@@ -93,8 +95,8 @@ struct Shell {
         }
         auto discovery = found ? std::make_shared<PortDiscovery>(found, db.dir() + "/by-id") : nullptr;
         window = std::make_unique<CVESTOMARKDlg>(
-            MainWindowServices{messages, files, pacer, settings, db.dir(),
-                               [this](std::string_view step) { steps.emplace_back(step); }, discovery});
+            schedule, MainWindowServices{messages, files, pacer, settings, db.dir(),
+                                         [this](std::string_view step) { steps.emplace_back(step); }, discovery});
     }
     Shell(const Shell&) = delete;
 
@@ -296,7 +298,9 @@ private Q_SLOTS:
         Shell s;
         QVERIFY(!s.init());
         s.files.answers = {s.db.path()};
-        QVERIFY(write_file(s.db.dir() + "/database_path.ini", ""));
+        // The dialogs are handed a workspace that holds no schedule.
+        if (command != "open")
+            s.schedule.close();
         const int id = command == "open" ? ctl::kOpen : command == "copy" ? ctl::kCopy : ctl::kUpload;
         // UPLOAD waits for the controller, which these tests do not run.
         s.control(ctl::kUpload)->setEnabled(true);

@@ -11,15 +11,13 @@
 #include "link/UploadRecord.h"
 #include "link/UploadSession.h"
 #include "protocol/HexText.h"
-#include "settings/SettingsFiles.h"
 #include "settings/SystemServices.h"
-#include "store/ScheduleDatabase.h"
+#include "store/ScheduleWorkspace.h"
 #include "ui/DialogUnits.h"
 #include "ui/UpLoadDialog.h"
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QProgressBar>
@@ -82,12 +80,13 @@ QStringList names(const Frames& frames) {
     return out;
 }
 
-// A program directory with the schedule database and its settings file, COM1 and COM2 mapped to
-// the simulator's link (COM3 to nothing), and the dialog on them.
+// A program directory with the schedule database open as the main window opens it, COM1 and COM2
+// mapped to the simulator's link (COM3 to nothing), and the dialog handed the schedule, on them.
 struct Rig {
     TestDb file;
     PortMap ports;
     FakeMessages messages;
+    ScheduleWorkspace schedule{kTestPassword};
     RecordingSleepPacer pacer;
     UploadFlags flags;
     std::unique_ptr<Controller> ctl;
@@ -96,12 +95,10 @@ struct Rig {
     explicit Rig(const QStringList& sim_args = {}) {
         ports.set({{"COM1", ports.path("ctl")}, {"COM2", ports.path("ctl")}});
         ctl = std::make_unique<Controller>(ports.path("ctl"), sim_args);
-        QFile ini(QString::fromStdString(settings_file_path(file.dir())));
-        if (ini.open(QIODevice::WriteOnly))
-            ini.write(QByteArray::fromStdString(file.path()));
-        ini.close();
-        dialog =
-            std::make_unique<CUpLoadDialog>(UploadDialogServices{messages, pacer, flags, ports.settings(), file.dir()});
+        if (!schedule.open(file.path(), messages))
+            qFatal("the schedule does not open");
+        dialog = std::make_unique<CUpLoadDialog>(
+            schedule, UploadDialogServices{messages, pacer, flags, ports.settings(), file.dir()});
     }
     ~Rig() { dialog.reset(); }
 
@@ -158,7 +155,7 @@ void UploadDialogTest::flags_belong_to_their_owner() {
     QVERIFY(rig.ctl->started());
     UploadFlags other_flags;
     CUpLoadDialog other(
-        UploadDialogServices{rig.messages, rig.pacer, other_flags, rig.ports.settings(), rig.file.dir()});
+        rig.schedule, UploadDialogServices{rig.messages, rig.pacer, other_flags, rig.ports.settings(), rig.file.dir()});
     other.set_port_name("COM3");
     other.OnInitDialog();
     rig.open();
@@ -175,20 +172,19 @@ void UploadDialogTest::flags_belong_to_their_owner() {
 }
 
 void UploadDialogTest::opening_without_a_database_ends_the_program_data() {
-    QTest::addColumn<QByteArray>("settings");
+    QTest::addColumn<QByteArray>("schedule"); // the file the workspace holds; empty: none
     QTest::addColumn<QString>("message");
-    QTest::newRow("empty database_path.ini") << QByteArray() << "Database configuration information exception!";
+    QTest::newRow("no schedule") << QByteArray() << "Database configuration information exception!";
     QTest::newRow("database missing") << QByteArray("/nonexistent/VureVevuDAR.mdb") << "Database Initialization Error!";
 }
 
 void UploadDialogTest::opening_without_a_database_ends_the_program() {
-    QFETCH(QByteArray, settings);
+    QFETCH(QByteArray, schedule);
     QFETCH(QString, message);
     Rig rig;
-    QFile ini(QString::fromStdString(settings_file_path(rig.file.dir())));
-    QVERIFY(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    ini.write(settings);
-    ini.close();
+    rig.schedule.close();
+    if (!schedule.isEmpty())
+        QVERIFY(!rig.schedule.open(schedule.toStdString(), rig.messages));
     // exec() returns at once with the program's exit code, without a modal loop.
     QCOMPARE(rig.dialog->run("COM1"), -1);
     QCOMPARE(rig.dialog->exit_code(), -1);
