@@ -18,24 +18,13 @@ namespace {
 void fill_day(ScheduleDatabase& db, const std::string& week, int n) {
     Transaction tx(db);
     for (int i = 1; i <= n; ++i) {
-        auto& rs = db.query(sql::kAllTasks);
-        rs.add_row();
         char time[16];
         std::snprintf(time, sizeof time, "%02d:%02d:00", 6 + i / 60, i % 60);
-        for (const char* f : {"Address", "Len", "Control"})
-            rs.put(f, "0xfe,");
-        rs.put("week", week);
-        rs.put("weektitle", "MONDAY");
-        rs.put("step", format_item(i));
-        rs.put("steptitle", std::to_string(i));
-        for (const char* f : {"Hours", "Minutes", "Second", "media", "Music", "mode"})
-            rs.put(f, "0x01,");
-        rs.put("zone", "0x00,0x00,0x00,");
-        rs.put("PlayTime", time);
-        rs.put("remark", "bench");
-        rs.put("roombits", "0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,");
-        rs.save_row();
-        rs.release();
+        const std::string piece = "0xfe,", value = "0x01,";
+        db.execute(sql::kNewTask,
+                   {piece, piece, piece, week, std::string("MONDAY"), format_item(i), std::to_string(i), value, value,
+                    value, value, value, value, std::string("0x00,0x00,0x00,"), std::string(time), std::string("bench"),
+                    std::string("0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,")});
     }
     tx.commit();
 }
@@ -50,13 +39,14 @@ void BM_RenumberFullDay(benchmark::State& state) {
         // Every row's number moves each round, as when a task is added before all others.
         base = base == 1 ? 2 : 1;
         Transaction tx(db);
-        auto& rs = db.query(sql::kDayStepsByTime, {std::string("0x01,")});
-        for (int counter = base; !rs.at_end(); rs.move_next(), ++counter) {
-            rs.put("step", format_item(counter));
-            rs.put("steptitle", std::to_string(counter));
-            rs.save_row();
+        std::vector<long long> keys;
+        for (Statement rs = db.select(sql::kDayStepsByTime, {std::string("0x01,")}); rs.step();)
+            keys.push_back(rs.key());
+        int counter = base;
+        for (const long long key : keys) {
+            db.execute(sql::kWriteStep, {format_item(counter), std::to_string(counter), key});
+            ++counter;
         }
-        rs.release();
         tx.commit();
     }
 }
@@ -68,12 +58,10 @@ void BM_LoadFullDay(benchmark::State& state) {
     db.connect(t.path());
     fill_day(db, "0x01,", 99);
     for (auto _ : state) {
-        auto& rs = db.query(sql::kDayTasksByStep, {std::string("0x01,")});
         std::size_t chars = 0;
-        for (; !rs.at_end(); rs.move_next())
+        for (Statement rs = db.select(sql::kDayTasksByStep, {std::string("0x01,")}); rs.step();)
             for (const char* f : {"steptitle", "PlayTime", "media", "mode", "Music", "remark"})
-                chars += rs.get(f).size();
-        rs.release();
+                chars += rs.text(f).size();
         benchmark::DoNotOptimize(chars);
     }
 }

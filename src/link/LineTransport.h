@@ -1,12 +1,16 @@
 #pragma once
 // What a link needs of the line it talks over: open it by an address, read what has arrived
 // without waiting, write a frame and learn when its bytes have left, and the cause of a failure.
-// The serial port is the transport the program uses; tests put a line of their own behind a link
-// (one whose writes complete at a real UART's rate, say) without a branch in the link.
+// A link takes the transport for its port's kind from make_line_transport; tests put a line of
+// their own behind a link (one whose writes complete at a real UART's rate, say) without a branch
+// in the link.
 // Threading: as each implementation states; the serial port's rule is in SerialPort.h.
+
+#include "settings/PortAddress.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -50,3 +54,6 @@ public:
     // Writes the bytes and waits up to wait_ms until they have left (see SerialPort::write).
     virtual WriteOutcome write(const std::vector<std::uint8_t>& bytes, int wait_ms) = 0;
 };
+
+// A closed transport for addresses of that kind (a port's PortAddress::transport).
+std::unique_ptr<LineTransport> make_line_transport(TransportKind kind);

@@ -81,11 +81,6 @@ std::map<std::string, std::string> by_id_links(const std::string& directory) {
 
 } // namespace
 
-const std::vector<std::string>& com_port_names() {
-    static const std::vector<std::string> names{"COM1", "COM2", "COM3", "COM4", "COM5"};
-    return names;
-}
-
 std::vector<PortRecord> SystemPortEnumerator::ports() const {
     std::vector<PortRecord> out;
     for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts())

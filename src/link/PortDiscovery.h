@@ -60,9 +60,6 @@ private:
     std::string m_by_id_directory;
 };
 
-// "COM1".."COM5", in the order the window and the command line list them.
-const std::vector<std::string>& com_port_names();
-
 // Whether a device exists and whether this user may open it for reading and writing, as the
 // system answers (stat(2) and access(2), which checks the real user, as a login shell is): no
 // device is opened, so nothing on the line changes. `error` is the errno of the refusal.

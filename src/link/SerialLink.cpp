@@ -29,8 +29,10 @@ std::string with_port_name(std::string text, const std::string& port_name) {
 SerialLink::SerialLink(const AppSettings& settings, MessageService& messages, Pacer& pacer, LinkTexts texts,
                        std::unique_ptr<LineTransport> transport)
     : LinkWriter(pacer), m_settings(settings), m_messages(messages), m_texts(std::move(texts)),
-      m_port(transport ? std::move(transport) : std::make_unique<SerialPort>()),
-      m_context(std::make_unique<QObject>()) {
+      m_transport_given(transport != nullptr), m_port(std::move(transport)),
+      m_port_kind(address_of(m_port_name).transport), m_context(std::make_unique<QObject>()) {
+    if (!m_port)
+        m_port = make_line_transport(m_port_kind);
     m_buffer.fill(kFillByte);
 }
 
@@ -40,18 +42,28 @@ SerialLink::~SerialLink() {
     m_context.reset();
 }
 
+PortAddress SerialLink::address_of(const std::string& port_name) const {
+    return m_settings.port_address(port_name).value_or(PortAddress{TransportKind::Serial, port_name, {}, false});
+}
+
 void SerialLink::restart() {
     request_stop();
     wait_for_reader_end();
-    if (m_port->is_open()) {
+    PortAddress port = address_of(m_port_name);
+    {
         std::lock_guard buffer_lock(m_buffer_mutex);
-        m_port->close();
+        if (m_port->is_open())
+            m_port->close();
+        if (!m_transport_given && port.transport != m_port_kind) {
+            m_port = make_line_transport(port.transport);
+            m_port_kind = port.transport;
+        }
     }
     std::lock_guard lock(m_mutex);
     m_stop.store(false);
     m_setup_failed.store(false);
     m_reader_active = true;
-    m_reader = std::thread(&SerialLink::run_reader, this, m_port_name);
+    m_reader = std::thread(&SerialLink::run_reader, this, std::move(port));
 }
 
 void SerialLink::request_stop() {
@@ -103,28 +115,27 @@ void SerialLink::pause_unless_stopped(int ms) {
     m_cv.wait_for(lock, std::chrono::milliseconds(ms), [this] { return m_stop.load(); });
 }
 
-std::string SerialLink::setup_failure(PortStep step, const std::string& port_name, const std::string& device) const {
+std::string SerialLink::setup_failure(PortStep step, const PortAddress& port) const {
     const int error = m_port->last_error();
     std::vector<DiscoveredPort> found;
     if (step == PortStep::Open && is_missing_device_error(error))
         found = (m_discovery ? *m_discovery : PortDiscovery()).discover(m_settings);
     const std::string first_line =
-        step == PortStep::Open ? with_port_name(m_texts.open_failed, port_name) : m_texts.settings_rejected;
-    return port_error_message(first_line, step, device, error, found);
+        step == PortStep::Open ? with_port_name(m_texts.open_failed, port.name) : m_texts.settings_rejected;
+    return port_error_message(first_line, step, port.address, error, found);
 }
 
-void SerialLink::run_reader(std::string port_name) {
-    const std::string device = m_settings.device_for_port(port_name);
-    switch (m_port->open(device)) {
+void SerialLink::run_reader(PortAddress port) {
+    switch (m_port->open(port.address)) {
     case LineTransport::OpenResult::OpenFailed:
         m_open_failed.store(true);
         m_setup_failed.store(true);
-        hand_off(Handoff::Kind::Message, setup_failure(PortStep::Open, port_name, device));
+        hand_off(Handoff::Kind::Message, setup_failure(PortStep::Open, port));
         break;
     case LineTransport::OpenResult::SettingsRejected:
         m_open_failed.store(false);
         m_setup_failed.store(true);
-        hand_off(Handoff::Kind::Message, setup_failure(PortStep::LineSettings, port_name, device));
+        hand_off(Handoff::Kind::Message, setup_failure(PortStep::LineSettings, port));
         break;
     case LineTransport::OpenResult::Opened:
         m_open_failed.store(false);

@@ -7,10 +7,10 @@
 // thread that constructed the link); write_frame(), fill_and_read(), first_byte() and the flags
 // are safe from any thread.
 
+#include "link/LineTransport.h"
 #include "link/LinkWriter.h"
 #include "link/PortDiscovery.h"
 #include "link/PortErrors.h"
-#include "link/SerialPort.h"
 #include "services/Services.h"
 #include "settings/AppSettings.h"
 
@@ -53,7 +53,8 @@ public:
     };
 
     // `pacer` takes the pauses of the link write; the reader's own waits are real time. The line
-    // is a serial port unless `transport` gives another.
+    // is the transport for the port's kind (make_line_transport) unless `transport` gives one,
+    // which then serves every port.
     SerialLink(const AppSettings& settings, MessageService& messages, Pacer& pacer, LinkTexts texts,
                std::unique_ptr<LineTransport> transport = {});
     ~SerialLink() override;
@@ -64,7 +65,10 @@ public:
     void set_port_name(const std::string& name) { m_port_name = name; }
     const std::string& port_name() const { return m_port_name; }
     // The device behind a port name, as the link opens it.
-    std::string device_for(const std::string& port_name) const { return m_settings.device_for_port(port_name); }
+    std::string device_for(const std::string& port_name) const { return address_of(port_name).address; }
+    // What the port name means, as the link opens it; a text that names no port is a serial port
+    // without a device, which fails to open.
+    PortAddress address_of(const std::string& port_name) const;
     // What a message about a missing device lists as the devices that exist (the system's unless
     // set). Set it before restart().
     void set_port_discovery(std::shared_ptr<const PortDiscovery> discovery) { m_discovery = std::move(discovery); }
@@ -74,7 +78,8 @@ public:
     void set_poll_handler(std::function<void()> handler) { m_poll_handler = std::move(handler); }
 
     // Starts a reader on the current port name. A reader still running is stopped and waited
-    // for first, and a port it left open is closed, so there is never more than one reader.
+    // for first, and a port it left open is closed, so there is never more than one reader. A
+    // port of another kind than the last gets its own transport here, while nothing uses the line.
     void restart();
     // The reader ends at the end of its current cycle; a hand-off not yet begun is dropped.
     void request_stop();
@@ -124,9 +129,9 @@ private:
         bool running = false;
     };
 
-    void run_reader(std::string port_name);
+    void run_reader(PortAddress port);
     // The message for a port that could not be set up, from the port's last error.
-    std::string setup_failure(PortStep step, const std::string& port_name, const std::string& device) const;
+    std::string setup_failure(PortStep step, const PortAddress& port) const;
     ReadResult fill_and_read_locked();
     // Reader side: queue the hand-off to the interface thread and wait until it has run (or, for
     // a poll, until a stop withdraws it). False when it was withdrawn.
@@ -144,7 +149,10 @@ private:
     std::string m_port_name = "COM1";
     std::function<void()> m_poll_handler;
 
+    // Given by the owner (kept for every port), or made for the kind of the port it serves.
+    const bool m_transport_given;
     std::unique_ptr<LineTransport> m_port;
+    TransportKind m_port_kind;
     mutable std::mutex m_buffer_mutex;
     std::array<std::uint8_t, kBufferSize> m_buffer{};
     std::size_t m_last_count = 0;

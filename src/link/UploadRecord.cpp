@@ -2,7 +2,6 @@
 
 #include "link/LatestUploads.h"
 #include "link/RecordFile.h"
-#include "link/UploadSession.h"
 #include "protocol/Weekdays.h"
 
 #include <QCryptographicHash>
@@ -40,8 +39,22 @@ std::string upload_record_path(const std::string& program_dir) {
     return program_dir + "/upload-record.jsonl";
 }
 
+std::string_view outcome_record_text(UploadOutcome outcome) {
+    switch (outcome) {
+    case UploadOutcome::Completed:
+        return "Upload Completed!";
+    case UploadOutcome::Failed:
+        return "Download failed, please re-download!";
+    case UploadOutcome::MachineBusy:
+        return "The machine is busy, please try again later!";
+    case UploadOutcome::None:
+        break;
+    }
+    return {};
+}
+
 bool UploadEntry::completed() const {
-    return outcome == UploadSession::kUploadCompleted;
+    return outcome == outcome_record_text(UploadOutcome::Completed);
 }
 
 std::optional<std::string> UploadEntry::digest(std::uint8_t day) const {
@@ -188,13 +201,13 @@ std::string UploadRecorder::not_written_text(const std::string& problem) {
     return "The upload record could not be written (" + problem + "). The upload itself is not affected by this.";
 }
 
-bool UploadRecorder::session_ended(const std::string& outcome) {
+bool UploadRecorder::session_ended(UploadOutcome outcome) {
     std::string report;
     {
         std::lock_guard lock(m_mutex);
         close_day();
         m_entry.ended = record_time_now();
-        m_entry.outcome = outcome;
+        m_entry.outcome = outcome_record_text(outcome);
         m_problem = append_upload_entry(m_path, m_entry);
         if (!m_problem.empty() && !m_reported) {
             m_reported = true;

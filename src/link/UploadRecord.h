@@ -8,6 +8,7 @@
 // Threading: the file functions are safe from any thread; an UploadRecorder belongs to one session
 // at a time.
 
+#include "link/UploadOutcome.h"
 #include "protocol/DeviceCommands.h"
 #include "services/Services.h"
 
@@ -34,7 +35,7 @@ struct UploadEntry {
     std::string port;   // "COM1"
     std::string device; // "/dev/ttyUSB0"
     std::vector<RecordedDay> days;
-    std::string outcome; // the session's outcome text, as the operator was told
+    std::string outcome; // the outcome's text (outcome_record_text), kept as it was read
     bool operator==(const UploadEntry&) const = default;
 
     // Whether the session ended with "Upload Completed!": only then does the controller hold its days.
@@ -42,6 +43,10 @@ struct UploadEntry {
     // The digest recorded for the day; nullopt when the day was not sent.
     std::optional<std::string> digest(std::uint8_t day) const;
 };
+
+// The `outcome` text an entry keeps for a session's outcome: the words the operator was told, as
+// every entry has stored them ("Upload Completed!" and so on); empty for None.
+std::string_view outcome_record_text(UploadOutcome outcome);
 
 // One line of JSON without its line feed, and back; nullopt for a line that is not an entry.
 std::string entry_json(const UploadEntry& entry);
@@ -83,7 +88,7 @@ public:
     void day_started(std::uint8_t day);
     void frame_sent(const Bytes& frame);
     // Appends the entry of the session; false when it could not be written.
-    bool session_ended(const std::string& outcome);
+    bool session_ended(UploadOutcome outcome);
 
     // Runs after each entry has been appended (on the session's thread), e.g. to show it.
     void set_after_append(std::function<void()> after) { m_after_append = std::move(after); }

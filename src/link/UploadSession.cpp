@@ -166,19 +166,11 @@ void UploadSession::send_disconnect() {
     m_senders.send_disconnect();
 }
 
-std::string UploadSession::outcome() const {
-    std::lock_guard lock(m_outcome_mutex);
-    return m_outcome;
-}
-
-void UploadSession::set_outcome(const char* text) {
-    {
-        std::lock_guard lock(m_outcome_mutex);
-        m_outcome = text;
-    }
+void UploadSession::set_outcome(UploadOutcome outcome) {
+    m_outcome.store(outcome);
     // Every way a session ends sets its outcome once: the moment its entry is complete.
     if (m_recorder)
-        m_recorder->session_ended(text);
+        m_recorder->session_ended(outcome);
 }
 
 void UploadSession::record_frame(const Bytes& frame) {
@@ -204,7 +196,7 @@ void UploadSession::run_session(const std::vector<std::string>& checked_day_name
     if (m_recorder)
         m_recorder->session_started();
     if (m_flags.busy.load()) {
-        set_outcome(kMachineBusy);
+        set_outcome(UploadOutcome::MachineBusy);
         m_view.show_message(kMachineBusy);
         m_view.set_dialog_enabled(true);
         return;
@@ -222,11 +214,11 @@ void UploadSession::run_session(const std::vector<std::string>& checked_day_name
     }
     m_view.set_status_text(kSelectDays);
     if (m_flags.failed.load()) {
-        set_outcome(kDownloadFailed);
+        set_outcome(UploadOutcome::Failed);
         m_senders.send_disconnect();
         m_view.show_message(kDownloadFailed);
     } else {
-        set_outcome(kUploadCompleted);
+        set_outcome(UploadOutcome::Completed);
         m_senders.send_idle();
         // The monitor's next poll tells the operator, so the message comes from the window's own
         // rhythm and not in the middle of the worker's closing idle command.

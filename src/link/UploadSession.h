@@ -12,6 +12,7 @@
 #include "link/DayFrames.h"
 #include "link/DeviceSenders.h"
 #include "link/LinkWriter.h"
+#include "link/UploadOutcome.h"
 #include "services/Services.h"
 #include "store/ScheduleDatabase.h"
 
@@ -152,11 +153,9 @@ public:
     // DISCONNECT of the window.
     void send_disconnect();
 
-    // How the last session ended, as the operator was told: "Upload Completed!", "Download
-    // failed, please re-download!", or "The machine is busy, please try again later!" when it was
-    // refused at the start; empty before the first session has ended. Read it once the worker
-    // has finished.
-    std::string outcome() const;
+    // How the last session ended; None before the first has ended. Read it once the worker has
+    // finished.
+    UploadOutcome outcome() const { return m_outcome.load(); }
 
     // The worker's steps, public so that a front end or a test can drive them one by one.
     void run_session(const std::vector<std::string>& checked_day_names);
@@ -194,7 +193,7 @@ private:
     // Whether a ready reply has been read since the day's busy query: a controller that went
     // silent (cable pulled, device hung) must not count as having taken the day.
     bool controller_answered_since(std::uint64_t ready_reads_before);
-    void set_outcome(const char* text);
+    void set_outcome(UploadOutcome outcome);
     void record_frame(const Bytes& frame);
     Pacer& pacer() { return m_line.writer().pacer(); }
 
@@ -207,8 +206,7 @@ private:
     UploadProgress m_progress;
     UploadRecorder* m_recorder = nullptr;
 
-    mutable std::mutex m_outcome_mutex;
-    std::string m_outcome;
+    std::atomic<UploadOutcome> m_outcome{UploadOutcome::None};
 
     std::thread m_worker;
     std::atomic<bool> m_worker_active{false};

@@ -2,7 +2,7 @@
 // The copy of one weekday's tasks over other weekdays. Each target day is cleared and refilled as
 // one transaction, so a target either ends up holding the copy or stays exactly as it was; every
 // failure is reported through the message service with its own fixed text.
-// Threading: interface thread only; uses the connection's result set while an operation runs.
+// Threading: interface thread only.
 
 #include "store/ScheduleStore.h"
 

@@ -3,8 +3,7 @@
 // zones, the three choice lists filled from the choice catalogue, the task list and its selection)
 // held as data, with every editing operation on the schedule database. The window mirrors this
 // state into its controls and forwards the operator's events.
-// Threading: interface thread only; one editor per database connection (it owns the connection's
-// result set while an operation runs).
+// Threading: interface thread only; one editor per database connection.
 
 #include "schedule/ChoiceCatalogue.h"
 #include "schedule/DayModel.h"

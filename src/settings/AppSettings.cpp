@@ -12,8 +12,9 @@ const char* const kShippedPassword = "736";
 AppSettings AppSettings::defaults() {
     AppSettings s;
     s.m_password = kShippedPassword;
-    for (int n = 1; n <= 5; ++n)
-        s.m_ports["COM" + std::to_string(n)] = "/dev/ttyS" + std::to_string(n - 1);
+    int n = 0;
+    for (const std::string& name : com_port_names())
+        s.m_ports[name] = "/dev/ttyS" + std::to_string(n++);
     return s;
 }
 
@@ -32,21 +33,21 @@ AppSettings AppSettings::load(const std::string& directory) {
             device = v.toStdString();
     }
     // "com2" names COM2 as well; a path keeps its letter case.
-    QString start = ini.value("ports/start").toString().trimmed();
-    if (!start.startsWith('/'))
-        start = start.toUpper();
-    if (is_port_name(start.toStdString()))
-        s.m_start_port = start.toStdString();
+    if (const auto start = parse_port_name(ini.value("ports/start").toString().trimmed().toStdString()))
+        s.m_start_port = start->name;
     return s;
 }
 
-bool AppSettings::is_port_name(const std::string& name) {
-    return is_device_path(name) || defaults().m_ports.count(name) > 0;
+std::optional<PortAddress> AppSettings::port_address(std::string_view port_name) const {
+    std::optional<PortAddress> port = parse_port_name(port_name);
+    if (port && port->alias) {
+        const auto it = m_ports.find(port->name);
+        port->address = it == m_ports.end() ? std::string() : it->second;
+    }
+    return port;
 }
 
 std::string AppSettings::device_for_port(const std::string& port_name) const {
-    if (is_device_path(port_name))
-        return port_name;
-    auto it = m_ports.find(port_name);
-    return it == m_ports.end() ? std::string() : it->second;
+    const std::optional<PortAddress> port = port_address(port_name);
+    return port ? port->address : std::string();
 }

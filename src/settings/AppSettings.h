@@ -6,8 +6,12 @@
 //                         (shipped COM1)
 // A missing file or entry takes the shipped value. Read-only; safe from any thread once loaded.
 
+#include "settings/PortAddress.h"
+
 #include <map>
+#include <optional>
 #include <string>
+#include <string_view>
 
 class AppSettings {
 public:
@@ -16,13 +20,13 @@ public:
     static AppSettings defaults();
 
     const std::string& database_password() const { return m_password; }
-    // Device path for "COM1".."COM5"; a name that is itself an absolute path ("/dev/ttyUSB0")
-    // names its device directly and is returned as it is; empty for any other name.
+    // What the port name means (parse_port_name), with the device set for COM1..COM5; nullopt
+    // for a text that names no port.
+    std::optional<PortAddress> port_address(std::string_view port_name) const;
+    // The address of port_address(): the device path; empty for a text that names no port.
     std::string device_for_port(const std::string& port_name) const;
-    // Whether the name is a port name device_for_port() knows: COM1..COM5 or an absolute path.
-    static bool is_port_name(const std::string& name);
-    // Whether the port name is an absolute device path, which names its device itself.
-    static bool is_device_path(const std::string& name) { return name.size() > 1 && name.front() == '/'; }
+    // Whether the text names a port (parse_port_name).
+    static bool is_port_name(const std::string& name) { return parse_port_name(name).has_value(); }
     // The port the main window starts on: [ports] start when that is a port name, else "COM1".
     const std::string& start_port() const { return m_start_port; }
     static const char* file_name() { return "vestomark.ini"; }

@@ -1,88 +1,18 @@
 #pragma once
-// One window's connection to the schedule database, with its reusable result set.
-// Threading: a ScheduleDatabase and its ResultSet are used by one thread at a time (the window's
+// One window's connection to the schedule database: its journal, its transactions, and the
+// statements it keeps prepared. Copies of the file are written in DatabaseCopy.cpp.
+// Threading: a ScheduleDatabase and its statements are used by one thread at a time (the window's
 // interface thread, or the upload worker while a session runs). Several connections to one file
 // may live in one process.
 
-#include "store/DatabaseError.h"
+#include "store/Statement.h"
 
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
-#include <variant>
 #include <vector>
 
 struct sqlite3;
-struct sqlite3_stmt;
-
-// Prepared statements a connection keeps for reuse, by text. Used by one thread at a time.
-class StatementCache {
-public:
-    ~StatementCache();
-    sqlite3_stmt* take(const std::string& text);
-    void give_back(std::string text, sqlite3_stmt* statement);
-    void clear();
-
-private:
-    std::unordered_map<std::string, sqlite3_stmt*> m_statements;
-};
-
-// A bound value: text as text, whole numbers as numbers.
-using SqlValue = std::variant<std::string, long long>;
-
-class ScheduleDatabase;
-
-// The rows of one query with a current-row position; writable (put, add_row, save_row).
-class ResultSet {
-public:
-    bool at_end() const;
-    void move_next();
-    // The current row's (or pending new row's) value as text. Field names ignore letter case.
-    // Throws DatabaseError at end, for an unknown field, or for a NULL value.
-    std::string get(std::string_view field) const;
-    // The position of a field among the result's columns (letter case ignored), and the current
-    // row's value there (nullopt for NULL): for reading many rows field by field without looking
-    // each name up again. Throws DatabaseError for an unknown field and at end.
-    int field_index(std::string_view field) const { return column_index(field); }
-    // The same position, or -1 when the result has no such field.
-    int find_field(std::string_view field) const;
-    const std::optional<std::string>& value_at(int index) const;
-    // Whether the current row's value is NULL (which get refuses). Throws DatabaseError at end
-    // and for an unknown field.
-    bool is_null(std::string_view field) const;
-    // The current row's key (SQLite rowid): it names the row for as long as the row exists,
-    // whatever is written into it. Throws DatabaseError at end and for a pending new row.
-    long long row_key() const;
-    // Sets a field of the pending new row, or of the current row.
-    void put(std::string_view field, const std::string& text);
-    void add_row();
-    // Writes the pending new row, or the current row's changed fields, at once.
-    void save_row();
-    void release();
-    bool is_open() const { return m_open; }
-    std::size_t row_count() const { return m_rows.size(); }
-
-private:
-    friend class ScheduleDatabase;
-    struct Row {
-        long long rowid = 0;
-        std::vector<std::optional<std::string>> values;
-        std::vector<bool> changed;
-    };
-    int column_index(std::string_view field) const;
-    Row& target_row();
-    const Row& readable_row() const;
-
-    ScheduleDatabase* m_db = nullptr;
-    bool m_open = false;
-    std::string m_table;
-    std::vector<std::string> m_columns; // without rowid
-    std::vector<Row> m_rows;
-    std::size_t m_pos = 0;
-    std::optional<Row> m_new;
-};
 
 class ScheduleDatabase {
 public:
@@ -119,9 +49,9 @@ public:
     void execute_script(std::string_view statements);
     // The whole number in the first column of the first row the statement returns.
     long long count(std::string_view statement, const std::vector<SqlValue>& values = {});
-    // Opens the window's result set on the rows the statement selects (releasing it first).
-    ResultSet& query(std::string_view statement, const std::vector<SqlValue>& values = {});
-    ResultSet& result() { return m_result; }
+    // The statement with its values bound, before its first row: step() moves onto each row it
+    // selects. Its rows are read whole before anything writes to them.
+    Statement select(std::string_view statement, const std::vector<SqlValue>& values = {});
     // The row key of the row this connection added last.
     long long last_insert_key() const;
 
@@ -132,7 +62,6 @@ public:
     sqlite3* handle() const { return m_db; }
 
 private:
-    friend class ResultSet;
     friend class Transaction;
     [[noreturn]] void raise(const char* what) const;
     // Opens and keys the file; proves the key unless the file is to be new.
@@ -144,23 +73,9 @@ private:
     std::string m_path;
     sqlite3* m_db = nullptr;
     std::unique_ptr<StatementCache> m_cache;
-    ResultSet m_result;
     int m_savepoint_depth = 0;
     bool m_write_ahead_log = false;
     bool m_switch_tried = false; // this connection has asked once to switch the file to the log
-};
-
-// Gives a result set back when the operation that opened it ends, also when it fails, so that
-// the next query of the same connection works.
-class ReleaseOnExit {
-public:
-    explicit ReleaseOnExit(ResultSet& r) : m_r(r) {}
-    ~ReleaseOnExit() { m_r.release(); }
-    ReleaseOnExit(const ReleaseOnExit&) = delete;
-    ReleaseOnExit& operator=(const ReleaseOnExit&) = delete;
-
-private:
-    ResultSet& m_r;
 };
 
 // Makes a series of changes whole: rolls back unless committed. The outermost one is a transaction

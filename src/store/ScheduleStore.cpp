@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <optional>
+#include <span>
 
 namespace {
 // The frame pieces every row carries beside its payload: address, length and command byte of a
@@ -37,14 +38,9 @@ std::string day_name(const std::string& week) {
     return {};
 }
 
-StoredText column_text(const ResultSet& r, std::string_view column) {
-    return r.is_null(column) ? StoredText() : StoredText(r.get(column));
-}
-
-// Where each task column stands in a result, found once for all its rows.
-// Where each task column is among the result's fields. A whole row's query must have every one
-// (DatabaseError otherwise); a narrower query's missing columns are -1.
-std::array<int, kTaskColumns.size()> task_fields(const ResultSet& r, bool whole_row = true) {
+// Where each task column is among the result's fields, found once for all its rows. A whole row's
+// query must have every one (DatabaseError otherwise); a narrower query's missing columns are -1.
+std::array<int, kTaskColumns.size()> task_fields(const Statement& r, bool whole_row = true) {
     std::array<int, kTaskColumns.size()> fields{};
     for (std::size_t i = 0; i < kTaskColumns.size(); ++i)
         fields[i] = whole_row ? r.field_index(kTaskColumns[i]) : r.find_field(kTaskColumns[i]);
@@ -52,9 +48,9 @@ std::array<int, kTaskColumns.size()> task_fields(const ResultSet& r, bool whole_
 }
 
 // The current row as a task; a column the query did not select reads as NULL.
-TaskRecord task_record(const ResultSet& r, const std::array<int, kTaskColumns.size()>& fields) {
+TaskRecord task_record(const Statement& r, const std::array<int, kTaskColumns.size()>& fields) {
     TaskRecord t;
-    t.key = r.row_key();
+    t.key = r.key();
     for (std::size_t i = 0; i < kTaskColumns.size(); ++i)
         if (fields[i] >= 0)
             t.columns[i] = r.value_at(fields[i]);
@@ -64,13 +60,57 @@ TaskRecord task_record(const ResultSet& r, const std::array<int, kTaskColumns.si
 std::vector<TaskRecord> read_tasks(ScheduleDatabase& db, std::string_view query, const std::string& week,
                                    bool whole_rows) {
     std::vector<TaskRecord> tasks;
-    ResultSet& r = db.query(query, {week});
-    ReleaseOnExit release(r);
-    tasks.reserve(r.row_count());
+    Statement r = db.select(query, {week});
     const auto fields = task_fields(r, whole_rows);
-    for (; !r.at_end(); r.move_next())
+    while (r.step())
         tasks.push_back(task_record(r, fields));
     return tasks;
+}
+
+// The day's first header row, the one every header write changes; nullopt when it has none.
+std::optional<HeaderRecord> first_header(ScheduleDatabase& db, const std::string& week) {
+    Statement r = db.select(sql::kDayRow, {week});
+    if (!r.step())
+        return std::nullopt;
+    HeaderRecord h;
+    h.key = r.key();
+    for (std::size_t i = 0; i < kHeaderColumns.size(); ++i)
+        h.columns[i] = r.value_at(r.field_index(kHeaderColumns[i]));
+    return h;
+}
+
+HeaderRecord existing_header(ScheduleDatabase& db, const std::string& week) {
+    auto h = first_header(db, week);
+    if (!h)
+        throw DatabaseError("no day header for " + week);
+    return std::move(*h);
+}
+
+// A stored row's texts in the order of its columns, or of the columns a statement writes.
+template <std::size_t N>
+using RowTexts = std::array<std::string, N>;
+
+// Whether the stored columns already hold these texts, one for one: writing back what a row holds
+// changes nothing, so such a row is left alone (a renumbering then touches only the rows whose
+// numbers really move). NULL differs from every text.
+bool holds(std::span<const StoredText> stored, std::span<const std::string> texts) {
+    for (std::size_t i = 0; i < texts.size(); ++i)
+        if (!stored[i] || *stored[i] != texts[i])
+            return false;
+    return true;
+}
+
+template <std::size_t N>
+std::vector<SqlValue> bound(const RowTexts<N>& texts, RowKey key) {
+    std::vector<SqlValue> values(texts.begin(), texts.end());
+    values.emplace_back(key);
+    return values;
+}
+
+// Writes one row by its key; a row gone in the meantime fails the write.
+void write_row(ScheduleDatabase& db, std::string_view statement, const std::vector<SqlValue>& values) {
+    if (db.execute(statement, values) != 1)
+        throw DatabaseError("the row no longer exists");
 }
 
 // Plain sums of each group's eight values, neither masked nor checked: the upload keeps the low
@@ -104,44 +144,49 @@ std::string roombits_text(const ZoneBits& open) {
     return text;
 }
 
-void put_power_times(ResultSet& r, const PowerTimes& power) {
-    r.put("H_PowerOn", format_item(power.on.hour));
-    r.put("H_PowerOff", format_item(power.off.hour));
-    r.put("M_PowerOn", format_item(power.on.minute));
-    r.put("M_PowerOff", format_item(power.off.minute));
+// The power times as kWriteDayPower writes them, in kHeaderColumns' order from H_PowerOn.
+constexpr std::size_t kFirstPowerColumn = static_cast<std::size_t>(HeaderColumn::PowerOnHour);
+RowTexts<4> power_texts(const PowerTimes& power) {
+    return {format_item(power.on.hour), format_item(power.on.minute), format_item(power.off.hour),
+            format_item(power.off.minute)};
 }
 
-// Every column of a task row but its step number.
-void put_task(ResultSet& r, const std::string& week, const TaskValues& task, const ZoneRows& zones) {
-    r.put("Address", kAddressPiece);
-    r.put("Len", kTaskLengthPiece);
-    r.put("Control", kTaskControlPiece);
-    r.put("week", week);
-    r.put("weektitle", day_name(week));
-    r.put("Hours", format_item(task.time.hour));
-    r.put("Minutes", format_item(task.time.minute));
-    r.put("Second", format_item(task.time.second));
-    r.put("media", StoredCode::text(task.media));
-    r.put("Music", StoredCode::text(task.track));
-    r.put("mode", StoredCode::text(task.mode));
-    r.put("zone", zone_text(task.zones, zones));
-    r.put("PlayTime", play_time_text(task.time));
-    r.put("remark", task.remark);
-    r.put("roombits", roombits_text(task.zones));
+// Every column of a task row but its step number's two (step, steptitle), in kWriteTask's order.
+constexpr std::size_t kWrittenTaskColumns = kTaskColumns.size() - 2;
+RowTexts<kWrittenTaskColumns> put_task(const std::string& week, const TaskValues& task, const ZoneRows& zones) {
+    return {kAddressPiece,
+            kTaskLengthPiece,
+            kTaskControlPiece,
+            week,
+            day_name(week),
+            format_item(task.time.hour),
+            format_item(task.time.minute),
+            format_item(task.time.second),
+            StoredCode::text(task.media),
+            StoredCode::text(task.track),
+            StoredCode::text(task.mode),
+            zone_text(task.zones, zones),
+            play_time_text(task.time),
+            task.remark,
+            roombits_text(task.zones)};
+}
+
+// A whole task row for kNewTask: the columns put_task gives, with the step number's two between.
+std::vector<SqlValue> new_task_values(const RowTexts<kWrittenTaskColumns>& columns, SqlValue step, SqlValue steptitle) {
+    constexpr auto kStep = static_cast<std::ptrdiff_t>(TaskColumn::Step);
+    std::vector<SqlValue> values(columns.begin(), columns.begin() + kStep);
+    values.push_back(std::move(step));
+    values.push_back(std::move(steptitle));
+    values.insert(values.end(), columns.begin() + kStep, columns.end());
+    return values;
 }
 
 // The new row goes in with a provisional step item (the renumbering that follows sets both forms),
 // or with its final number in both forms when `numbered`.
 RowKey insert_task(ScheduleDatabase& db, const std::string& week, const TaskValues& task, const ZoneRows& zones,
                    long long step, bool numbered = false) {
-    ResultSet& r = db.query(sql::kAllTasks);
-    ReleaseOnExit release(r);
-    r.add_row();
-    r.put("step", format_item(step));
-    if (numbered)
-        r.put("steptitle", std::to_string(step));
-    put_task(r, week, task, zones);
-    r.save_row();
+    db.execute(sql::kNewTask, new_task_values(put_task(week, task, zones), format_item(step),
+                                              numbered ? SqlValue(std::to_string(step)) : SqlValue(nullptr)));
     return db.last_insert_key();
 }
 
@@ -168,24 +213,33 @@ void insert_day_tasks(ScheduleDatabase& db, const std::string& week, const std::
 
 // The day's tasks numbered 1..N in time order. Only the rows whose numbers move are written.
 void renumber(ScheduleDatabase& db, const std::string& week) {
-    ResultSet& r = db.query(sql::kDayStepsByTime, {week});
-    ReleaseOnExit release(r);
-    for (int counter = 1; !r.at_end(); r.move_next(), ++counter) {
-        r.put("step", format_item(counter));
-        r.put("steptitle", std::to_string(counter));
-        r.save_row();
+    struct Numbered {
+        RowKey key;
+        std::array<StoredText, 2> step; // step, steptitle
+    };
+    std::vector<Numbered> rows;
+    {
+        Statement r = db.select(sql::kDayStepsByTime, {week});
+        const int step = r.field_index("step");
+        const int steptitle = r.field_index("steptitle");
+        while (r.step())
+            rows.push_back({r.key(), {r.value_at(step), r.value_at(steptitle)}});
+    }
+    int counter = 1;
+    for (const Numbered& row : rows) {
+        const RowTexts<2> number{format_item(counter), std::to_string(counter)};
+        if (!holds(row.step, number))
+            write_row(db, sql::kWriteStep, bound(number, row.key));
+        ++counter;
     }
 }
 
 void write_power_everywhere(ScheduleDatabase& db, const PowerTimes& power) {
+    const RowTexts<4> texts = power_texts(power);
     for (const auto& day : kWeekdays) {
-        const std::string week = week_of(day.code);
-        ResultSet& r = db.query(sql::kDayRow, {week});
-        ReleaseOnExit release(r);
-        if (r.at_end())
-            throw DatabaseError("no day header for " + week);
-        put_power_times(r, power);
-        r.save_row();
+        const HeaderRecord h = existing_header(db, week_of(day.code));
+        if (!holds(std::span<const StoredText>(h.columns).subspan(kFirstPowerColumn), texts))
+            write_row(db, sql::kWriteDayPower, bound(texts, h.key));
     }
 }
 
@@ -193,42 +247,36 @@ void write_power_everywhere(ScheduleDatabase& db, const PowerTimes& power) {
 // An unreadable or negative count starts from 0, so that a damaged header is mended by the next
 // ADD or DELETE; the count written never goes below 0.
 long long write_header(ScheduleDatabase& db, const std::string& week, long long change, const PowerTimes& power) {
-    ResultSet& r = db.query(sql::kDayRow, {week});
-    ReleaseOnExit release(r);
-    if (r.at_end())
-        throw DatabaseError("no day header for " + week);
-    const long long stored = std::max(0LL, item_number(StoredText(r.get("AllSteps"))).value_or(0));
+    const HeaderRecord h = existing_header(db, week);
+    // A count that is not there at all (NULL) is no count to change.
+    if (!h[HeaderColumn::AllSteps])
+        throw DatabaseError("field AllSteps holds no value");
+    const long long stored = std::max(0LL, h.step_count().value_or(0));
     const long long count = std::max(0LL, stored + change);
-    r.put("Address", kAddressPiece);
-    r.put("Len", kHeaderLengthPiece);
-    r.put("Control", kHeaderControlPiece);
-    r.put("Allsteps", format_item(count));
-    put_power_times(r, power);
-    r.save_row();
+    const RowTexts<4> power_columns = power_texts(power);
+    const RowTexts<8> texts{kAddressPiece,    kHeaderLengthPiece, kHeaderControlPiece, format_item(count),
+                            power_columns[0], power_columns[1],   power_columns[2],    power_columns[3]};
+    if (!holds(h.columns, texts))
+        write_row(db, sql::kWriteDayHeader, bound(texts, h.key));
     return count;
 }
 
-// No test for the end first: a day without a header row fails here.
+// A day without a header row fails here.
 void set_step_count(ScheduleDatabase& db, const std::string& week, const std::string& text) {
-    ResultSet& r = db.query(sql::kDayRow, {week});
-    ReleaseOnExit release(r);
-    r.put("Allsteps", text);
-    r.save_row();
+    const auto h = first_header(db, week);
+    if (!h)
+        throw DatabaseError("no current row");
+    const RowTexts<1> texts{text};
+    if (!holds(std::span<const StoredText>(h->columns).subspan(static_cast<std::size_t>(HeaderColumn::AllSteps)),
+               texts))
+        write_row(db, sql::kWriteStepCount, bound(texts, h->key));
 }
 } // namespace
 
 ScheduleStore::ScheduleStore(ScheduleDatabase& db) : m_db(db) {}
 
 std::optional<HeaderRecord> ScheduleStore::read_day_header(std::uint8_t day) {
-    ResultSet& r = m_db.query(sql::kDayRow, {week_of(day)});
-    ReleaseOnExit release(r);
-    if (r.at_end())
-        return std::nullopt;
-    HeaderRecord h;
-    h.key = r.row_key();
-    for (std::size_t i = 0; i < kHeaderColumns.size(); ++i)
-        h.columns[i] = column_text(r, kHeaderColumns[i]);
-    return h;
+    return first_header(m_db, week_of(day));
 }
 
 std::vector<TaskRecord> ScheduleStore::read_day_tasks(std::uint8_t day) {
@@ -240,9 +288,8 @@ std::vector<TaskRecord> ScheduleStore::read_day_listing(std::uint8_t day) {
 }
 
 std::optional<TaskRecord> ScheduleStore::read_task(std::uint8_t day, RowKey key) {
-    ResultSet& r = m_db.query(sql::kTaskByKey, {key, week_of(day)});
-    ReleaseOnExit release(r);
-    if (r.at_end())
+    Statement r = m_db.select(sql::kTaskByKey, {key, week_of(day)});
+    if (!r.step())
         return std::nullopt;
     return task_record(r, task_fields(r));
 }
@@ -266,12 +313,17 @@ void ScheduleStore::update_task(std::uint8_t day, RowKey key, const TaskValues& 
     Transaction tx(m_db);
     write_power_everywhere(m_db, power);
     {
-        ResultSet& r = m_db.query(sql::kTaskByKey, {key, week});
-        ReleaseOnExit release(r);
-        if (r.at_end())
+        const std::optional<TaskRecord> stored = read_task(day, key);
+        if (!stored)
             throw DatabaseError("the task is not in the database");
-        put_task(r, week, task, zones);
-        r.save_row();
+        const RowTexts<kWrittenTaskColumns> texts = put_task(week, task, zones);
+        // The stored columns before the step number and those after it.
+        constexpr auto kStep = static_cast<std::size_t>(TaskColumn::Step);
+        const std::span<const StoredText> columns(stored->columns);
+        const std::span<const std::string> written(texts);
+        if (!holds(columns.first(kStep), written.first(kStep)) ||
+            !holds(columns.subspan(kStep + 2), written.subspan(kStep)))
+            write_row(m_db, sql::kWriteTask, bound(texts, key));
     }
     renumber(m_db, week);
     tx.commit();
@@ -305,16 +357,15 @@ std::optional<RowKey> ScheduleStore::delete_tasks(std::uint8_t day, const std::v
 }
 
 namespace {
-// The source's rows are read whole before any is written: the connection has one result set, and
-// the rows to copy are exactly the ones stored, whatever the step count says.
+// The source's rows are read whole before any is written, so that no select is read while its
+// table changes; the rows to copy are exactly the ones stored, whatever the step count says.
 std::vector<std::array<std::string, kTaskColumns.size()>> stored_rows(ScheduleDatabase& db, const std::string& week) {
     std::vector<std::array<std::string, kTaskColumns.size()>> rows;
-    ResultSet& r = db.query(sql::kDayTasksByStep, {week});
-    ReleaseOnExit release(r);
-    for (; !r.at_end(); r.move_next()) {
+    Statement r = db.select(sql::kDayTasksByStep, {week});
+    while (r.step()) {
         auto& row = rows.emplace_back();
         for (std::size_t i = 0; i < kTaskColumns.size(); ++i)
-            row[i] = r.get(kTaskColumns[i]);
+            row[i] = r.text(kTaskColumns[i]);
     }
     return rows;
 }
@@ -327,12 +378,7 @@ long long copy_rows(ScheduleDatabase& db, const std::string& source, const std::
     for (auto& row : rows) {
         row[static_cast<std::size_t>(TaskColumn::Week)] = target;
         row[static_cast<std::size_t>(TaskColumn::WeekTitle)] = target_name;
-        ResultSet& r = db.query(sql::kAllTasks);
-        ReleaseOnExit release(r);
-        r.add_row();
-        for (std::size_t i = 0; i < kTaskColumns.size(); ++i)
-            r.put(kTaskColumns[i], row[i]);
-        r.save_row();
+        db.execute(sql::kNewTask, std::vector<SqlValue>(row.begin(), row.end()));
     }
     return static_cast<long long>(rows.size());
 }

@@ -4,7 +4,7 @@
 // writing operation is one transaction: it changes everything it names or, when it throws
 // DatabaseError, nothing. The stored text forms of values are written and read only here.
 // Days are day codes 1 (Monday) to 7 (Sunday); another code throws DatabaseError.
-// Threading: as its ScheduleDatabase (one thread at a time); it uses the connection's result set.
+// Threading: as its ScheduleDatabase (one thread at a time).
 
 #include "store/ScheduleTypes.h"
 

@@ -102,14 +102,13 @@ std::string zone_rows_problem(ScheduleDatabase& connected) {
         const std::string name = "zone " + std::to_string(zone);
         try {
             // The row the editor reads: the first one of that zone.
-            ResultSet& r = connected.query(sql::kOneZone, {std::to_string(zone)});
-            ReleaseOnExit release(r);
-            if (r.at_end())
+            Statement r = connected.select(sql::kOneZone, {std::to_string(zone)});
+            if (!r.step())
                 return name + " has no row";
             for (const char* field : {"Close", "Open"}) {
                 std::string value;
                 try {
-                    value = r.get(field);
+                    value = r.text(field);
                 } catch (const DatabaseError&) {
                     return name + ": " + field + " is empty (NULL)";
                 }

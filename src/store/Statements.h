@@ -5,7 +5,6 @@
 
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace sql {
 // Day header of one weekday: ?1 = day code text ("0x03,").
@@ -23,8 +22,36 @@ inline constexpr std::string_view kDayStepsByTime =
     "SELECT rowid, step, steptitle FROM SendMessageTable WHERE week = ?1 ORDER BY PlayTime ASC, rowid";
 // One task by its row key: ?1 = row key, ?2 = day code text (a key of another day finds nothing).
 inline constexpr std::string_view kTaskByKey = "SELECT rowid, * FROM SendMessageTable WHERE rowid = ?1 AND week = ?2";
-// Used only to add a row: selects nothing, so opening it costs nothing on a full table.
-inline constexpr std::string_view kAllTasks = "SELECT rowid, * FROM SendMessageTable WHERE 0";
+
+// Row writes. Each writes one row, so a failed constraint has nothing of its own statement to
+// undo: OR FAIL then acts as the default ABORT does, and spares SQLite a statement journal, which
+// would copy and encrypt every page the statement touches a second time (the enclosing
+// transaction still rolls back whole).
+// A new task with every column (kTaskColumns' order): ?1..?17; steptitle may be NULL until the
+// day is renumbered.
+inline constexpr std::string_view kNewTask =
+    "INSERT OR FAIL INTO SendMessageTable (Address, Len, Control, week, weektitle, step, steptitle, Hours, "
+    "Minutes, Second, media, Music, mode, zone, PlayTime, remark, roombits) "
+    "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17)";
+// Every column of a task but its step number: ?1..?15 in kTaskColumns' order, ?16 = row key.
+inline constexpr std::string_view kWriteTask =
+    "UPDATE OR FAIL SendMessageTable SET Address = ?1, Len = ?2, Control = ?3, week = ?4, weektitle = ?5, "
+    "Hours = ?6, Minutes = ?7, Second = ?8, media = ?9, Music = ?10, mode = ?11, zone = ?12, PlayTime = ?13, "
+    "remark = ?14, roombits = ?15 WHERE rowid = ?16";
+// A task's step number in both forms: ?1 = step item, ?2 = steptitle, ?3 = row key.
+inline constexpr std::string_view kWriteStep =
+    "UPDATE OR FAIL SendMessageTable SET step = ?1, steptitle = ?2 WHERE rowid = ?3";
+// A whole day header: ?1..?8 in kHeaderColumns' order, ?9 = row key.
+inline constexpr std::string_view kWriteDayHeader =
+    "UPDATE OR FAIL PreSendTable SET Address = ?1, Len = ?2, Control = ?3, AllSteps = ?4, H_PowerOn = ?5, "
+    "M_PowerOn = ?6, H_PowerOff = ?7, M_PowerOff = ?8 WHERE rowid = ?9";
+// A day header's power times: ?1..?4 in kHeaderColumns' order, ?5 = row key.
+inline constexpr std::string_view kWriteDayPower =
+    "UPDATE OR FAIL PreSendTable SET H_PowerOn = ?1, M_PowerOn = ?2, H_PowerOff = ?3, M_PowerOff = ?4 "
+    "WHERE rowid = ?5";
+// A day header's step count: ?1 = count item, ?2 = row key.
+inline constexpr std::string_view kWriteStepCount = "UPDATE OR FAIL PreSendTable SET AllSteps = ?1 WHERE rowid = ?2";
+
 // One task by its row key: ?1 = row key, ?2 = day code text (a key of another day deletes nothing).
 inline constexpr std::string_view kDeleteTask = "DELETE FROM SendMessageTable WHERE rowid = ?1 AND week = ?2";
 // Every task of a day, whatever its step number: ?1 = day code text.
@@ -123,8 +150,3 @@ inline constexpr std::string_view kCountDayHeaders = "SELECT count(*) FROM PreSe
 // Counts no rows but fails unless the table has every one of the columns (a comma-separated list).
 std::string columns_probe(std::string_view table, std::string_view columns);
 } // namespace sql
-
-// The row changes a result set writes back. Table and column names come from the database's own
-// schema (checked against it), never from outside input.
-std::string update_row_sql(std::string_view table, const std::vector<std::string>& columns);
-std::string insert_row_sql(std::string_view table, const std::vector<std::string>& columns);

@@ -16,10 +16,8 @@ NameList read_names(ScheduleDatabase& db, std::string_view statement, const std:
                     const char* field) {
     NameList list;
     try {
-        ResultSet& r = db.query(statement, values);
-        ReleaseOnExit release(r);
-        for (; !r.at_end(); r.move_next())
-            list.names.push_back(r.get(field));
+        for (Statement r = db.select(statement, values); r.step();)
+            list.names.push_back(r.text(field));
     } catch (const DatabaseError&) {
         list.complete = false;
     }
@@ -28,11 +26,10 @@ NameList read_names(ScheduleDatabase& db, std::string_view statement, const std:
 
 CodeLookup read_code(ScheduleDatabase& db, std::string_view statement, std::string_view name, const char* field) {
     try {
-        ResultSet& r = db.query(statement, {std::string(name)});
-        ReleaseOnExit release(r);
-        if (r.at_end())
+        Statement r = db.select(statement, {std::string(name)});
+        if (!r.step())
             return {CodeLookup::Status::NoRow, ChoiceCode::unnamed(), std::nullopt};
-        std::string code = r.get(field);
+        std::string code = r.text(field);
         if (!single_item_byte(code))
             return {CodeLookup::Status::Unreadable, ChoiceCode::unnamed(), std::move(code)};
         return {CodeLookup::Status::Found, StoredCode::of(std::move(code)), std::nullopt};
@@ -46,11 +43,9 @@ CodeLookup read_code(ScheduleDatabase& db, std::string_view statement, std::stri
 bool read_named_codes(ScheduleDatabase& db, std::string_view statement, const char* code_field, const char* name_field,
                       std::vector<std::pair<std::string, std::string>>& out) {
     try {
-        ResultSet& r = db.query(statement);
-        ReleaseOnExit release(r);
-        for (; !r.at_end(); r.move_next())
+        for (Statement r = db.select(statement); r.step();)
             if (!r.is_null(code_field) && !r.is_null(name_field))
-                out.emplace_back(r.get(code_field), r.get(name_field));
+                out.emplace_back(r.text(code_field), r.text(name_field));
         return true;
     } catch (const DatabaseError&) {
         return false;
@@ -87,9 +82,10 @@ CodeLookup ScheduleStore::track_code(std::string_view name) {
 }
 
 std::string ScheduleStore::zone_value(int zone, bool open) {
-    ResultSet& r = m_db.query(sql::kOneZone, {std::to_string(zone)});
-    ReleaseOnExit release(r);
-    return r.get(open ? "Open" : "Close");
+    Statement r = m_db.select(sql::kOneZone, {std::to_string(zone)});
+    if (!r.step())
+        throw DatabaseError("no current row");
+    return r.text(open ? "Open" : "Close");
 }
 
 ZoneRows ScheduleStore::zone_rows() {
@@ -98,14 +94,12 @@ ZoneRows ScheduleStore::zone_rows() {
     ZoneRows rows;
     std::bitset<kZoneCount> seen;
     try {
-        ResultSet& r = m_db.query(sql::kAllZones);
-        ReleaseOnExit release(r);
-        for (; !r.at_end(); r.move_next()) {
+        for (Statement r = m_db.select(sql::kAllZones); r.step();) {
             std::size_t i = kZoneCount;
             try {
                 if (r.is_null("ZoneName"))
                     continue;
-                const std::string name = r.get("ZoneName");
+                const std::string name = r.text("ZoneName");
                 for (std::size_t z = 0; z < kZoneCount && i == kZoneCount; ++z)
                     if (name == std::to_string(z + 1))
                         i = z;
@@ -113,9 +107,9 @@ ZoneRows ScheduleStore::zone_rows() {
                     continue;
                 seen.set(i);
                 if (!r.is_null("Close"))
-                    rows.closed[i] = r.get("Close");
+                    rows.closed[i] = r.text("Close");
                 if (!r.is_null("Open"))
-                    rows.open[i] = r.get("Open");
+                    rows.open[i] = r.text("Open");
             } catch (const DatabaseError&) {
                 if (i < kZoneCount) {
                     rows.closed[i].reset();

@@ -1,7 +1,7 @@
 #include "ui/PortListBox.h"
 
 #include "link/MainLinkSupervisor.h"
-#include "settings/AppSettings.h"
+#include "settings/PortAddress.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -34,7 +34,8 @@ void MainLinkView::fill_ports() {
         // The device behind the entry: a COM name's device, or the path it is opened by (and the
         // node that path leads to, where they differ).
         std::string tip = e.device.empty() ? e.name : e.device;
-        if (AppSettings::is_device_path(e.name) && e.name != e.device)
+        const std::optional<PortAddress> port = parse_port_name(e.name);
+        if (port && !port->alias && e.name != e.device)
             tip = e.name + " (" + e.device + ")";
         m_ports.setItemData(m_ports.count() - 1, QString::fromStdString(tip), Qt::ToolTipRole);
     }

@@ -1,9 +1,7 @@
 #include "ui/UpLoadDialog.h"
 
 #include "link/DayChanges.h"
-#include "link/SerialLink.h"
-#include "link/UploadRecord.h"
-#include "link/UploadSession.h"
+#include "link/UploadStation.h"
 #include "schedule/DayModel.h"
 #include "schedule/ScheduleCheck.h"
 #include "store/ScheduleStore.h"
@@ -255,34 +253,36 @@ bool CUpLoadDialog::OnInitDialog() {
     if (!start_up([this] { m_db = own_connection(m_schedule, kNoSchedule); }))
         return false;
     start_link_monitor();
-    m_session->reset_progress();
+    m_station->session().reset_progress();
     refresh_day_marks();
     return true;
 }
 
 void CUpLoadDialog::start_link_monitor() {
-    m_link = std::make_unique<SerialLink>(m_services.settings, m_services.messages, m_services.pacer,
-                                          LinkTexts::upload_link());
-    m_line = std::make_unique<SerialUploadLine>(*m_link);
-    m_session = std::make_unique<UploadSession>(m_services.flags, *m_line, *m_db, *m_view);
-    m_recorder = std::make_unique<UploadRecorder>(upload_record_path(m_services.program_directory), m_port_name,
-                                                  m_services.settings.device_for_port(m_port_name), *m_view);
-    m_recorder->set_after_append([this] {
+    m_station = std::make_unique<UploadStation>(m_services.settings, m_services.pacer, m_services.flags, *m_db, *m_view,
+                                                m_services.messages, m_port_name,
+                                                upload_record_path(m_services.program_directory));
+    m_station->recorder()->set_after_append([this] {
         QMetaObject::invokeMethod(
             m_view_context, [this] { refresh_day_marks(); }, Qt::QueuedConnection);
     });
-    m_session->set_recorder(m_recorder.get());
-    m_link->set_port_name(m_port_name);
-    m_link->set_poll_handler([this] { m_session->on_upload_poll(); });
-    m_link->restart();
+    m_station->start();
+}
+
+SerialLink* CUpLoadDialog::link() const {
+    return m_station ? &m_station->link() : nullptr;
+}
+
+UploadSession* CUpLoadDialog::session() const {
+    return m_station ? &m_station->session() : nullptr;
 }
 
 bool CUpLoadDialog::close_link() {
-    if (!m_link)
+    if (!m_station)
         return true;
     // Stops the monitor, waiting for its reader (while still running the reader's pending
     // hand-off), then closes the port.
-    if (m_link->close_port())
+    if (m_station->close())
         return true;
     m_services.messages.show_message(kPortNotClosed);
     return false;
@@ -295,22 +295,17 @@ void CUpLoadDialog::end_opening() {
         QCoreApplication::sendPostedEvents(m_view_context, QEvent::MetaCall);
         m_view->apply_queued();
     };
-    if (m_session)
-        m_session->wait_for_worker(run_posted_calls);
+    if (m_station)
+        m_station->session().wait_for_worker(run_posted_calls);
     // What the worker posted before it ended reaches this opening's window, not the next one's.
     run_posted_calls();
-    if (m_link)
-        m_link->close_port();
-    m_session.reset();
-    m_recorder.reset();
-    m_line.reset();
-    m_link.reset();
+    m_station.reset();
     m_db.reset();
 }
 
 bool CUpLoadDialog::uploading() const {
     // A session counts as running until the window shows the state its worker left behind.
-    return (m_session && m_session->worker_running()) || (m_view && m_view->states_pending());
+    return (m_station && m_station->session().worker_running()) || (m_view && m_view->states_pending());
 }
 
 std::vector<std::string> CUpLoadDialog::checked_day_names() const {
@@ -333,7 +328,7 @@ void CUpLoadDialog::on_uncheck_all() {
 
 void CUpLoadDialog::on_start_upload() {
     // A running session ignores START UPLOAD, and its worker owns the database meanwhile.
-    if (!m_session || m_services.flags.uploading.load())
+    if (!m_station || m_services.flags.uploading.load())
         return;
     const std::vector<std::string> names = checked_day_names();
     std::vector<std::uint8_t> days;
@@ -344,7 +339,7 @@ void CUpLoadDialog::on_start_upload() {
     if (!findings.empty() &&
         !m_services.messages.ask(findings_question(findings), kConfirmCaption, MessageService::Icon::Warning))
         return;
-    m_session->start_upload(names);
+    m_station->session().start_upload(names);
 }
 
 void CUpLoadDialog::on_select_changed() {
@@ -366,8 +361,8 @@ void CUpLoadDialog::refresh_day_marks() {
 }
 
 void CUpLoadDialog::on_disconnect() {
-    if (m_session)
-        m_session->send_disconnect();
+    if (m_station)
+        m_station->session().send_disconnect();
 }
 
 void CUpLoadDialog::on_cancel_button() {

@@ -2,8 +2,8 @@
 // The upload dialog ("UPLOAD"): the seven day boxes, the progress bar and its text,
 // the status text, SELECT ALL, UNCHECK ALL, START UPLOAD, DISCONNECT and CANCEL. One object lives
 // for the program's whole run and is run again at each UPLOAD; each opening has its own connection
-// to the schedule it is handed and its own serial link (the link monitor) on the port the main
-// window hands over.
+// to the schedule it is handed and its own upload station (the link monitor, the session and the
+// record) on the port the main window hands over.
 // The upload itself is UploadSession's; this window is its view.
 // While a session runs the window does not end: CANCEL, Escape, the close box and the hidden OK
 // are ignored until the worker has finished, so the line and the database stay with the session.
@@ -28,9 +28,8 @@ class QLabel;
 class QProgressBar;
 class QPushButton;
 class SerialLink;
-class UploadLine;
-class UploadRecorder;
 class UploadSession;
+class UploadStation;
 struct DayChange;
 struct UploadFlags;
 
@@ -107,8 +106,8 @@ public:
 
     // The present opening's parts; null while the dialog is closed.
     ScheduleDatabase* database() const { return m_db.get(); }
-    SerialLink* link() const { return m_link.get(); }
-    UploadSession* session() const { return m_session.get(); }
+    SerialLink* link() const;
+    UploadSession* session() const;
     // Whether this dialog's upload worker is still running.
     bool uploading() const;
 
@@ -139,7 +138,7 @@ public:
     // the port closed and the database connection released before the window goes.
     void done(int result) override;
 
-    // Starts this opening's link and its monitor on port_name().
+    // Starts this opening's upload station on port_name(): its link monitor polls from now on.
     void start_link_monitor();
     // Stops the link monitor and closes the port; shows kPortNotClosed and returns false when the
     // port could not be closed.
@@ -171,9 +170,6 @@ private:
 
     // One opening's parts, in the order they are made.
     std::unique_ptr<ScheduleDatabase> m_db;
-    std::unique_ptr<SerialLink> m_link;
-    std::unique_ptr<UploadLine> m_line;
-    std::unique_ptr<UploadRecorder> m_recorder;
-    std::unique_ptr<UploadSession> m_session;
+    std::unique_ptr<UploadStation> m_station;
     std::vector<DayChange> m_changes;
 };

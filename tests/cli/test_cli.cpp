@@ -83,6 +83,8 @@ private Q_SLOTS:
                                          << "--port 'COM2' is given twice";
         QTest::newRow("not a port") << QStringList{"probe", "--port", "ttyUSB0"} << 2
                                     << "--port 'ttyUSB0' is not a port name (COM1 to COM5) or a device path";
+        QTest::newRow("the root is no device") << QStringList{"probe", "--port", "/"} << 2
+                                               << "--port '/' is not a port name (COM1 to COM5) or a device path";
     }
     void help_and_usage() {
         QFETCH(QStringList, args);

@@ -6,6 +6,7 @@
 #include "Fakes.h"
 #include "link/LinkWriter.h"
 #include "link/PortDiscovery.h"
+#include "link/UploadSession.h"
 #include "protocol/HexText.h"
 #include "settings/AppSettings.h"
 #include "store/ScheduleDatabase.h"
@@ -102,6 +103,20 @@ private:
     QByteArray m_pending;
     std::vector<Frame> m_frames;
     bool m_started = false;
+};
+
+// A session's window that answers every question with OK and keeps the messages; shows nothing else.
+// The messages may be read once the session's worker has finished.
+class QuietView : public UploadView {
+public:
+    void show_message(const std::string& text, const std::string&, Icon) override { messages.push_back(text); }
+    bool ask(const std::string&, const std::string&, Icon) override { return true; }
+    void set_status_text(const std::string&) override {}
+    void set_progress(int, int, int) override {}
+    void set_progress_text(const std::string&) override {}
+    void set_dialog_enabled(bool) override {}
+    void set_start_enabled(bool) override {}
+    std::vector<std::string> messages;
 };
 
 // One ordered record of frames written, messages shown and pauses taken.

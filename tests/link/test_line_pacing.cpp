@@ -101,18 +101,6 @@ private:
     std::deque<std::pair<double, Bytes>> m_replies;
 };
 
-class QuietView : public UploadView {
-public:
-    void show_message(const std::string& text, const std::string&, Icon) override { messages.push_back(text); }
-    bool ask(const std::string&, const std::string&, Icon) override { return true; }
-    void set_status_text(const std::string&) override {}
-    void set_progress(int, int, int) override {}
-    void set_progress_text(const std::string&) override {}
-    void set_dialog_enabled(bool) override {}
-    void set_start_enabled(bool) override {}
-    std::vector<std::string> messages;
-};
-
 } // namespace
 
 class LinePacingTest : public QObject {
@@ -161,7 +149,7 @@ void LinePacingTest::gaps_on_a_real_line() {
     flags.busy = false;
     UploadSession session(flags, upload_line, db, view);
     session.run_session({"WEDNESDAY"});
-    QCOMPARE(session.outcome(), std::string(UploadSession::kUploadCompleted));
+    QCOMPARE(session.outcome(), UploadOutcome::Completed);
     QVERIFY(view.messages.empty());
 
     const std::vector<UartLine::Sent> sent = line.sent();

@@ -4,6 +4,7 @@
 
 #include "LinkTestSupport.h"
 #include "link/MainLinkSupervisor.h"
+#include "link/SerialPort.h"
 #include "protocol/DeviceCommands.h"
 
 #include <QtTest>

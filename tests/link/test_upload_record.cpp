@@ -17,6 +17,8 @@
 #include <set>
 #include <thread>
 
+Q_DECLARE_METATYPE(UploadOutcome)
+
 namespace {
 
 UploadEntry entry(const std::string& port) {
@@ -195,6 +197,35 @@ private Q_SLOTS:
         QCOMPARE(QFile::exists(QString::fromStdString(index)), history != "no record");
     }
 
+    // The record keeps each outcome in the words entries have always stored: a record written
+    // before keeps reading the same, and only a completed session counts.
+    void recorder_stores_each_outcome_as_its_text_data() {
+        QTest::addColumn<UploadOutcome>("outcome");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("completed");
+        QTest::newRow("completed") << UploadOutcome::Completed << "Upload Completed!" << true;
+        QTest::newRow("failed") << UploadOutcome::Failed << "Download failed, please re-download!" << false;
+        QTest::newRow("busy") << UploadOutcome::MachineBusy << "The machine is busy, please try again later!" << false;
+    }
+    void recorder_stores_each_outcome_as_its_text() {
+        QFETCH(UploadOutcome, outcome);
+        QFETCH(QString, text);
+        QFETCH(bool, completed);
+        QTemporaryDir dir;
+        FakeMessages messages;
+        const std::string path = upload_record_path(dir.path().toStdString());
+        UploadRecorder recorder(path, "COM1", "/dev/ttyUSB0", messages);
+        recorder.session_started();
+        QVERIFY(recorder.session_ended(outcome));
+        QFile file(QString::fromStdString(path));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(file.readAll().contains("\"outcome\":\"" + text.toUtf8() + "\""));
+        const RecordContents record = read_upload_record(path);
+        QCOMPARE(record.entries.size(), std::size_t(1));
+        QCOMPARE(QString::fromStdString(record.entries[0].outcome), text);
+        QCOMPARE(record.entries[0].completed(), completed);
+    }
+
     void recorder_digests_each_day_and_reports_a_failure_once() {
         QTemporaryDir dir;
         FakeMessages messages;
@@ -206,7 +237,7 @@ private Q_SLOTS:
         recorder.frame_sent({0x01, 0x02});
         recorder.frame_sent({0x03});
         recorder.day_started(5);
-        QVERIFY(recorder.session_ended("Download failed, please re-download!"));
+        QVERIFY(recorder.session_ended(UploadOutcome::Failed));
         const auto sha = [](const QByteArray& b) {
             return QCryptographicHash::hash(b, QCryptographicHash::Sha256).toHex().toStdString();
         };
@@ -222,7 +253,7 @@ private Q_SLOTS:
         QVERIFY(QDir().mkpath(QString::fromStdString(path)));
         for (int session = 0; session < 2; ++session) {
             recorder.session_started();
-            QVERIFY(!recorder.session_ended("Upload Completed!"));
+            QVERIFY(!recorder.session_ended(UploadOutcome::Completed));
         }
         QVERIFY(!recorder.problem().empty());
         QCOMPARE(messages.texts(), std::vector<std::string>{UploadRecorder::not_written_text(recorder.problem())});

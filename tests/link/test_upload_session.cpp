@@ -372,9 +372,8 @@ void UploadSessionTest::day_needs_an_answer_from_the_controller() {
         ending,
     });
     QCOMPARE(joined(events), joined(expected));
-    QCOMPARE(QString::fromStdString(rig.session->outcome()),
-             QString(answers || last_look.front() == "check FD" ? "Upload Completed!"
-                                                                : "Download failed, please re-download!"));
+    QCOMPARE(rig.session->outcome(),
+             answers || last_look.front() == "check FD" ? UploadOutcome::Completed : UploadOutcome::Failed);
 }
 
 void UploadSessionTest::line_check_data() {
@@ -493,7 +492,7 @@ void UploadSessionTest::every_frame_of_a_day_must_be_written() {
         rig.writer.queue_outcomes({WriteOutcome::CompletedAtOnce});
     rig.writer.queue_outcomes({outcome});
     const Events events = rig.upload({"TUESDAY"});
-    QCOMPARE(QString::fromStdString(rig.session->outcome()), QString("Download failed, please re-download!"));
+    QCOMPARE(rig.session->outcome(), UploadOutcome::Failed);
     QCOMPARE(std::count(events.begin(), events.end(), kFailedMessage), 1);
     // The frame's own message once, and nothing written of the day after the failed frame.
     const auto own = std::count(events.begin(), events.end(), "message " + message.toStdString());

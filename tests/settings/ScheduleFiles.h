@@ -24,14 +24,9 @@ inline bool write_file(const std::string& path, const QByteArray& bytes) {
 
 // A Monday task whose remark tells which file it came from.
 inline void add_marked_task(ScheduleDatabase& db, const std::string& remark) {
-    auto& rs = db.query(sql::kAllTasks);
-    rs.add_row();
-    rs.put("week", "0x01,");
-    rs.put("steptitle", "1");
-    rs.put("PlayTime", "08:00:00");
-    rs.put("remark", remark);
-    rs.save_row();
-    rs.release();
+    const std::string none;
+    db.execute(sql::kNewTask, {none, none, none, std::string("0x01,"), none, none, std::string("1"), none, none, none,
+                               none, none, none, none, std::string("08:00:00"), remark, none});
 }
 
 inline void add_marked_task(const std::string& path, const std::string& remark,
@@ -43,10 +38,8 @@ inline void add_marked_task(const std::string& path, const std::string& remark,
 
 inline std::vector<std::string> task_remarks(ScheduleDatabase& db) {
     std::vector<std::string> out;
-    auto& rs = db.query(sql::kAllTasksOrdered);
-    for (; !rs.at_end(); rs.move_next())
-        out.push_back(rs.get("remark"));
-    rs.release();
+    for (Statement rs = db.select(sql::kAllTasksOrdered); rs.step();)
+        out.push_back(rs.text("remark"));
     return out;
 }
 

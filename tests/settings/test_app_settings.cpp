@@ -4,6 +4,18 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+namespace {
+// The settings read from a vestomark.ini with that text.
+AppSettings loaded(const QByteArray& ini) {
+    QTemporaryDir dir;
+    QFile f(dir.filePath("vestomark.ini"));
+    if (!f.open(QIODevice::WriteOnly) || f.write(ini) != ini.size())
+        qFatal("cannot write %s", qPrintable(f.fileName()));
+    f.close();
+    return AppSettings::load(dir.path().toStdString());
+}
+} // namespace
+
 class TestAppSettings : public QObject {
     Q_OBJECT
 private Q_SLOTS:
@@ -16,12 +28,7 @@ private Q_SLOTS:
         QCOMPARE(s.device_for_port("COM6"), std::string());
     }
     void fileOverridesSomeEntries() {
-        QTemporaryDir dir;
-        QFile f(dir.filePath("vestomark.ini"));
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("[database]\npassword=secret\n[ports]\nCOM2=/tmp/ctl\n");
-        f.close();
-        const auto s = AppSettings::load(dir.path().toStdString());
+        const auto s = loaded("[database]\npassword=secret\n[ports]\nCOM2=/tmp/ctl\n");
         QCOMPARE(s.database_password(), std::string("secret"));
         QCOMPARE(s.device_for_port("COM2"), std::string("/tmp/ctl"));
         QCOMPARE(s.device_for_port("COM3"), std::string("/dev/ttyS2"));
@@ -37,6 +44,51 @@ private Q_SLOTS:
         QVERIFY(!AppSettings::is_port_name("COM6") && !AppSettings::is_port_name("") &&
                 !AppSettings::is_port_name("/"));
     }
+    // Every port name is read in one place into what it means: its transport, its name as the
+    // program shows it, and the address opened, a COM name's from the settings.
+    void portAddress_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("port");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<bool>("alias");
+        QTest::newRow("COM name") << "COM2" << true << "COM2"
+                                  << "/tmp/ctl" << true;
+        QTest::newRow("any letter case") << "com3" << true << "COM3"
+                                         << "/dev/ttyS2" << true;
+        QTest::newRow("device path") << "/dev/ttyUSB0" << true << "/dev/ttyUSB0"
+                                     << "/dev/ttyUSB0" << false;
+        QTest::newRow("path keeps its case") << "/dev/serial/by-id/usb-FTDI" << true << "/dev/serial/by-id/usb-FTDI"
+                                             << "/dev/serial/by-id/usb-FTDI" << false;
+        QTest::newRow("COM6") << "COM6" << false << ""
+                              << "" << false;
+        QTest::newRow("COM with a space") << "COM1 " << false << ""
+                                          << "" << false;
+        QTest::newRow("root alone") << "/" << false << ""
+                                    << "" << false;
+        QTest::newRow("relative path") << "ttyUSB0" << false << ""
+                                       << "" << false;
+        QTest::newRow("empty") << "" << false << ""
+                               << "" << false;
+    }
+    void portAddress() {
+        QFETCH(QString, text);
+        QFETCH(bool, port);
+        QFETCH(QString, name);
+        QFETCH(QString, address);
+        QFETCH(bool, alias);
+        const auto s = loaded("[ports]\nCOM2=/tmp/ctl\n");
+        const std::optional<PortAddress> got = s.port_address(text.toStdString());
+        QCOMPARE(got.has_value(), port);
+        QCOMPARE(AppSettings::is_port_name(text.toStdString()), port);
+        if (!got)
+            return;
+        QVERIFY(got->transport == TransportKind::Serial);
+        QCOMPARE(QString::fromStdString(got->name), name);
+        QCOMPARE(QString::fromStdString(got->address), address);
+        QCOMPARE(got->alias, alias);
+        QCOMPARE(QString::fromStdString(s.device_for_port(text.toStdString())), address);
+    }
     void startPort_data() {
         QTest::addColumn<QByteArray>("ini");
         QTest::addColumn<QString>("start");
@@ -51,12 +103,7 @@ private Q_SLOTS:
     void startPort() {
         QFETCH(QByteArray, ini);
         QFETCH(QString, start);
-        QTemporaryDir dir;
-        QFile f(dir.filePath("vestomark.ini"));
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(ini);
-        f.close();
-        QCOMPARE(QString::fromStdString(AppSettings::load(dir.path().toStdString()).start_port()), start);
+        QCOMPARE(QString::fromStdString(loaded(ini).start_port()), start);
     }
 };
 

@@ -118,6 +118,39 @@ private Q_SLOTS:
         QCOMPARE(qs(day_header(f.db, 2).at("H_PowerOn")), qs("0x06,")); // only the day's own header
     }
 
+    // A row that already holds what an operation would write is not written again: an edit
+    // touches only the rows it changes (each written row costs an encrypted page in the commit).
+    void writesOnlyRowsThatChange() {
+        Fixture f;
+        f.store.add_task(2, task_at(8, 0, 0, "a"), kPower);
+        const RowKey b = f.store.add_task(2, task_at(9, 0, 0, "b"), kPower);
+        f.store.add_task(2, task_at(10, 0, 0, "c"), kPower);
+        exec_sql(f.db, "CREATE TABLE writes (what TEXT); "
+                       "CREATE TRIGGER task_written AFTER UPDATE ON SendMessageTable "
+                       "BEGIN INSERT INTO writes VALUES ('task ' || NEW.remark); END; "
+                       "CREATE TRIGGER header_written AFTER UPDATE ON PreSendTable "
+                       "BEGIN INSERT INTO writes VALUES ('header ' || NEW.week); END");
+        const auto writes = [&f] {
+            QStringList out;
+            for (const Row& r : select_rows(f.db, "SELECT what FROM writes ORDER BY rowid"))
+                out << qs(r.at("what"));
+            exec_sql(f.db, "DELETE FROM writes");
+            return out;
+        };
+        f.store.update_task(2, b, task_at(9, 0, 0, "b"), kPower);
+        QCOMPARE(writes(), QStringList());
+        // The new task's number, and that of the one task after it; the header's count.
+        f.store.add_task(2, task_at(9, 30, 0, "d"), kPower);
+        QCOMPARE(writes(), QStringList({"header 0x02,", "task d", "task c"}));
+        f.store.update_task(2, b, task_at(9, 0, 0, "b2"), kPower);
+        QCOMPARE(writes(), QStringList({"task b2"}));
+        const PowerTimes later{{6, 45, 0}, {22, 0, 0}};
+        f.store.update_task(2, b, task_at(9, 0, 0, "b2"), later);
+        QCOMPARE(writes(), QStringList({"header 0x01,", "header 0x02,", "header 0x03,", "header 0x04,", "header 0x05,",
+                                        "header 0x06,", "header 0x07,"}));
+        QCOMPARE(remarks(f.db, 2), QStringList({"1:a", "2:b2", "3:d", "4:c"}));
+    }
+
     // Damaged rows read as records that say which column could not be read and what each denotes.
     void damagedRowsReadAsTheyAre_data() {
         QTest::addColumn<QString>("fault");

@@ -22,23 +22,16 @@
 namespace {
 void add_task(ScheduleDatabase& db, const std::string& week, const std::string& steptitle, const std::string& time,
               const std::string& remark = "") {
-    auto& rs = db.query(sql::kAllTasks);
-    rs.add_row();
-    rs.put("week", week);
-    rs.put("steptitle", steptitle);
-    rs.put("PlayTime", time);
-    rs.put("remark", remark);
-    rs.save_row();
-    rs.release();
+    const std::string none;
+    db.execute(sql::kNewTask, {none, none, none, week, none, none, steptitle, none, none, none, none, none, none, none,
+                               time, remark, none});
 }
 
 std::vector<std::string> column(ScheduleDatabase& db, std::string_view statement, std::vector<SqlValue> values,
                                 const char* field) {
     std::vector<std::string> out;
-    auto& rs = db.query(statement, values);
-    for (; !rs.at_end(); rs.move_next())
-        out.push_back(rs.get(field));
-    rs.release();
+    for (Statement rs = db.select(statement, values); rs.step();)
+        out.push_back(rs.text(field));
     return out;
 }
 
@@ -104,10 +97,10 @@ private Q_SLOTS:
         TestDb t;
         ScheduleDatabase db(kTestPassword);
         db.connect(t.path());
-        auto& rs = db.query(sql::kDayRow, {std::string("0x03,")});
-        QVERIFY(!rs.at_end());
-        QCOMPARE(rs.get("AllSteps"), std::string("0x00,"));
-        QCOMPARE(rs.get("Control"), std::string("0x0a,"));
+        Statement rs = db.select(sql::kDayRow, {std::string("0x03,")});
+        QVERIFY(rs.step());
+        QCOMPARE(rs.text("AllSteps"), std::string("0x00,"));
+        QCOMPARE(rs.text("Control"), std::string("0x0a,"));
         QCOMPARE(column(db, sql::kOfferedMedia, {}, "Media"),
                  (std::vector<std::string>{"close", "CD", "Tune", "MP3", "AUX"}));
         QCOMPARE(column(db, sql::kModesForMedia, {std::string("Tune")}, "modeHex"),
@@ -125,10 +118,14 @@ private Q_SLOTS:
         TestDb t;
         ScheduleDatabase db(kTestPassword);
         db.connect(t.path());
-        auto& rs = db.query(sql::kDayRow, {std::string("0x02,")});
-        rs.put("Allsteps", "0x05,");
-        rs.save_row();
-        rs.release();
+        long long key = 0;
+        {
+            Statement rs = db.select(sql::kDayRow, {std::string("0x02,")});
+            QVERIFY(rs.step());
+            QCOMPARE(rs.text("Allsteps"), std::string("0x00,"));
+            key = rs.key();
+        }
+        QCOMPARE(db.execute(sql::kWriteStepCount, {std::string("0x05,"), key}), 1);
         QCOMPARE(column(db, sql::kDayRow, {std::string("0x02,")}, "AllSteps"), std::vector<std::string>{"0x05,"});
         // "Close" finds "close"; a day code in capitals finds the day.
         QCOMPARE(column(db, sql::kOneMedia, {std::string("Close")}, "MediaHex"), std::vector<std::string>{"0x01,"});
@@ -149,10 +146,10 @@ private Q_SLOTS:
         for (const char* r : {"b", "a", "c"})
             add_task(db, "0x02,", "1", "07:00:00", r);
         std::vector<long long> by_time, stored;
-        for (auto& r = db.query(sql::kDayStepsByTime, {std::string("0x02,")}); !r.at_end(); r.move_next())
-            by_time.push_back(r.row_key());
-        for (auto& r = db.query(sql::kDayTasksByStep, {std::string("0x02,")}); !r.at_end(); r.move_next())
-            stored.push_back(r.row_key());
+        for (Statement r = db.select(sql::kDayStepsByTime, {std::string("0x02,")}); r.step();)
+            by_time.push_back(r.key());
+        for (Statement r = db.select(sql::kDayTasksByStep, {std::string("0x02,")}); r.step();)
+            stored.push_back(r.key());
         QCOMPARE(by_time.size(), std::size_t(3));
         QVERIFY(std::is_sorted(by_time.begin(), by_time.end()));
         QCOMPARE(by_time, stored);
@@ -162,26 +159,48 @@ private Q_SLOTS:
         TestDb t;
         ScheduleDatabase db(kTestPassword);
         db.connect(t.path());
-        auto& rs = db.query(sql::kAllTasks);
-        rs.add_row();
-        rs.put("week", "0x04,");
-        rs.put("remark", "");
-        rs.save_row(); // steptitle left unwritten, as a new task is before its renumbering
-        rs.release();
-        auto& r2 = db.query(sql::kDayTasksByStep, {std::string("0x04,")});
-        QVERIFY(!r2.at_end());
-        QCOMPARE(r2.get("remark"), std::string());
-        QVERIFY_THROWS_EXCEPTION(DatabaseError, r2.get("steptitle"));
-        QVERIFY_THROWS_EXCEPTION(DatabaseError, r2.get("nosuchfield"));
-        QVERIFY_THROWS_EXCEPTION(DatabaseError, r2.put("nosuchfield", "x"));
-        // A query that selects nothing is at its end at once and cannot be read or changed.
-        auto& r3 = db.query(sql::kDayRow, {std::string("0x09,")});
-        QVERIFY(r3.at_end());
-        QVERIFY_THROWS_EXCEPTION(DatabaseError, r3.get("AllSteps"));
-        QVERIFY_THROWS_EXCEPTION(DatabaseError, r3.put("Allsteps", "0x01,"));
+        // steptitle left NULL, as a new task is before its renumbering
+        const std::string none;
+        db.execute(sql::kNewTask, {none, none, none, std::string("0x04,"), none, none, nullptr, none, none, none, none,
+                                   none, none, none, none, none, none});
+        Statement r2 = db.select(sql::kDayTasksByStep, {std::string("0x04,")});
+        QVERIFY(r2.step());
+        QCOMPARE(r2.text("remark"), std::string());
+        QVERIFY(r2.is_null("steptitle"));
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, r2.text("steptitle"));
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, r2.text("nosuchfield"));
+        QCOMPARE(r2.find_field("nosuchfield"), -1);
+        // A query that selects nothing is at its end at once and cannot be read.
+        Statement r3 = db.select(sql::kDayRow, {std::string("0x09,")});
+        QVERIFY(!r3.step());
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, r3.text("AllSteps"));
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, r3.key());
+        // A write to a row that is not there changes nothing; one with a value missing is refused.
+        QCOMPARE(db.execute(sql::kWriteStepCount, {std::string("0x01,"), 9999LL}), 0);
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, db.execute(sql::kWriteStepCount, {std::string("0x01,")}));
         // A rejected statement does not spoil the next query of the connection.
-        QVERIFY_THROWS_EXCEPTION(DatabaseError, db.query("SELECT rowid, * FROM NoSuchTable"));
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, db.select("SELECT rowid, * FROM NoSuchTable"));
         QCOMPARE(column(db, sql::kDayRow, {std::string("0x01,")}, "week"), std::vector<std::string>{"0x01,"});
+    }
+
+    // Statements of one text open at once each read their own rows; the one the connection keeps
+    // afterwards starts over with new values.
+    void statementsOfOneTextAtOnce() {
+        TestDb t;
+        ScheduleDatabase db(kTestPassword);
+        db.connect(t.path());
+        add_task(db, "0x01,", "1", "08:00:00", "mon");
+        add_task(db, "0x02,", "1", "08:00:00", "tue");
+        for (int round = 0; round < 2; ++round) {
+            Statement mon = db.select(sql::kDayTasksByStep, {std::string("0x01,")});
+            Statement tue = db.select(sql::kDayTasksByStep, {std::string("0x02,")});
+            QVERIFY(tue.step());
+            QVERIFY(mon.step());
+            QCOMPARE(mon.text("remark") + tue.text("remark"), std::string("montue"));
+            QVERIFY(!mon.step());
+            QVERIFY(!tue.step());
+        }
+        QCOMPARE(column(db, sql::kDayTasksByStep, {std::string("0x02,")}, "remark"), std::vector<std::string>{"tue"});
     }
 
     void valuesAreBoundNeverSpliced() {
@@ -189,7 +208,7 @@ private Q_SLOTS:
         ScheduleDatabase db(kTestPassword);
         db.connect(t.path());
         add_task(db, "0x01,", "1", "08:00:00", "it's");
-        QVERIFY(db.query(sql::kDayRow, {std::string("x' OR '1'='1")}).at_end());
+        QVERIFY(!db.select(sql::kDayRow, {std::string("x' OR '1'='1")}).step());
         QCOMPARE(db.execute(sql::kDeleteTask, {1LL, std::string("0x01,' OR '1'='1")}), 0);
         QCOMPARE(column(db, sql::kDayTasksByStep, {std::string("0x01,")}, "remark"), std::vector<std::string>{"it's"});
         QCOMPARE(db.execute(sql::kDeleteTask, {1LL, std::string("0x01,")}), 1);
@@ -202,10 +221,9 @@ private Q_SLOTS:
         b.connect(t.path());
         add_task(a, "0x05,", "1", "09:00:00", "from a");
         QCOMPARE(column(b, sql::kDayTasksByStep, {std::string("0x05,")}, "remark"), std::vector<std::string>{"from a"});
-        auto& rs = b.query(sql::kOneTask, {std::string("0x05,"), 1LL});
-        rs.put("remark", "from b");
-        rs.save_row();
-        rs.release();
+        QCOMPARE(b.execute("UPDATE OR FAIL SendMessageTable SET remark = ?1 WHERE week = ?2 AND steptitle = ?3",
+                           {std::string("from b"), std::string("0x05,"), 1LL}),
+                 1);
         QCOMPARE(column(a, sql::kOneTask, {std::string("0x05,"), 1LL}, "remark"), std::vector<std::string>{"from b"});
     }
 
@@ -218,7 +236,7 @@ private Q_SLOTS:
             add_task(db, "0x06,", "1", "10:00:00");
             add_task(db, "0x06,", "2", "11:00:00");
         } // not committed
-        QVERIFY(db.query(sql::kDayTasksByStep, {std::string("0x06,")}).at_end());
+        QVERIFY(!db.select(sql::kDayTasksByStep, {std::string("0x06,")}).step());
         {
             Transaction tx(db);
             add_task(db, "0x06,", "1", "10:00:00");

@@ -7,6 +7,7 @@
 #include "TestDb.h"
 #include "link/DayChanges.h"
 #include "link/SerialLink.h"
+#include "link/SerialPort.h"
 #include "link/UploadRecord.h"
 #include "link/UploadSession.h"
 #include "protocol/HexText.h"

@@ -1,7 +1,5 @@
 #include "PortUpload.h"
 
-#include "settings/AppSettings.h"
-
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QTimer>
@@ -190,29 +188,20 @@ void serve_interface_thread() {
 
 PortUpload::PortUpload(const CliContext& ctx, StderrLines& out, std::string port, bool prefixed,
                        std::optional<std::vector<std::string>> days, std::unique_ptr<ScheduleDatabase> db)
-    : m_ctx(ctx), m_out(out), m_port(std::move(port)), m_days(std::move(days)), m_db(std::move(db)),
+    : m_out(out), m_port(std::move(port)), m_days(std::move(days)), m_db(std::move(db)),
       m_view(out, m_port, prefixed, m_days ? m_days->size() : 0),
-      m_link(ctx.settings, m_view, ctx.pacer, LinkTexts::upload_link()), m_line(m_link),
-      m_session(m_flags, m_line, *m_db, m_view) {
-    m_link.set_port_name(m_port);
-    m_link.set_poll_handler([this] { m_session.on_upload_poll(); });
-    if (m_days) {
-        m_recorder.emplace(upload_record_path(ctx.program_dir), m_port, ctx.settings.device_for_port(m_port), m_view);
-        m_session.set_recorder(&*m_recorder);
-    }
-}
+      m_station(ctx.settings, ctx.pacer, m_flags, *m_db, m_view, m_view, m_port,
+                m_days ? upload_record_path(ctx.program_dir) : std::string()) {}
 
 PortUpload::~PortUpload() {
     // Only an exception leaves a worker running here; it never waits for this thread.
-    m_session.wait_for_worker([] { QCoreApplication::processEvents(); });
-    // Stops the reader before the session it hands its cycles to goes.
-    m_link.close_port();
+    m_station.session().wait_for_worker([] { QCoreApplication::processEvents(); });
 }
 
 void PortUpload::open(double wait_seconds) {
     m_wait_seconds = wait_seconds;
     m_view.waiting(wait_seconds);
-    m_link.restart();
+    m_station.start();
     m_deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::llround(wait_seconds * 1000));
 }
 
@@ -223,7 +212,7 @@ bool PortUpload::advance() {
                 start_session();
             else
                 end(State::Ready);
-        } else if (!m_link.reader_running()) {
+        } else if (!m_station.link().reader_running()) {
             // The reader ends before a stop only when the port could not be opened or set up; it
             // has shown its message by then, and nothing polls any more.
             m_out.line("vestomark-cli: cannot " + std::string(m_days ? "upload on " : "open ") + port_and_device());
@@ -235,7 +224,7 @@ bool PortUpload::advance() {
                        " seconds");
             end(State::NotReady);
         }
-    } else if (m_state == State::Uploading && !m_session.worker_running()) {
+    } else if (m_state == State::Uploading && !m_station.session().worker_running()) {
         end(State::Done);
     }
     return m_state != State::Waiting && m_state != State::Uploading;
@@ -244,12 +233,12 @@ bool PortUpload::advance() {
 void PortUpload::start_session() {
     m_state = State::Uploading;
     m_view.session_started();
-    m_session.start_upload(*m_days);
+    m_station.session().start_upload(*m_days);
 }
 
 void PortUpload::end(State state) {
-    m_session.wait_for_worker();
-    m_link.close_port();
+    m_station.session().wait_for_worker();
+    m_station.close();
     m_state = state;
     m_view.ended(live_ending());
 }
@@ -276,9 +265,8 @@ std::string PortUpload::live_ending() const {
 }
 
 std::string PortUpload::port_and_device() const {
-    if (AppSettings::is_device_path(m_port))
-        return m_port;
-    return m_port + " (" + m_ctx.settings.device_for_port(m_port) + ")";
+    const PortAddress& port = m_station.port();
+    return port.alias ? m_port + " (" + port.address + ")" : m_port;
 }
 
 std::string PortUpload::outcome() const {
@@ -289,12 +277,10 @@ std::string PortUpload::outcome() const {
         return "not ready";
     case State::OpenFailed:
         return "cannot be opened";
-    case State::Done: {
+    case State::Done:
         // The session's own ending, not whatever message came last (a closing idle command that
         // could not be sent says so on standard error, but it is not the outcome).
-        const std::string text = m_session.outcome();
-        return text.empty() ? UploadSession::kDownloadFailed : text;
-    }
+        return outcome_line_text(m_station.session().outcome());
     case State::Waiting:
     case State::Uploading:
         break;
@@ -309,7 +295,7 @@ int PortUpload::exit_code() const {
     case State::NotReady:
         return kExitNotReady;
     case State::Done:
-        return m_session.outcome() == UploadSession::kUploadCompleted ? kExitDone : kExitFailed;
+        return m_station.session().outcome() == UploadOutcome::Completed ? kExitDone : kExitFailed;
     case State::OpenFailed:
     case State::Waiting:
     case State::Uploading:

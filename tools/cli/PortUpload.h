@@ -1,6 +1,6 @@
 #pragma once
 // One port's upload for the command line: the upload dialog's session on a real port, unattended,
-// with its own upload flags, serial link, database connection and view. A session on a port starts
+// with its own upload flags, upload station, database connection and view. A session on a port starts
 // (start_session) and ends (end) here and nowhere else. The link's reader thread polls the
 // controller and hands each read cycle to the interface thread; a command drives one or several
 // ports from that thread, serving the hand-offs of all their links (serve_ports) and moving each
@@ -8,9 +8,7 @@
 // Threading: the interface thread; the session's worker and the link's reader run on their own.
 
 #include "Commands.h"
-#include "link/SerialLink.h"
-#include "link/UploadRecord.h"
-#include "link/UploadSession.h"
+#include "link/UploadStation.h"
 #include "store/ScheduleDatabase.h"
 
 #include <chrono>
@@ -141,18 +139,14 @@ private:
     // The port's live line once it has ended.
     std::string live_ending() const;
 
-    const CliContext& m_ctx;
     StderrLines& m_out;
     const std::string m_port;
     const std::optional<std::vector<std::string>> m_days;
     std::unique_ptr<ScheduleDatabase> m_db;
     StderrUploadView m_view;
     UploadFlags m_flags; // not ready until the controller answers
-    SerialLink m_link;
-    SerialUploadLine m_line;
-    UploadSession m_session;
     // Every session on the port appends its entry to the upload record (a probe sends nothing).
-    std::optional<UploadRecorder> m_recorder;
+    UploadStation m_station;
     State m_state = State::Waiting;
     double m_wait_seconds = 0;
     std::chrono::steady_clock::time_point m_deadline;

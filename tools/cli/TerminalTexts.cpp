@@ -192,3 +192,16 @@ bool is_day_box_prompt(const std::string& status_text) {
 bool is_connection_time_out(const std::string& window_text) {
     return window_text == UploadSession::kConnectionTimedOut;
 }
+
+std::string outcome_line_text(UploadOutcome outcome) {
+    switch (outcome) {
+    case UploadOutcome::Completed:
+        return UploadSession::kUploadCompleted;
+    case UploadOutcome::MachineBusy:
+        return UploadSession::kMachineBusy;
+    case UploadOutcome::Failed:
+    case UploadOutcome::None:
+        break;
+    }
+    return UploadSession::kDownloadFailed;
+}

@@ -5,6 +5,8 @@
 // line says it all. A port held by another program is named with the program that holds it.
 // Pure functions, except port_holders, which looks at the system; safe from any thread.
 
+#include "link/UploadOutcome.h"
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -30,3 +32,6 @@ std::string terminal_text(const std::string& window_text, const HolderLookup& ho
 bool is_day_box_prompt(const std::string& status_text);
 // Whether the text is the link monitor's time-out, which the command line tells once a session runs.
 bool is_connection_time_out(const std::string& window_text);
+// A session's outcome as its outcome line says it, in the window's words ("Upload Completed!"); a
+// session that ended without saying how counts as failed.
+std::string outcome_line_text(UploadOutcome outcome);

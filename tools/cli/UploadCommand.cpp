@@ -5,10 +5,9 @@
 #include "Commands.h"
 #include "PortUpload.h"
 #include "schedule/DayModel.h"
+#include "settings/PortAddress.h"
 #include "store/ScheduleDatabase.h"
 
-#include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <set>
@@ -17,13 +16,10 @@ namespace {
 
 // COM1..COM5 in any letter case, or a device path, which is taken as it is.
 std::string port_argument(const std::string& text) {
-    if (!text.empty() && text.front() == '/')
-        return text;
-    std::string name = text;
-    std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::toupper(c); });
-    if (name.size() != 4 || name.rfind("COM", 0) != 0 || name[3] < '1' || name[3] > '5')
+    const std::optional<PortAddress> port = parse_port_name(text);
+    if (!port)
         throw UsageError("--port " + quote(text) + " is not a port name (COM1 to COM5) or a device path");
-    return name;
+    return port->name;
 }
 
 // The ports of --port, each once.

@@ -1,0 +1,11 @@
+#include "link/LineTransport.h"
+
+#include "link/SerialPort.h"
+
+std::unique_ptr<LineTransport> make_line_transport(TransportKind kind) {
+    switch (kind) {
+    case TransportKind::Serial:
+        break;
+    }
+    return std::make_unique<SerialPort>();
+}
