@@ -77,7 +77,8 @@ for f in $(grep -lE '^#include "store/StoredCode.h"' "$src"/src/*/*.h "$src"/src
 done
 
 # Files stay small enough to read whole.
-for f in "$src"/src/*/*.h "$src"/src/*/*.cpp "$src"/tools/*/*.h "$src"/tools/*/*.cpp; do
+for f in "$src"/src/*/*.h "$src"/src/*/*.cpp "$src"/tools/*/*.h "$src"/tools/*/*.cpp "$src"/tests/*/*.h "$src"/tests/*/*.cpp \
+    "$src"/bench/*.h "$src"/bench/*.cpp "$src"/fuzz/*.cpp; do
     lines=$(wc -l <"$f")
     [ "$lines" -le 600 ] || fail "$f has $lines lines (at most 600)"
 done
