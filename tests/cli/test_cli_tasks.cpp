@@ -1,5 +1,6 @@
 // vestomark-cli on real schedule databases, compared with the editor the main window drives: its
 // help, the days, the frames, and adding, changing, deleting and copying tasks.
+
 #include "CliSchedule.h"
 
 class TestCliTasks : public QObject {

@@ -1,5 +1,6 @@
 // vestomark-cli moving a schedule in and out: export and import on real schedule databases, and
 // uploading to the controller simulator and the ports it offers.
+
 #include "CliSchedule.h"
 
 class TestCliTransfer : public QObject {

@@ -1,5 +1,6 @@
 // The upload session on a failing line and unreadable days, and the link monitor's judgement of
 // each poll.
+
 #include "UploadSessionRig.h"
 
 class UploadSessionFaultsTest : public QObject {

@@ -1,5 +1,6 @@
 // The upload session against a recording line: the exact order of frames, pauses, window changes
 // and messages of the sessions that run their course, time out or wait on the controller.
+
 #include "UploadSessionRig.h"
 
 class UploadSessionRunsTest : public QObject {

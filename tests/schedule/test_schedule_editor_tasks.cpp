@@ -1,5 +1,6 @@
 // The editor's tasks: start-up, adding, changing and deleting, the step numbers and their count,
 // and the choices a source offers.
+
 #include "ScheduleEditorFixture.h"
 
 class TestScheduleEditorTasks : public QObject {

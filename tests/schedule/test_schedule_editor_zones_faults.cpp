@@ -1,4 +1,5 @@
 // The editor's power times and zones, and what it does with failing writes and damaged rows.
+
 #include "ScheduleEditorFixture.h"
 
 class TestScheduleEditorZonesFaults : public QObject {

@@ -1,5 +1,6 @@
 // The task list through the main window: the ADD, MODIFY, DELETE, COPY and OPEN buttons and clicks
 // on its rows.
+
 #include "EditorWindow.h"
 
 class TestEditorWindowTasks : public QObject {

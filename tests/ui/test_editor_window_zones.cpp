@@ -1,5 +1,6 @@
 // The zone buttons of the main window, how they look and follow their zones, and what the window
 // shows at start-up.
+
 #include "EditorWindow.h"
 
 class TestEditorWindowZones : public QObject {

@@ -1,4 +1,5 @@
 // The main window's commands: OPEN and SAVE of schedule files, UPLOAD and COPY, and the ways out.
+
 #include "MainWindowShell.h"
 
 class TestMainWindowCommands : public QObject {

@@ -1,5 +1,6 @@
 // The main window's start-up and its ends when the configuration fails, its controls and their
 // layout, the About box, the port list and the upload button's tooltip.
+
 #include "MainWindowShell.h"
 
 class TestMainWindowStartup : public QObject {
