@@ -110,12 +110,14 @@ class CliRig {
 public:
     CliRig() : m_ctx{m_week.file.dir(), settings(m_week.file.dir()), m_week.file.path(), m_messages, m_pacer} {}
     Week& week() { return m_week; }
-    bool run(int (*command)(const CliContext&, const ParsedArgs&)) {
+    bool run(const char* command) {
         std::fflush(stdout);
         const int saved = ::dup(1);
         const int null = ::open("/dev/null", O_WRONLY);
         ::dup2(null, 1);
-        const int code = command(m_ctx, {});
+        ParsedArgs args;
+        args.command = command;
+        const int code = run_command(m_ctx, args);
         std::fflush(stdout);
         ::dup2(saved, 1);
         ::close(saved);
@@ -134,7 +136,7 @@ private:
     CliContext m_ctx;
 };
 
-void run_command(benchmark::State& state, int (*command)(const CliContext&, const ParsedArgs&)) {
+void run_cli(benchmark::State& state, const char* command) {
     CliRig rig;
     write_record(rig.week(), static_cast<int>(state.range(0)));
     // The command opens the file itself.
@@ -147,12 +149,12 @@ void run_command(benchmark::State& state, int (*command)(const CliContext&, cons
 }
 
 void BM_Status(benchmark::State& state) {
-    run_command(state, run_status);
+    run_cli(state, "status");
 }
 BENCHMARK(BM_Status)->Arg(1)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_History(benchmark::State& state) {
-    run_command(state, run_history);
+    run_cli(state, "history");
 }
 BENCHMARK(BM_History)->Arg(1)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
 

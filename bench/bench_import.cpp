@@ -78,7 +78,7 @@ void BM_ImportWeek(benchmark::State& state) {
     args.command = "import";
     args.positional = {rig.write_week(static_cast<int>(state.range(0)))};
     for (auto _ : state)
-        if (run_import(rig.ctx, args) != 0) {
+        if (run_command(rig.ctx, args) != 0) {
             state.SkipWithError("the import failed");
             break;
         }

@@ -333,6 +333,49 @@ private Q_SLOTS:
 
     // A message quotes a value the program cannot use by its first 40 characters (not bytes)
     // and "…", however long the value is.
+    // What a command is given is read before the schedule is opened: wrong usage is exit 2 even
+    // when the file is missing, and the same command given rightly fails on the file (exit 1).
+    void usage_comes_before_the_file_data() {
+        QTest::addColumn<QStringList>("wrong");
+        QTest::addColumn<QString>("usage");
+        QTest::addColumn<QStringList>("right");
+        QTest::newRow("days") << QStringList{"days", "MON"} << "days takes no arguments" << QStringList{"days"};
+        QTest::newRow("tasks") << QStringList{"tasks", "FOO"} << "'FOO' is not a day" << QStringList{"tasks", "MON"};
+        QTest::newRow("add") << QStringList{"add", "MON", "--time", "25:00:00", "--media", "MP3"}
+                             << "--time '25:00:00' is not a time of day"
+                             << QStringList{"add", "MON", "--time", "08:00:00", "--media", "MP3"};
+        QTest::newRow("modify") << QStringList{"modify", "MON", "0"} << "'0' is not a step number"
+                                << QStringList{"modify", "MON", "1"};
+        QTest::newRow("delete") << QStringList{"delete", "MON"} << "delete takes DAY and at least one STEP"
+                                << QStringList{"delete", "MON", "1"};
+        QTest::newRow("copy") << QStringList{"copy", "MON", "MON"} << "cannot be copied onto itself"
+                              << QStringList{"copy", "MON", "TUE"};
+        QTest::newRow("frames") << QStringList{"frames"} << "give at least one DAY, or --all"
+                                << QStringList{"frames", "--all"};
+        QTest::newRow("upload") << QStringList{"upload", "--port", "COM2", "--wait", "0", "--all"}
+                                << "--wait '0' is not a number of seconds"
+                                << QStringList{"upload", "--port", "COM2", "--all"};
+        QTest::newRow("export") << QStringList{"export"} << "export takes one FILE" << QStringList{"export", "-"};
+        QTest::newRow("check") << QStringList{"check", "FOO"} << "'FOO' is not a day" << QStringList{"check"};
+        QTest::newRow("choices") << QStringList{"choices", "media", "--media", "MP3"}
+                                 << "--media goes with mode or track" << QStringList{"choices", "media"};
+    }
+    void usage_comes_before_the_file() {
+        QFETCH(QStringList, wrong);
+        QFETCH(QString, usage);
+        QFETCH(QStringList, right);
+        const Schedule s;
+        QVERIFY(QFile::remove(QString::fromStdString(s.path())));
+        const Run refused = s.cli(wrong);
+        QCOMPARE(refused.code, 2);
+        QVERIFY2(refused.err.contains(usage), qPrintable(refused.err));
+        const Run failed = s.cli(right);
+        QCOMPARE(failed.code, 1);
+        QVERIFY2(failed.err.contains("cannot use the schedule database " + QString::fromStdString(s.path()) +
+                                     ": not a readable file"),
+                 qPrintable(failed.err));
+    }
+
     void long_values_are_short_in_messages_data() {
         QTest::addColumn<QStringList>("args"); // VALUE stands for the long value
         QTest::addColumn<QString>("before");   // the message up to the quoted text

@@ -16,16 +16,28 @@ const ChoiceSet& list_of(const ChoiceCatalogue& catalogue, const std::string& me
     return list == "mode" ? catalogue.modes_of(media) : catalogue.tracks_of(media);
 }
 
-} // namespace
+class ChoicesCommand : public ScheduleCommand {
+public:
+    ChoicesCommand() : ScheduleCommand(Access::Read) {}
 
-int run_choices(const CliContext& ctx, const ParsedArgs& args) {
-    const std::string list = args.positional.size() == 1 ? args.positional[0] : std::string();
-    if (list != "media" && list != "mode" && list != "track")
-        throw UsageError("choices takes one of media, mode or track");
-    const std::optional<std::string> media_name = args.value("--media");
-    if (list == "media" && media_name)
-        throw UsageError("--media goes with mode or track");
-    auto db = open_schedule(ctx);
+private:
+    void prepare(const CliContext&, const ParsedArgs& args) override {
+        m_list = args.positional.size() == 1 ? args.positional[0] : std::string();
+        if (m_list != "media" && m_list != "mode" && m_list != "track")
+            throw UsageError("choices takes one of media, mode or track");
+        m_media_name = args.value("--media");
+        if (m_list == "media" && m_media_name)
+            throw UsageError("--media goes with mode or track");
+    }
+    int run(const CliContext& ctx, std::unique_ptr<ScheduleDatabase> db) override;
+
+    std::string m_list;
+    std::optional<std::string> m_media_name;
+};
+
+int ChoicesCommand::run(const CliContext& ctx, std::unique_ptr<ScheduleDatabase> db) {
+    const std::string& list = m_list;
+    const std::optional<std::string>& media_name = m_media_name;
     ScheduleStore store(*db);
     const ChoiceCatalogue catalogue = read_catalogue(store, ctx.messages);
 
@@ -47,4 +59,10 @@ int run_choices(const CliContext& ctx, const ParsedArgs& args) {
     for (const std::string& name : names)
         std::printf("%s\n", name.c_str());
     return kExitDone;
+}
+
+} // namespace
+
+std::unique_ptr<Command> choices_command() {
+    return std::make_unique<ChoicesCommand>();
 }

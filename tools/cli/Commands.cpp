@@ -27,11 +27,13 @@ std::unique_ptr<ScheduleDatabase> open_schedule(const CliContext& ctx) {
     return db;
 }
 
-std::unique_ptr<ScheduleDatabase> open_schedule_for_tasks(const CliContext& ctx) {
+int ScheduleCommand::execute(const CliContext& ctx, const ParsedArgs& args) {
+    prepare(ctx, args);
     auto db = open_schedule(ctx);
-    if (const std::string why = zone_values_problem(ScheduleStore(*db).zone_rows()); !why.empty())
-        throw CommandFailed("cannot use the schedule database " + ctx.db_path + ": " + why);
-    return db;
+    if (m_access == Access::StoreTasks)
+        if (const std::string why = zone_values_problem(ScheduleStore(*db).zone_rows()); !why.empty())
+            throw CommandFailed("cannot use the schedule database " + ctx.db_path + ": " + why);
+    return run(ctx, std::move(db));
 }
 
 std::uint8_t day_argument(const std::string& text) {
@@ -66,15 +68,17 @@ int run_command(const CliContext& ctx, const ParsedArgs& args) {
         std::fputs(general_help().c_str(), stderr);
         return kExitUsage;
     }
-    using Runner = int (*)(const CliContext&, const ParsedArgs&);
-    static const std::pair<const char*, Runner> kRunners[] = {
-        {"days", run_days},     {"tasks", run_tasks},     {"add", run_add},       {"modify", run_modify},
-        {"delete", run_delete}, {"copy", run_copy},       {"frames", run_frames}, {"upload", run_upload},
-        {"probe", run_probe},   {"export", run_export},   {"import", run_import}, {"check", run_check},
-        {"status", run_status}, {"history", run_history}, {"ports", run_ports},   {"choices", run_choices},
+    using Factory = std::unique_ptr<Command> (*)();
+    static const std::pair<const char*, Factory> kCommands[] = {
+        {"days", days_command},       {"tasks", tasks_command},     {"add", add_command},
+        {"modify", modify_command},   {"delete", delete_command},   {"copy", copy_command},
+        {"frames", frames_command},   {"upload", upload_command},   {"probe", probe_command},
+        {"export", export_command},   {"import", import_command},   {"check", check_command},
+        {"status", status_command},   {"history", history_command}, {"ports", ports_command},
+        {"choices", choices_command},
     };
-    for (const auto& [name, runner] : kRunners)
+    for (const auto& [name, make] : kCommands)
         if (args.command == name)
-            return runner(ctx, args);
+            return make()->execute(ctx, args);
     throw UsageError("unknown command " + quote(args.command));
 }

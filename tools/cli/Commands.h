@@ -24,37 +24,65 @@ struct CliContext {
     Pacer& pacer;
 };
 
+// One command of vestomark-cli, made afresh for each run.
+class Command {
+public:
+    virtual ~Command() = default;
+    virtual int execute(const CliContext& ctx, const ParsedArgs& args) = 0;
+};
+
+// A command on the schedule database. What it is given is read before the schedule is touched,
+// so wrong usage (exit 2) is told even when the file is missing or locked (exit 1); then the
+// schedule is opened as the command needs it and handed to run.
+class ScheduleCommand : public Command {
+public:
+    int execute(const CliContext& ctx, const ParsedArgs& args) final;
+
+protected:
+    enum class Access {
+        Read,
+        // Stores tasks: zone values that break the zone rules (a zone shown closed whose value
+        // still sends a bit) are refused as the window refuses the file.
+        StoreTasks,
+    };
+    explicit ScheduleCommand(Access access) : m_access(access) {}
+    // Reads the arguments (wrong usage throws UsageError) and whatever else must be read before
+    // the schedule, keeping what run needs.
+    virtual void prepare(const CliContext& ctx, const ParsedArgs& args) = 0;
+    virtual int run(const CliContext& ctx, std::unique_ptr<ScheduleDatabase> db) = 0;
+
+private:
+    Access m_access;
+};
+
 // Connects to the schedule database of the context; a file that is missing, has another password
 // or is no schedule database fails with CommandFailed naming the path and the reason.
 std::unique_ptr<ScheduleDatabase> open_schedule(const CliContext& ctx);
-// The same for a command that stores tasks: zone values that break the zone rules (a zone shown
-// closed whose value still sends a bit) are refused as the window refuses the file.
-std::unique_ptr<ScheduleDatabase> open_schedule_for_tasks(const CliContext& ctx);
 
 // Day codes of the positional day names (in weekday order, each once) or of --all.
 std::vector<std::uint8_t> days_argument(const ParsedArgs& args, std::size_t first);
 std::uint8_t day_argument(const std::string& text);
 
-int run_days(const CliContext& ctx, const ParsedArgs& args);
-int run_tasks(const CliContext& ctx, const ParsedArgs& args);
-int run_add(const CliContext& ctx, const ParsedArgs& args);
-int run_modify(const CliContext& ctx, const ParsedArgs& args);
-int run_delete(const CliContext& ctx, const ParsedArgs& args);
-int run_copy(const CliContext& ctx, const ParsedArgs& args);
-int run_frames(const CliContext& ctx, const ParsedArgs& args);
-int run_upload(const CliContext& ctx, const ParsedArgs& args);
-int run_probe(const CliContext& ctx, const ParsedArgs& args);
-int run_ports(const CliContext& ctx, const ParsedArgs& args);
-int run_export(const CliContext& ctx, const ParsedArgs& args);
-int run_import(const CliContext& ctx, const ParsedArgs& args);
-int run_check(const CliContext& ctx, const ParsedArgs& args);
-int run_status(const CliContext& ctx, const ParsedArgs& args);
-int run_history(const CliContext& ctx, const ParsedArgs& args);
-int run_choices(const CliContext& ctx, const ParsedArgs& args);
+std::unique_ptr<Command> days_command();
+std::unique_ptr<Command> tasks_command();
+std::unique_ptr<Command> add_command();
+std::unique_ptr<Command> modify_command();
+std::unique_ptr<Command> delete_command();
+std::unique_ptr<Command> copy_command();
+std::unique_ptr<Command> frames_command();
+std::unique_ptr<Command> upload_command();
+std::unique_ptr<Command> probe_command();
+std::unique_ptr<Command> ports_command();
+std::unique_ptr<Command> export_command();
+std::unique_ptr<Command> import_command();
+std::unique_ptr<Command> check_command();
+std::unique_ptr<Command> status_command();
+std::unique_ptr<Command> history_command();
+std::unique_ptr<Command> choices_command();
 
 // upload's check of the days: findings are listed on standard error and, unless forced, refuse
 // the upload with CommandFailed.
 void check_before_upload(ScheduleDatabase& db, const std::vector<std::uint8_t>& days, bool force);
 
-// Runs the parsed command. Prints help when asked.
+// Runs the parsed command (args.command names it). Prints help when asked.
 int run_command(const CliContext& ctx, const ParsedArgs& args);

@@ -141,25 +141,34 @@ bool day_is_full(ScheduleStore& store, std::uint8_t day) {
     }
 }
 
-} // namespace
+class AddCommand : public ScheduleCommand {
+public:
+    AddCommand() : ScheduleCommand(Access::StoreTasks) {}
 
-int run_add(const CliContext& ctx, const ParsedArgs& args) {
-    if (args.positional.size() != 1)
-        throw UsageError("add takes one DAY");
-    const std::uint8_t day = day_argument(args.positional[0]);
-    if (!args.has("--time") || !args.has("--media"))
-        throw UsageError("add needs --time and --media");
-    const TaskChoices choices = task_options(args);
+private:
+    void prepare(const CliContext&, const ParsedArgs& args) override {
+        if (args.positional.size() != 1)
+            throw UsageError("add takes one DAY");
+        m_day = day_argument(args.positional[0]);
+        if (!args.has("--time") || !args.has("--media"))
+            throw UsageError("add needs --time and --media");
+        m_choices = task_options(args);
+    }
+    int run(const CliContext& ctx, std::unique_ptr<ScheduleDatabase> db) override;
 
-    auto db = open_schedule_for_tasks(ctx);
+    std::uint8_t m_day = 0;
+    TaskChoices m_choices;
+};
+
+int AddCommand::run(const CliContext& ctx, std::unique_ptr<ScheduleDatabase> db) {
     ScheduleStore store(*db);
-    check_day(store, day);
+    check_day(store, m_day);
     const ChoiceCatalogue catalogue = read_catalogue_for_tasks(store, ctx.messages);
-    TaskDraft draft = new_task(catalogue, day_power_times(store, day));
-    if (const std::string why = apply_task_choices(catalogue, draft, choices, MissingChoice::First); !why.empty())
+    TaskDraft draft = new_task(catalogue, day_power_times(store, m_day));
+    if (const std::string why = apply_task_choices(catalogue, draft, m_choices, MissingChoice::First); !why.empty())
         throw UsageError(why);
     say_media_unreadable(draft, ctx.messages);
-    if (day_is_full(store, day)) {
+    if (day_is_full(store, m_day)) {
         ctx.messages.show_message(editor_text::kTooManyTasks);
         // A media whose code cannot be read is named even so: it would not be stored either.
         if (const auto unreadable = unreadable_entry(draft.media, ChoiceTable::Media))
@@ -169,65 +178,88 @@ int run_add(const CliContext& ctx, const ParsedArgs& args) {
     const TaskValues values = values_to_store(draft, ctx.messages);
     RowKey key = 0;
     try {
-        key = store.add_task(day, values, draft.power);
+        key = store.add_task(m_day, values, draft.power);
     } catch (const DatabaseError&) {
         ctx.messages.show_message(editor_text::kNotSaved);
         return kExitFailed;
     }
-    std::printf("%d\n", step_of(store, day, key, "new"));
+    std::printf("%d\n", step_of(store, m_day, key, "new"));
     return kExitDone;
 }
 
-int run_modify(const CliContext& ctx, const ParsedArgs& args) {
-    if (args.positional.size() != 2)
-        throw UsageError("modify takes DAY and STEP");
-    const std::uint8_t day = day_argument(args.positional[0]);
-    const int step = step_argument(args.positional[1]);
-    const TaskChoices choices = task_options(args);
+class ModifyCommand : public ScheduleCommand {
+public:
+    ModifyCommand() : ScheduleCommand(Access::StoreTasks) {}
 
-    auto db = open_schedule_for_tasks(ctx);
+private:
+    void prepare(const CliContext&, const ParsedArgs& args) override {
+        if (args.positional.size() != 2)
+            throw UsageError("modify takes DAY and STEP");
+        m_day = day_argument(args.positional[0]);
+        m_step = step_argument(args.positional[1]);
+        m_choices = task_options(args);
+    }
+    int run(const CliContext& ctx, std::unique_ptr<ScheduleDatabase> db) override;
+
+    std::uint8_t m_day = 0;
+    int m_step = 0;
+    TaskChoices m_choices;
+};
+
+int ModifyCommand::run(const CliContext& ctx, std::unique_ptr<ScheduleDatabase> db) {
     ScheduleStore store(*db);
-    check_day(store, day);
-    const RowKey key = task_key(store, day, step);
+    check_day(store, m_day);
+    const RowKey key = task_key(store, m_day, m_step);
     const ChoiceCatalogue catalogue = read_catalogue_for_tasks(store, ctx.messages);
-    const std::optional<TaskRecord> task = store.read_task(day, key);
+    const std::optional<TaskRecord> task = store.read_task(m_day, key);
     if (!task)
-        throw CommandFailed(day_label(day) + " has no task " + std::to_string(step));
+        throw CommandFailed(day_label(m_day) + " has no task " + std::to_string(m_step));
     // Shown as the window shows a task, with the day's power times; MODIFY changes the task shown.
-    TaskDraft draft = shown_task(catalogue, *task, day_power_times(store, day), ctx.messages);
-    check_shown_choices(catalogue, *task, draft, step, choices);
-    if (const std::string why = apply_task_choices(catalogue, draft, choices, MissingChoice::KeepOrFirst); !why.empty())
+    TaskDraft draft = shown_task(catalogue, *task, day_power_times(store, m_day), ctx.messages);
+    check_shown_choices(catalogue, *task, draft, m_step, m_choices);
+    if (const std::string why = apply_task_choices(catalogue, draft, m_choices, MissingChoice::KeepOrFirst);
+        !why.empty())
         throw UsageError(why);
     say_media_unreadable(draft, ctx.messages);
     const TaskValues values = values_to_store(draft, ctx.messages);
     try {
-        store.update_task(day, key, values, draft.power);
+        store.update_task(m_day, key, values, draft.power);
     } catch (const DatabaseError&) {
         ctx.messages.show_message(editor_text::kNotSaved);
         return kExitFailed;
     }
-    std::printf("%d\n", step_of(store, day, key, "modified"));
+    std::printf("%d\n", step_of(store, m_day, key, "modified"));
     return kExitDone;
 }
 
-int run_delete(const CliContext& ctx, const ParsedArgs& args) {
-    if (args.positional.size() < 2)
-        throw UsageError("delete takes DAY and at least one STEP");
-    const std::uint8_t day = day_argument(args.positional[0]);
-    std::set<int> steps;
-    for (std::size_t i = 1; i < args.positional.size(); ++i)
-        steps.insert(step_argument(args.positional[i]));
+class DeleteCommand : public ScheduleCommand {
+public:
+    DeleteCommand() : ScheduleCommand(Access::Read) {}
 
-    auto db = open_schedule(ctx);
+private:
+    void prepare(const CliContext&, const ParsedArgs& args) override {
+        if (args.positional.size() < 2)
+            throw UsageError("delete takes DAY and at least one STEP");
+        m_day = day_argument(args.positional[0]);
+        for (std::size_t i = 1; i < args.positional.size(); ++i)
+            m_steps.insert(step_argument(args.positional[i]));
+    }
+    int run(const CliContext& ctx, std::unique_ptr<ScheduleDatabase> db) override;
+
+    std::uint8_t m_day = 0;
+    std::set<int> m_steps;
+};
+
+int DeleteCommand::run(const CliContext& ctx, std::unique_ptr<ScheduleDatabase> db) {
     ScheduleStore store(*db);
-    check_day(store, day);
+    check_day(store, m_day);
     // Each deletion renumbers the day, so the tasks are named by their row keys, all taken first.
     std::vector<RowKey> keys;
-    for (const int step : steps)
-        keys.push_back(only_task_key(store, day, step));
+    for (const int step : m_steps)
+        keys.push_back(only_task_key(store, m_day, step));
     // Every named task goes, or none. The day's own power times are written back unchanged, as
     // DELETE in the window writes them.
-    if (store.delete_tasks(day, keys, day_power_times(store, day))) {
+    if (store.delete_tasks(m_day, keys, day_power_times(store, m_day))) {
         ctx.messages.show_message("the items can not be deleted successfully,please try again!");
         ctx.messages.show_message("Nothing was deleted.");
         return kExitFailed;
@@ -235,31 +267,59 @@ int run_delete(const CliContext& ctx, const ParsedArgs& args) {
     return kExitDone;
 }
 
-int run_copy(const CliContext& ctx, const ParsedArgs& args) {
-    if (args.positional.size() < 2)
-        throw UsageError("copy takes FROM and at least one TO day");
-    const std::uint8_t from = day_argument(args.positional[0]);
-    std::set<std::uint8_t> targets;
-    for (std::size_t i = 1; i < args.positional.size(); ++i) {
-        const std::uint8_t to = day_argument(args.positional[i]);
-        if (to == from)
-            throw UsageError(day_label(from) + " cannot be copied onto itself");
-        targets.insert(to);
-    }
+class CopyCommand : public ScheduleCommand {
+public:
+    CopyCommand() : ScheduleCommand(Access::Read) {}
 
-    auto db = open_schedule(ctx);
+private:
+    void prepare(const CliContext&, const ParsedArgs& args) override {
+        if (args.positional.size() < 2)
+            throw UsageError("copy takes FROM and at least one TO day");
+        m_from = day_argument(args.positional[0]);
+        for (std::size_t i = 1; i < args.positional.size(); ++i) {
+            const std::uint8_t to = day_argument(args.positional[i]);
+            if (to == m_from)
+                throw UsageError(day_label(m_from) + " cannot be copied onto itself");
+            m_targets.insert(to);
+        }
+    }
+    int run(const CliContext& ctx, std::unique_ptr<ScheduleDatabase> db) override;
+
+    std::uint8_t m_from = 0;
+    std::set<std::uint8_t> m_targets;
+};
+
+int CopyCommand::run(const CliContext& ctx, std::unique_ptr<ScheduleDatabase> db) {
     // Every value of the source's tasks is copied, so every one must read.
     ScheduleStore store(*db);
-    read_day_tasks(store, from);
+    read_day_tasks(store, m_from);
     DayCopy copy(*db, ctx.messages);
     // The dialog handles its targets in weekday order; here all of them are one transaction.
     Transaction tx(*db);
-    for (const std::uint8_t to : targets)
-        if (!copy.copy_day(from, to)) {
+    for (const std::uint8_t to : m_targets)
+        if (!copy.copy_day(m_from, to)) {
             ctx.messages.show_message("Nothing was copied.");
             return kExitFailed;
         }
     tx.commit();
     ctx.messages.show_message("Copy completed!");
     return kExitDone;
+}
+
+} // namespace
+
+std::unique_ptr<Command> add_command() {
+    return std::make_unique<AddCommand>();
+}
+
+std::unique_ptr<Command> modify_command() {
+    return std::make_unique<ModifyCommand>();
+}
+
+std::unique_ptr<Command> delete_command() {
+    return std::make_unique<DeleteCommand>();
+}
+
+std::unique_ptr<Command> copy_command() {
+    return std::make_unique<CopyCommand>();
 }

@@ -23,9 +23,12 @@ const char* state_text(DeviceAccess::State state) {
     return "";
 }
 
-} // namespace
+class PortsCommand : public Command {
+public:
+    int execute(const CliContext& ctx, const ParsedArgs& args) override;
+};
 
-int run_ports(const CliContext& ctx, const ParsedArgs&) {
+int PortsCommand::execute(const CliContext& ctx, const ParsedArgs&) {
     const std::vector<DiscoveredPort> found = PortDiscovery().discover(ctx.settings);
     std::printf("PORT\tDEVICE\tACCESS\tDESCRIPTION\n");
     std::set<std::string> refused; // devices this user may not open, told once each
@@ -50,4 +53,10 @@ int run_ports(const CliContext& ctx, const ParsedArgs&) {
     for (const std::string& device : refused)
         std::fprintf(stderr, "%s\n", port_error_cause(PortStep::Open, device, EACCES, {}).c_str());
     return kExitDone;
+}
+
+} // namespace
+
+std::unique_ptr<Command> ports_command() {
+    return std::make_unique<PortsCommand>();
 }

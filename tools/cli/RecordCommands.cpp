@@ -62,30 +62,54 @@ void check_before_upload(ScheduleDatabase& db, const std::vector<std::uint8_t>& 
         throw CommandFailed("nothing was sent: the days have the findings above (--force uploads them anyway)");
 }
 
-int run_check(const CliContext& ctx, const ParsedArgs& args) {
-    const bool every_day = args.positional.empty() && !args.flags.count("--all");
-    const std::vector<std::uint8_t> days =
-        every_day ? std::vector<std::uint8_t>{1, 2, 3, 4, 5, 6, 7} : days_argument(args, 0);
-    auto db = open_schedule(ctx);
-    const std::vector<CheckFinding> findings = check_findings(*db, days);
+namespace {
+
+class CheckCommand : public ScheduleCommand {
+public:
+    CheckCommand() : ScheduleCommand(Access::Read) {}
+
+private:
+    void prepare(const CliContext&, const ParsedArgs& args) override {
+        const bool every_day = args.positional.empty() && !args.flags.count("--all");
+        m_days = every_day ? std::vector<std::uint8_t>{1, 2, 3, 4, 5, 6, 7} : days_argument(args, 0);
+    }
+    int run(const CliContext& ctx, std::unique_ptr<ScheduleDatabase> db) override;
+
+    std::vector<std::uint8_t> m_days;
+};
+
+int CheckCommand::run(const CliContext&, std::unique_ptr<ScheduleDatabase> db) {
+    const std::vector<CheckFinding> findings = check_findings(*db, m_days);
     if (findings.empty()) {
         // Standard output holds findings only: a script reading them sees none.
-        std::fprintf(stderr, "%zu day%s checked: no problems\n", days.size(), days.size() == 1 ? "" : "s");
+        std::fprintf(stderr, "%zu day%s checked: no problems\n", m_days.size(), m_days.size() == 1 ? "" : "s");
         return kExitDone;
     }
     print_findings(stdout, findings);
     return kExitFailed;
 }
 
-int run_status(const CliContext& ctx, const ParsedArgs&) {
-    const std::string path = upload_record_path(ctx.program_dir);
-    const LatestUploads latest = read_latest_uploads(path);
-    if (!latest.error.empty())
-        throw CommandFailed("cannot read the upload record: " + latest.error);
-    say_unreadable_lines(path, latest.unreadable_lines);
-    auto db = open_schedule(ctx);
+// The record is read first: one that cannot be read is told even when the schedule cannot be opened.
+class StatusCommand : public ScheduleCommand {
+public:
+    StatusCommand() : ScheduleCommand(Access::Read) {}
+
+private:
+    void prepare(const CliContext& ctx, const ParsedArgs&) override {
+        const std::string path = upload_record_path(ctx.program_dir);
+        m_latest = read_latest_uploads(path);
+        if (!m_latest.error.empty())
+            throw CommandFailed("cannot read the upload record: " + m_latest.error);
+        say_unreadable_lines(path, m_latest.unreadable_lines);
+    }
+    int run(const CliContext& ctx, std::unique_ptr<ScheduleDatabase> db) override;
+
+    LatestUploads m_latest;
+};
+
+int StatusCommand::run(const CliContext&, std::unique_ptr<ScheduleDatabase> db) {
     std::printf("DAY\tDEVICE\tPORT\tUPLOADED\tOUTCOME\tNOW\n");
-    for (const DeviceUploads& device : latest.devices) {
+    for (const DeviceUploads& device : m_latest.devices) {
         for (const DayChange& change : day_changes(*db, device)) {
             const std::string name(find_weekday(change.day)->name);
             const UploadEntry* last = change.last ? &*change.last : nullptr;
@@ -97,7 +121,12 @@ int run_status(const CliContext& ctx, const ParsedArgs&) {
     return kExitDone;
 }
 
-int run_history(const CliContext& ctx, const ParsedArgs& args) {
+class HistoryCommand : public Command {
+public:
+    int execute(const CliContext& ctx, const ParsedArgs& args) override;
+};
+
+int HistoryCommand::execute(const CliContext& ctx, const ParsedArgs& args) {
     const std::vector<UploadEntry> entries = read_record(ctx);
     if (args.flags.count("--json")) {
         std::printf("[");
@@ -112,4 +141,18 @@ int run_history(const CliContext& ctx, const ParsedArgs& args) {
                     tsv_cell(e.port).c_str(), tsv_cell(e.device).c_str(), day_names(e).c_str(),
                     tsv_cell(e.outcome).c_str());
     return kExitDone;
+}
+
+} // namespace
+
+std::unique_ptr<Command> check_command() {
+    return std::make_unique<CheckCommand>();
+}
+
+std::unique_ptr<Command> status_command() {
+    return std::make_unique<StatusCommand>();
+}
+
+std::unique_ptr<Command> history_command() {
+    return std::make_unique<HistoryCommand>();
 }

@@ -378,13 +378,23 @@ QByteArray read_input(const std::string& file) {
     return bytes;
 }
 
-} // namespace
+class ExportCommand : public ScheduleCommand {
+public:
+    ExportCommand() : ScheduleCommand(Access::Read) {}
 
-int run_export(const CliContext& ctx, const ParsedArgs& args) {
-    if (args.positional.size() != 1)
-        throw UsageError("export takes one FILE");
-    const std::string file = args.positional[0];
-    auto db = open_schedule(ctx);
+private:
+    void prepare(const CliContext&, const ParsedArgs& args) override {
+        if (args.positional.size() != 1)
+            throw UsageError("export takes one FILE");
+        m_file = args.positional[0];
+    }
+    int run(const CliContext& ctx, std::unique_ptr<ScheduleDatabase> db) override;
+
+    std::string m_file;
+};
+
+int ExportCommand::run(const CliContext& ctx, std::unique_ptr<ScheduleDatabase> db) {
+    const std::string& file = m_file;
     ScheduleStore store(*db);
     const std::string text = export_schedule(store, ctx.messages);
     if (file == "-") {
@@ -399,12 +409,27 @@ int run_export(const CliContext& ctx, const ParsedArgs& args) {
     return kExitDone;
 }
 
-int run_import(const CliContext& ctx, const ParsedArgs& args) {
-    if (args.positional.size() != 1)
-        throw UsageError("import takes one FILE");
-    const std::string file = args.positional[0];
-    const QByteArray bytes = read_input(file);
-    auto db = open_schedule_for_tasks(ctx);
+// The file is read before the schedule is opened: one that cannot be read is told first.
+class ImportCommand : public ScheduleCommand {
+public:
+    ImportCommand() : ScheduleCommand(Access::StoreTasks) {}
+
+private:
+    void prepare(const CliContext&, const ParsedArgs& args) override {
+        if (args.positional.size() != 1)
+            throw UsageError("import takes one FILE");
+        m_file = args.positional[0];
+        m_bytes = read_input(m_file);
+    }
+    int run(const CliContext& ctx, std::unique_ptr<ScheduleDatabase> db) override;
+
+    std::string m_file;
+    QByteArray m_bytes;
+};
+
+int ImportCommand::run(const CliContext& ctx, std::unique_ptr<ScheduleDatabase> db) {
+    const std::string& file = m_file;
+    const QByteArray& bytes = m_bytes;
     ScheduleStore store(*db);
     const ChoiceCatalogue catalogue = read_catalogue_for_tasks(store, ctx.messages);
     const std::vector<DayProgram> week = week_program(read_schedule(bytes, file, catalogue), file);
@@ -421,4 +446,14 @@ int run_import(const CliContext& ctx, const ParsedArgs& args) {
     // Standard output stays empty, as it is for every edit that succeeds.
     std::fprintf(stderr, "Imported %zu days, %zu tasks\n", week.size(), tasks);
     return kExitDone;
+}
+
+} // namespace
+
+std::unique_ptr<Command> export_command() {
+    return std::make_unique<ExportCommand>();
+}
+
+std::unique_ptr<Command> import_command() {
+    return std::make_unique<ImportCommand>();
 }

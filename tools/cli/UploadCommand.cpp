@@ -48,27 +48,42 @@ double wait_argument(const std::optional<std::string>& text) {
     return v;
 }
 
-} // namespace
+class UploadCommand : public ScheduleCommand {
+public:
+    UploadCommand() : ScheduleCommand(Access::Read) {}
 
-int run_upload(const CliContext& ctx, const ParsedArgs& args) {
-    const std::vector<std::string> port_names = ports_argument(args, "upload needs --port COMn");
-    const double wait_seconds = wait_argument(args.value("--wait"));
-    const std::vector<std::uint8_t> days = days_argument(args, 0);
+private:
+    void prepare(const CliContext&, const ParsedArgs& args) override {
+        m_port_names = ports_argument(args, "upload needs --port COMn");
+        m_wait_seconds = wait_argument(args.value("--wait"));
+        m_days = days_argument(args, 0);
+        m_force = args.flags.count("--force") > 0;
+        m_verbose = args.flags.count("--verbose") > 0;
+    }
+    int run(const CliContext& ctx, std::unique_ptr<ScheduleDatabase> db) override;
+
+    std::vector<std::string> m_port_names;
+    double m_wait_seconds = 0;
+    std::vector<std::uint8_t> m_days;
+    bool m_force = false;
+    bool m_verbose = false;
+};
+
+int UploadCommand::run(const CliContext& ctx, std::unique_ptr<ScheduleDatabase> db) {
     std::vector<std::string> day_names;
-    for (const std::uint8_t d : days)
+    for (const std::uint8_t d : m_days)
         day_names.emplace_back(find_weekday(d)->name);
     // Nothing goes out to any port while a day has findings, unless the operator insists. The
-    // connection the check read goes on to the first port.
-    std::unique_ptr<ScheduleDatabase> checked = open_schedule(ctx);
-    check_before_upload(*checked, days, args.flags.count("--force") > 0);
+    // connection the check read goes on to the first port; each further port has its own.
+    check_before_upload(*db, m_days, m_force);
 
-    const bool several = port_names.size() > 1;
-    StderrLines out(args.flags.count("--verbose") > 0);
+    const bool several = m_port_names.size() > 1;
+    StderrLines out(m_verbose);
     std::vector<std::unique_ptr<PortUpload>> ports;
-    for (const std::string& name : port_names)
-        ports.push_back(std::make_unique<PortUpload>(ctx, out, name, several, day_names,
-                                                     checked ? std::move(checked) : open_schedule(ctx)));
-    serve_ports(ports, wait_seconds);
+    for (const std::string& name : m_port_names)
+        ports.push_back(
+            std::make_unique<PortUpload>(ctx, out, name, several, day_names, db ? std::move(db) : open_schedule(ctx)));
+    serve_ports(ports, m_wait_seconds);
 
     std::vector<int> codes;
     for (const auto& port : ports) {
@@ -81,7 +96,12 @@ int run_upload(const CliContext& ctx, const ParsedArgs& args) {
     return worst_exit_code(codes);
 }
 
-int run_probe(const CliContext& ctx, const ParsedArgs& args) {
+class ProbeCommand : public Command {
+public:
+    int execute(const CliContext& ctx, const ParsedArgs& args) override;
+};
+
+int ProbeCommand::execute(const CliContext& ctx, const ParsedArgs& args) {
     const std::vector<std::string> port_names = ports_argument(args, "probe needs --port COMn");
     const double wait_seconds = wait_argument(args.value("--wait"));
     StderrLines out;
@@ -94,4 +114,14 @@ int run_probe(const CliContext& ctx, const ParsedArgs& args) {
     if (port.state() == PortUpload::State::Ready)
         std::printf("%s: %s\n", port.port_and_device().c_str(), port.outcome().c_str());
     return port.exit_code();
+}
+
+} // namespace
+
+std::unique_ptr<Command> upload_command() {
+    return std::make_unique<UploadCommand>();
+}
+
+std::unique_ptr<Command> probe_command() {
+    return std::make_unique<ProbeCommand>();
 }

@@ -29,13 +29,22 @@ void print_json_zones(const std::set<int>& zones) {
     std::printf("]");
 }
 
-} // namespace
+class DaysCommand : public ScheduleCommand {
+public:
+    DaysCommand() : ScheduleCommand(Access::Read) {}
 
-int run_days(const CliContext& ctx, const ParsedArgs& args) {
-    if (!args.positional.empty())
-        throw UsageError("days takes no arguments");
-    const bool json = args.flags.count("--json") > 0;
-    auto db = open_schedule(ctx);
+private:
+    void prepare(const CliContext&, const ParsedArgs& args) override {
+        if (!args.positional.empty())
+            throw UsageError("days takes no arguments");
+        m_json = args.flags.count("--json") > 0;
+    }
+    int run(const CliContext& ctx, std::unique_ptr<ScheduleDatabase> db) override;
+
+    bool m_json = false;
+};
+
+int DaysCommand::run(const CliContext&, std::unique_ptr<ScheduleDatabase> db) {
     ScheduleStore store(*db);
     struct Line {
         std::string name, steps, on, off;
@@ -50,7 +59,7 @@ int run_days(const CliContext& ctx, const ParsedArgs& args) {
                   shown_time(h.power_off()), n.has_value()};
         lines.push_back(std::move(line));
     }
-    if (json) {
+    if (m_json) {
         for (const Line& l : lines)
             if (!l.steps_known && !is_valid_utf8(l.steps))
                 throw CommandFailed(l.name + " day header: column AllSteps is not UTF-8 text");
@@ -70,13 +79,25 @@ int run_days(const CliContext& ctx, const ParsedArgs& args) {
     return kExitDone;
 }
 
-int run_tasks(const CliContext& ctx, const ParsedArgs& args) {
-    if (args.positional.size() != 1)
-        throw UsageError("tasks takes one DAY");
-    const std::uint8_t day = day_argument(args.positional[0]);
-    const bool json = args.flags.count("--json") > 0;
-    auto db = open_schedule(ctx);
+class TasksCommand : public ScheduleCommand {
+public:
+    TasksCommand() : ScheduleCommand(Access::Read) {}
 
+private:
+    void prepare(const CliContext&, const ParsedArgs& args) override {
+        if (args.positional.size() != 1)
+            throw UsageError("tasks takes one DAY");
+        m_day = day_argument(args.positional[0]);
+        m_json = args.flags.count("--json") > 0;
+    }
+    int run(const CliContext& ctx, std::unique_ptr<ScheduleDatabase> db) override;
+
+    std::uint8_t m_day = 0;
+    bool m_json = false;
+};
+
+int TasksCommand::run(const CliContext&, std::unique_ptr<ScheduleDatabase> db) {
+    const std::uint8_t day = m_day;
     // The zones come from the same rows in the same order (the editors restore them so too); the
     // reading fails on a value the task list could not show.
     ScheduleStore store(*db);
@@ -91,7 +112,7 @@ int run_tasks(const CliContext& ctx, const ParsedArgs& args) {
     if (zones.size() != rows.size())
         throw CommandFailed("the day's tasks changed while they were read; try again");
 
-    if (json) {
+    if (m_json) {
         // JSON is UTF-8 text: a cell that is not (a damaged remark, a code shown as stored) is
         // refused before anything is written, as export refuses it.
         static const char* const kColumns[] = {"steptitle", "PlayTime", "media", "mode", "Music", "remark"};
@@ -122,10 +143,19 @@ int run_tasks(const CliContext& ctx, const ParsedArgs& args) {
     return kExitDone;
 }
 
-int run_frames(const CliContext& ctx, const ParsedArgs& args) {
-    const auto days = days_argument(args, 0);
-    auto db = open_schedule(ctx);
-    const DryRun run = dry_run_upload(*db, days);
+class FramesCommand : public ScheduleCommand {
+public:
+    FramesCommand() : ScheduleCommand(Access::Read) {}
+
+private:
+    void prepare(const CliContext&, const ParsedArgs& args) override { m_days = days_argument(args, 0); }
+    int run(const CliContext& ctx, std::unique_ptr<ScheduleDatabase> db) override;
+
+    std::vector<std::uint8_t> m_days;
+};
+
+int FramesCommand::run(const CliContext& ctx, std::unique_ptr<ScheduleDatabase> db) {
+    const DryRun run = dry_run_upload(*db, m_days);
     for (const Bytes& frame : run.frames)
         std::printf("%s\t%s\n", bytes_to_hex(frame).c_str(), std::string(frame_name(frame)).c_str());
     if (run.completed)
@@ -134,4 +164,18 @@ int run_frames(const CliContext& ctx, const ParsedArgs& args) {
     for (const auto& text : run.messages)
         ctx.messages.show_message(text);
     throw CommandFailed("an upload of these days would fail: a day header or task cannot be read");
+}
+
+} // namespace
+
+std::unique_ptr<Command> days_command() {
+    return std::make_unique<DaysCommand>();
+}
+
+std::unique_ptr<Command> tasks_command() {
+    return std::make_unique<TasksCommand>();
+}
+
+std::unique_ptr<Command> frames_command() {
+    return std::make_unique<FramesCommand>();
 }
