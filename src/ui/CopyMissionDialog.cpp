@@ -2,14 +2,13 @@
 
 #include "schedule/DayCopy.h"
 #include "schedule/DayModel.h"
+#include "ui/ControlTable.h"
 #include "ui/DialogKeys.h"
 #include "ui/DialogUnits.h"
 
 #include <QComboBox>
 #include <QFontMetrics>
-#include <QGroupBox>
 #include <QKeyEvent>
-#include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 
@@ -19,6 +18,21 @@ namespace {
 QString qs(std::string_view s) {
     return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
 }
+
+using K = ControlKind;
+constexpr ControlRow kChoiceRows[] = {
+    {0, K::Group, "OPTIONS", 19, 19, 241, 190},
+    {0, K::Label, "COPY", 45, 52, 26, 12},
+};
+constexpr ControlRow kTargetCaptionRows[] = {
+    {0, K::Label, "DATA TO...", 180, 52, 50, 10},
+};
+constexpr ControlRow kCommandRows[] = {
+    {copy_ctl::kCopy, K::Button, "COPY", 148, 217, 45, 19},
+    {copy_ctl::kCancel, K::Button, "CANCEL", 215, 217, 45, 19},
+    {copy_ctl::kOk, K::Button, "OK", 218, 244, 50, 14, kDefault | kHidden},
+    {copy_ctl::kUnused1002, K::Button, "取消", 162, 243, 45, 15, kHidden},
+};
 } // namespace
 
 CCopyMissionDialog::CCopyMissionDialog(const ScheduleWorkspace& schedule, CopyDialogServices services, QWidget* parent)
@@ -38,22 +52,9 @@ void CCopyMissionDialog::create_controls() {
     const int line = QFontMetrics(font()).height();
     setFixedSize(du.x(276), du.y(265));
 
-    auto label = [&](const char* text, QRect r) {
-        auto* l = new QLabel(QString::fromUtf8(text), this);
-        l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-        l->setGeometry(r);
-        return l;
-    };
-    auto push = [&](int id, const char* text, QRect r) {
-        auto* b = new QPushButton(QString::fromUtf8(text), this);
-        b->setGeometry(r);
-        register_control(m_controls, id, b);
-        return b;
-    };
+    const ControlPlace place{*this, du, m_controls};
 
-    (new QGroupBox(QStringLiteral("OPTIONS"), this))->setGeometry(du.rect(19, 19, 241, 190));
-    label("COPY", du.rect(45, 52, 26, 12));
-
+    make_controls(place, kChoiceRows);
     // A drop-down list's layout height is the height of its open list; closed, it is one line.
     m_source = new QComboBox(this);
     m_source->ensurePolished();
@@ -63,8 +64,7 @@ void CCopyMissionDialog::create_controls() {
     m_source->setMaxVisibleItems(std::max(1, (source.height() - closed) / std::max(1, line)));
     register_control(m_controls, copy_ctl::kSourceList, m_source);
 
-    label("DATA TO...", du.rect(180, 52, 50, 10));
-
+    make_controls(place, kTargetCaptionRows);
     m_targets = new QListWidget(this);
     m_targets->setGeometry(du.rect(35, 78, 205, 102));
     m_targets->setSortingEnabled(false);
@@ -72,12 +72,10 @@ void CCopyMissionDialog::create_controls() {
     m_targets->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     register_control(m_controls, copy_ctl::kTargetList, m_targets);
 
-    auto* copy = push(copy_ctl::kCopy, "COPY", du.rect(148, 217, 45, 19));
-    auto* cancel = push(copy_ctl::kCancel, "CANCEL", du.rect(215, 217, 45, 19));
-    auto* ok = push(copy_ctl::kOk, "OK", du.rect(218, 244, 50, 14));
-    ok->setDefault(true);
-    ok->hide();
-    push(copy_ctl::kUnused1002, "取消", du.rect(162, 243, 45, 15))->hide();
+    make_controls(place, kCommandRows);
+    auto* copy = control_of<QPushButton>(m_controls, copy_ctl::kCopy);
+    auto* cancel = control_of<QPushButton>(m_controls, copy_ctl::kCancel);
+    auto* ok = control_of<QPushButton>(m_controls, copy_ctl::kOk);
 
     connect(copy, &QPushButton::clicked, this, &CCopyMissionDialog::on_copy);
     connect(cancel, &QPushButton::clicked, this, &CCopyMissionDialog::OnCancel);

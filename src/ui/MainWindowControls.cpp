@@ -1,6 +1,7 @@
 #include "ui/MainWindowControls.h"
 
 #include "ui/ControlIds.h"
+#include "ui/ControlTable.h"
 #include "ui/DialogUnits.h"
 #include "ui/PortListBox.h"
 #include "ui/StateButton.h"
@@ -9,18 +10,54 @@
 #include <QDialog>
 #include <QFontMetrics>
 #include <QGroupBox>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTimeEdit>
 
-#include <algorithm>
+#include <utility>
 
 namespace {
 
-const char* const kWeekdayCaptions[] = {"MONDAY", "TUESDAY", "WEDNESDAY", "THURSDAY", "FRIDAY", "SATURDAY", "SUNDAY"};
+using K = ControlKind;
+
+// From the command row to the remark's caption.
+constexpr ControlRow kFieldRows[] = {
+    {ctl::kUpload, K::Button, "&UPLOAD", 38, 12, 49, 19},
+    {ctl::kOpen, K::Button, "&OPEN", 102, 12, 49, 19},
+    {ctl::kSave, K::Button, "&SAVE", 166, 12, 49, 19},
+    {ctl::kCopy, K::Button, "&COPY", 230, 12, 49, 19},
+    {ctl::kMonday, K::Button, "MONDAY", 294, 12, 49, 19, kExclusive},
+    {ctl::kMonday + 1, K::Button, "TUESDAY", 358, 12, 49, 19, kExclusive},
+    {ctl::kMonday + 2, K::Button, "WEDNESDAY", 422, 12, 49, 19, kExclusive},
+    {ctl::kMonday + 3, K::Button, "THURSDAY", 486, 12, 49, 19, kExclusive},
+    {ctl::kMonday + 4, K::Button, "FRIDAY", 550, 12, 49, 19, kExclusive},
+    {ctl::kMonday + 5, K::Button, "SATURDAY", 614, 12, 49, 19, kExclusive},
+    {ctl::kMonday + 6, K::Button, "SUNDAY", 678, 12, 49, 19, kExclusive},
+    {0, K::Label, "SERIAS PORT:", 35, 41, 56, 9},
+};
+constexpr ControlRow kTaskRows[] = {
+    {0, K::Label, "POWER-ON TIME:", 35, 62, 66, 12},  {ctl::kPowerOn, K::TimePicker, nullptr, 112, 59, 45, 15},
+    {0, K::Label, "POWER-OFF TIME:", 35, 84, 70, 11}, {ctl::kPowerOff, K::TimePicker, nullptr, 113, 81, 45, 15},
+    {0, K::Label, "TIME", 176, 62, 20, 10},           {ctl::kTaskTime, K::TimePicker, nullptr, 210, 59, 94, 12},
+    {0, K::Label, "MEDIA", 172, 84, 35, 12},          {ctl::kMedia, K::DropDown, nullptr, 210, 81, 94, 67},
+    {0, K::Label, "MODE", 310, 62, 29, 11},           {ctl::kMode, K::DropDown, nullptr, 381, 59, 68, 72},
+    {0, K::Label, "MUSIC NAME", 310, 84, 56, 11},     {ctl::kMusic, K::DropDown, nullptr, 381, 81, 68, 70},
+    {0, K::Label, "REMARK:", 459, 62, 34, 16},
+};
+// The commands under the task list and the area, then the controls the layout keeps out of sight.
+constexpr ControlRow kCommandRows[] = {
+    {ctl::kAdd, K::Button, "&ADD", 339, 285, 50, 23},
+    {ctl::kDelete, K::Button, "&DELETE", 431, 285, 50, 23},
+    {ctl::kModify, K::Button, "&MODIFY", 513, 285, 50, 23},
+    {ctl::kDisconnect, K::Button, "DISCONNECT", 669, 285, 50, 23},
+    {ctl::kOk, K::Button, "OK", 403, 335, 50, 6, kDefault | kHidden},
+    {ctl::kCancel, K::Button, "Cancel", 571, 327, 50, 14, kHidden},
+    {ctl::kUnused1003, K::Button, "Button1", 341, 335, 51, 6, kHidden},
+    {ctl::kUnusedList1045, K::DropDown, nullptr, 253, 329, 61, 60, kHidden},
+    {0, K::Label, "Static", 220, 331, 30, 8, kHidden},
+};
 
 // The zone buttons' places in dialog units, zone n at index n - 1: two rows of ten, and the four
 // hidden ones below them, which have no usable place in the layout.
@@ -50,65 +87,14 @@ MainWindowControls MainWindowControls::create(QDialog& window, ControlMap& ids) 
         dialog_font({QStringLiteral("Times New Roman"), QStringLiteral("Liberation Serif")}, 7, window.logicalDpiY()));
     const DialogUnits du(window.font());
     const int line = QFontMetrics(window.font()).height();
+    const ControlPlace place{window, du, ids};
     MainWindowControls c;
 
-    auto push = [&](int id, const char* text, QRect r) {
-        auto* b = new QPushButton(QString::fromUtf8(text), &window);
-        b->setGeometry(r);
-        register_control(ids, id, b);
-        return b;
-    };
-    auto label = [&](const char* text, QRect r) {
-        auto* l = new QLabel(QString::fromUtf8(text), &window);
-        l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-        l->setGeometry(r);
-        return l;
-    };
-    // A drop-down list's layout height is the height of its open list; closed, it shows one line
-    // in a frame, as tall as a time picker beside it.
-    auto drop_down = [&](int id, QRect r, QComboBox* box = nullptr) {
-        if (!box)
-            box = new QComboBox(&window);
-        const int closed = line + 9;
-        box->setGeometry(r.x(), r.y(), r.width(), closed);
-        box->setMaxVisibleItems(std::max(1, (r.height() - closed) / std::max(1, line)));
-        register_control(ids, id, box);
-        return box;
-    };
-    auto picker = [&](int id, QRect r) {
-        auto* t = new QTimeEdit(QTime(0, 0, 0), &window);
-        t->setGeometry(r);
-        register_control(ids, id, t);
-        return t;
-    };
-
-    c.upload = push(ctl::kUpload, "&UPLOAD", du.rect(38, 12, 49, 19));
-    c.open = push(ctl::kOpen, "&OPEN", du.rect(102, 12, 49, 19));
-    c.save = push(ctl::kSave, "&SAVE", du.rect(166, 12, 49, 19));
-    c.copy = push(ctl::kCopy, "&COPY", du.rect(230, 12, 49, 19));
-    for (int k = 0; k < 7; ++k) {
-        auto* day = push(ctl::kMonday + k, kWeekdayCaptions[k], du.rect(294 + 64 * k, 12, 49, 19));
-        day->setCheckable(true);
-        day->setAutoExclusive(true);
-        day->setAutoDefault(false);
-        c.days[static_cast<std::size_t>(k)] = day;
-    }
-    label("SERIAS PORT:", du.rect(35, 41, 56, 9));
+    make_controls(place, kFieldRows);
     c.ports = new PortListBox(&window);
-    drop_down(ctl::kPortList, du.rect(112, 39, 45, 59), c.ports);
-    label("POWER-ON TIME:", du.rect(35, 62, 66, 12));
-    c.power_on = picker(ctl::kPowerOn, du.rect(112, 59, 45, 15));
-    label("POWER-OFF TIME:", du.rect(35, 84, 70, 11));
-    c.power_off = picker(ctl::kPowerOff, du.rect(113, 81, 45, 15));
-    label("TIME", du.rect(176, 62, 20, 10));
-    c.task_time = picker(ctl::kTaskTime, du.rect(210, 59, 94, 12));
-    label("MEDIA", du.rect(172, 84, 35, 12));
-    c.media = drop_down(ctl::kMedia, du.rect(210, 81, 94, 67));
-    label("MODE", du.rect(310, 62, 29, 11));
-    c.mode = drop_down(ctl::kMode, du.rect(381, 59, 68, 72));
-    label("MUSIC NAME", du.rect(310, 84, 56, 11));
-    c.music = drop_down(ctl::kMusic, du.rect(381, 81, 68, 70));
-    label("REMARK:", du.rect(459, 62, 34, 16));
+    place_drop_down(*c.ports, du.rect(112, 39, 45, 59), line);
+    register_control(ids, ctl::kPortList, c.ports);
+    make_controls(place, kTaskRows);
     c.remark = new QPlainTextEdit(&window);
     c.remark->setGeometry(du.rect(497, 59, 237, 39));
     c.remark->setTabChangesFocus(true); // Enter starts a new line; Tab still leaves the field
@@ -129,31 +115,39 @@ MainWindowControls MainWindowControls::create(QDialog& window, ControlMap& ids) 
     (new QGroupBox(QStringLiteral("AREA"), &window))->setGeometry(du.rect(323, 108, 412, 170));
     const auto places = zone_places();
     for (int n = 1; n <= kZoneCount; ++n) {
-        const ZonePlace& place = places[static_cast<std::size_t>(n - 1)];
+        const ZonePlace& zp = places[static_cast<std::size_t>(n - 1)];
         auto* zone = new CStateButton(QString::number(n), &window);
-        zone->setGeometry(du.rect(place.x, place.y, 40, 19));
-        if (place.hidden)
+        zone->setGeometry(du.rect(zp.x, zp.y, 40, 19));
+        if (zp.hidden)
             zone->hide();
         register_control(ids, ctl::kFirstZone + n - 1, zone);
         c.zones[static_cast<std::size_t>(n - 1)] = zone;
     }
 
-    c.add = push(ctl::kAdd, "&ADD", du.rect(339, 285, 50, 23));
-    c.remove = push(ctl::kDelete, "&DELETE", du.rect(431, 285, 50, 23));
-    c.modify = push(ctl::kModify, "&MODIFY", du.rect(513, 285, 50, 23));
-    c.disconnect = push(ctl::kDisconnect, "DISCONNECT", du.rect(669, 285, 50, 23));
-
-    c.ok = push(ctl::kOk, "OK", du.rect(403, 335, 50, 6));
-    c.ok->setDefault(true);
-    c.ok->hide();
-    c.cancel = push(ctl::kCancel, "Cancel", du.rect(571, 327, 50, 14));
-    c.cancel->hide();
-    push(ctl::kUnused1003, "Button1", du.rect(341, 335, 51, 6))->hide();
-    drop_down(ctl::kUnusedList1045, du.rect(253, 329, 61, 60))->hide();
-    label("Static", du.rect(220, 331, 30, 8))->hide();
+    make_controls(place, kCommandRows);
     c.program_directory = new QLineEdit(&window);
     c.program_directory->setGeometry(du.rect(483, 329, 78, 12));
     c.program_directory->hide();
     register_control(ids, ctl::kProgramDirectory, c.program_directory);
+
+    using C = MainWindowControls;
+    for (auto [member, id] : {std::pair{&C::upload, ctl::kUpload},
+                              {&C::open, ctl::kOpen},
+                              {&C::save, ctl::kSave},
+                              {&C::copy, ctl::kCopy},
+                              {&C::add, ctl::kAdd},
+                              {&C::remove, ctl::kDelete},
+                              {&C::modify, ctl::kModify},
+                              {&C::disconnect, ctl::kDisconnect},
+                              {&C::ok, ctl::kOk},
+                              {&C::cancel, ctl::kCancel}})
+        c.*member = control_of<QPushButton>(ids, id);
+    for (int k = 0; k < 7; ++k)
+        c.days[static_cast<std::size_t>(k)] = control_of<QPushButton>(ids, ctl::kMonday + k);
+    for (auto [member, id] :
+         {std::pair{&C::power_on, ctl::kPowerOn}, {&C::power_off, ctl::kPowerOff}, {&C::task_time, ctl::kTaskTime}})
+        c.*member = control_of<QTimeEdit>(ids, id);
+    for (auto [member, id] : {std::pair{&C::media, ctl::kMedia}, {&C::mode, ctl::kMode}, {&C::music, ctl::kMusic}})
+        c.*member = control_of<QComboBox>(ids, id);
     return c;
 }

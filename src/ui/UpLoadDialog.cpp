@@ -5,6 +5,7 @@
 #include "schedule/DayModel.h"
 #include "schedule/ScheduleCheck.h"
 #include "store/ScheduleStore.h"
+#include "ui/ControlTable.h"
 #include "ui/DayChangeMarks.h"
 #include "ui/DialogKeys.h"
 #include "ui/DialogUnits.h"
@@ -12,7 +13,6 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QEvent>
-#include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMetaObject>
@@ -30,6 +30,24 @@ namespace {
 QString qs(std::string_view s) {
     return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
 }
+
+using K = ControlKind;
+constexpr ControlRow kHiddenCommandRows[] = {
+    {upload_ctl::kOk, K::Button, "OK", 405, 113, 38, 7, kNoAutoDefault | kDefault | kHidden},
+    {upload_ctl::kCancel, K::Button, "Cancel", 363, 113, 37, 7, kNoAutoDefault | kHidden},
+};
+// From the frame round the days to the last command.
+constexpr ControlRow kCommandRows[] = {
+    {upload_ctl::kGroup, K::Group, "WEEKS TASK OPTIONS", 18, 13, 419, 58, kBelow},
+    {upload_ctl::kStatus, K::Label, UploadSession::kSelectDays, 24, 42, 287, 10},
+    {upload_ctl::kSelectAll, K::Button, "SELECT ALL", 30, 83, 62, 22, kNoAutoDefault},
+    {upload_ctl::kUncheckAll, K::Button, "UNCHECK ALL", 118, 83, 62, 22, kNoAutoDefault},
+    {upload_ctl::kCancelButton, K::Button, "CANCEL", 294, 83, 62, 22, kNoAutoDefault},
+    {upload_ctl::kProgressText, K::Label, "", 251, 40, 176, 12},
+    {upload_ctl::kDisconnect, K::Button, "DISCONNECT", 382, 82, 54, 24, kNoAutoDefault},
+    {upload_ctl::kStartUpload, K::Button, "START UPLOAD", 206, 83, 62, 22, kNoAutoDefault},
+    {upload_ctl::kSelectChanged, K::Button, "SELECT CHANGED", 30, 109, 150, 12, kNoAutoDefault},
+};
 } // namespace
 
 // The session's window. A message or a question waits on the worker's side until the operator
@@ -159,28 +177,10 @@ void CUpLoadDialog::create_controls() {
     m_body = new QWidget(this);
     m_body->setGeometry(0, 0, du.x(450), du.y(127));
 
-    auto push = [&](int id, const char* text, QRect r) {
-        auto* b = new QPushButton(QString::fromUtf8(text), m_body);
-        b->setGeometry(r);
-        b->setAutoDefault(false);
-        register_control(m_controls, id, b);
-        return b;
-    };
-    auto label = [&](int id, const char* text, QRect r) {
-        auto* l = new QLabel(QString::fromUtf8(text), m_body);
-        l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-        l->setGeometry(r);
-        register_control(m_controls, id, l);
-        return l;
-    };
+    const ControlPlace place{*m_body, du, m_controls};
 
     // Created in tab order.
-    auto* ok = push(upload_ctl::kOk, "OK", du.rect(405, 113, 38, 7));
-    ok->setDefault(true);
-    ok->hide();
-    auto* hidden_cancel = push(upload_ctl::kCancel, "Cancel", du.rect(363, 113, 37, 7));
-    hidden_cancel->hide();
-
+    make_controls(place, kHiddenCommandRows);
     const std::array<QRect, 7> day_rects{du.rect(30, 25, 51, 10),  du.rect(86, 25, 51, 10),  du.rect(142, 25, 61, 10),
                                          du.rect(208, 25, 54, 10), du.rect(267, 25, 40, 10), du.rect(312, 25, 55, 10),
                                          du.rect(372, 25, 48, 10)};
@@ -201,30 +201,21 @@ void CUpLoadDialog::create_controls() {
     m_progress->setRange(0, UploadSession::kProgressUpperAfterReset);
     m_progress->setValue(0);
     register_control(m_controls, upload_ctl::kProgress, m_progress);
+    make_controls(place, kCommandRows);
 
-    auto* group = new QGroupBox(QStringLiteral("WEEKS TASK OPTIONS"), m_body);
-    group->setGeometry(du.rect(18, 13, 419, 58));
-    register_control(m_controls, upload_ctl::kGroup, group);
-    // Drawn under the controls it frames, so that it never takes their clicks.
-    group->lower();
+    m_start = control_of<QPushButton>(m_controls, upload_ctl::kStartUpload);
+    m_status = control_of<QLabel>(m_controls, upload_ctl::kStatus);
+    m_progress_text = control_of<QLabel>(m_controls, upload_ctl::kProgressText);
 
-    m_status = label(upload_ctl::kStatus, UploadSession::kSelectDays, du.rect(24, 42, 287, 10));
-    auto* select_all = push(upload_ctl::kSelectAll, "SELECT ALL", du.rect(30, 83, 62, 22));
-    auto* uncheck_all = push(upload_ctl::kUncheckAll, "UNCHECK ALL", du.rect(118, 83, 62, 22));
-    auto* cancel = push(upload_ctl::kCancelButton, "CANCEL", du.rect(294, 83, 62, 22));
-    m_progress_text = label(upload_ctl::kProgressText, "", du.rect(251, 40, 176, 12));
-    auto* disconnect = push(upload_ctl::kDisconnect, "DISCONNECT", du.rect(382, 82, 54, 24));
-    m_start = push(upload_ctl::kStartUpload, "START UPLOAD", du.rect(206, 83, 62, 22));
-    auto* select_changed = push(upload_ctl::kSelectChanged, "SELECT CHANGED", du.rect(30, 109, 150, 12));
-
-    connect(ok, &QPushButton::clicked, this, &CUpLoadDialog::OnOK);
-    connect(hidden_cancel, &QPushButton::clicked, this, &CUpLoadDialog::OnCancel);
-    connect(select_all, &QPushButton::clicked, this, &CUpLoadDialog::on_select_all);
-    connect(uncheck_all, &QPushButton::clicked, this, &CUpLoadDialog::on_uncheck_all);
-    connect(cancel, &QPushButton::clicked, this, &CUpLoadDialog::on_cancel_button);
-    connect(disconnect, &QPushButton::clicked, this, &CUpLoadDialog::on_disconnect);
-    connect(m_start, &QPushButton::clicked, this, &CUpLoadDialog::on_start_upload);
-    connect(select_changed, &QPushButton::clicked, this, &CUpLoadDialog::on_select_changed);
+    for (auto [id, slot] : {std::pair{upload_ctl::kOk, &CUpLoadDialog::OnOK},
+                            {upload_ctl::kCancel, &CUpLoadDialog::OnCancel},
+                            {upload_ctl::kSelectAll, &CUpLoadDialog::on_select_all},
+                            {upload_ctl::kUncheckAll, &CUpLoadDialog::on_uncheck_all},
+                            {upload_ctl::kCancelButton, &CUpLoadDialog::on_cancel_button},
+                            {upload_ctl::kDisconnect, &CUpLoadDialog::on_disconnect},
+                            {upload_ctl::kStartUpload, &CUpLoadDialog::on_start_upload},
+                            {upload_ctl::kSelectChanged, &CUpLoadDialog::on_select_changed}})
+        connect(control_of<QPushButton>(m_controls, id), &QPushButton::clicked, this, slot);
 }
 
 int CUpLoadDialog::run(const std::string& port_name) {
