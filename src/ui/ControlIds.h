@@ -29,4 +29,5 @@ inline constexpr int kSunday = 1061;
 inline constexpr int kRemark = 1062;
 inline constexpr int kSave = 1074;
 inline constexpr int kProgramDirectory = 1075; // hidden edit
+inline constexpr int kWeek = 1080;             // opens the WEEK window
 } // namespace ctl

@@ -15,6 +15,7 @@
 #include "ui/MessageBoxService.h"
 #include "ui/PortListBox.h"
 #include "ui/StateButton.h"
+#include "ui/WeekWindow.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -65,7 +66,11 @@ CVESTOMARKDlg::CVESTOMARKDlg(ScheduleWorkspace& schedule, MainWindowServices ser
                                                              m_services.settings, m_services.program_directory},
                                         this);
     // One refresh of the controls after every editor operation, however the operation came about.
-    m_editor.set_change_callback([this] { mirror_editor(); });
+    m_editor.set_change_callback([this] {
+        mirror_editor();
+        if (m_week)
+            m_week->refresh_soon();
+    });
     setWindowTitle(QStringLiteral("VESTOMARK"));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
@@ -174,6 +179,14 @@ void CVESTOMARKDlg::connect_commands() {
     connect(m_controls.save, &QPushButton::clicked, this, &CVESTOMARKDlg::on_save);
     connect(m_controls.ok, &QPushButton::clicked, this, &QDialog::accept);
     connect(m_controls.cancel, &QPushButton::clicked, this, &CVESTOMARKDlg::reject);
+    connect(m_controls.week, &QPushButton::clicked, this, &CVESTOMARKDlg::on_week);
+    m_week_action = new QAction(QStringLiteral("WEEK\u2026"), this);
+    m_week_action->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_W));
+    m_week_action->setShortcutContext(Qt::WindowShortcut);
+    connect(m_week_action, &QAction::triggered, this, &CVESTOMARKDlg::on_week);
+    addAction(m_week_action);
+    m_controls.week->setToolTip(QStringLiteral("The week at a glance, to print (%1)")
+                                    .arg(m_week_action->shortcut().toString(QKeySequence::NativeText)));
 }
 
 // X11 gives a program no system menu to extend: the about command sits in the window's context
@@ -529,6 +542,26 @@ void CVESTOMARKDlg::keyPressEvent(QKeyEvent* event) {
         return;
     }
     QDialog::keyPressEvent(event);
+}
+
+void CVESTOMARKDlg::on_week() {
+    if (!m_week)
+        m_week = new WeekWindow(
+            WeekWindowServices{m_services.messages,
+                               [this] {
+                                   return read_week_sheet(m_schedule.connection(), m_schedule.path(),
+                                                          UploadSource{upload_record_path(m_services.program_directory),
+                                                                       m_services.settings.device_for_port(
+                                                                           m_main_link->current_port_name())});
+                               },
+                               [this](std::uint8_t day, RowKey key) {
+                                   m_editor.select_day(day);
+                                   m_editor.select_task(key);
+                               }},
+            this);
+    m_week->show();
+    m_week->raise();
+    m_week->activateWindow();
 }
 
 void CVESTOMARKDlg::show_about() {

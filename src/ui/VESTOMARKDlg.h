@@ -27,6 +27,7 @@
 
 class MainLinkView;
 class QAction;
+class WeekWindow;
 
 // What the window is given: the real services in the program, scripted ones in tests.
 struct MainWindowServices {
@@ -86,6 +87,10 @@ public:
     void on_open();
     void on_save();
     void show_about();
+    // WEEK: the week at a glance in a window of its own, kept beside this one and current.
+    void on_week();
+    // The WEEK window once it has been opened; nullptr before.
+    WeekWindow* week_window() const { return m_week; }
     // The quit path (close box, Esc, hidden button 2): asks first.
     void reject() override;
     // Every end of the window: the main link is stopped and its port closed first.
@@ -147,6 +152,8 @@ private:
     ControlMap m_ids;
     MainWindowControls m_controls;
     QAction* m_about_action = nullptr;
+    QAction* m_week_action = nullptr;
+    WeekWindow* m_week = nullptr;
     bool m_initialised = false;
     std::unique_ptr<MainLinkSupervisor> m_main_link;
     // The port list and UPLOAD's status text, shown from m_main_link (a child of the window).

@@ -180,6 +180,24 @@ zone numbers) to FILE as JSON ("-" for standard output). The same schedule alway
 gives the same bytes. The format is described in cli.md: docs/cli.md in the source,
 /usr/share/doc/vestomark/cli.md where the package is installed.
 )"});
+    specs.push_back(
+        {"print",
+         {"--pdf", "--png", "--week", "--paper", "--port"},
+         {},
+         R"txt(Usage: vestomark-cli [--db PATH] print (--pdf FILE | --png FILE) [--week DATE] [--paper a4|letter]
+                                     [--port PORT]
+
+Draws the week at a glance as the WEEK window shows it: seven day columns, Monday
+to Sunday, on a time axis from the earliest power-on to the latest power-off; each
+task a block at its time with its media, mode, track (#), zones (Z) and remark; the
+power times of each day; under each day whether the controller holds it ("on the
+controller since ...", "changed since the last upload (...)") and any row that
+could not be read. --pdf writes a PDF on A4 (or --paper letter) in landscape; a
+day too long for one page continues on the next. --png writes a picture of the
+whole week on one page. --week DATE (YYYY-MM-DD) adds the dates of that week.
+The upload state is that of the device behind PORT (default: the port the main
+window starts on). Reads the schedule and never writes it; needs no display.
+)txt"});
     specs.push_back({"import", {}, {}, R"(Usage: vestomark-cli [--db PATH] import FILE
 
 Replaces the whole week with the schedule in FILE (JSON as written by export; "-"
@@ -240,6 +258,8 @@ Commands:
   ports                      the port names, the serial devices found, who may open them
   export FILE                the whole week as JSON
   import FILE                replace the whole week from JSON
+  print --pdf FILE [--week DATE] [--paper a4|letter] [--png FILE]
+                             the week at a glance as a PDF or a picture
 
 Options:
   --db PATH    work on this schedule database instead of VureVevuDAR.mdb in the program directory

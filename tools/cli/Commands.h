@@ -79,6 +79,7 @@ std::unique_ptr<Command> check_command();
 std::unique_ptr<Command> status_command();
 std::unique_ptr<Command> history_command();
 std::unique_ptr<Command> choices_command();
+std::unique_ptr<Command> print_command();
 
 // upload's check of the days: findings are listed on standard error and, unless forced, refuse
 // the upload with CommandFailed.

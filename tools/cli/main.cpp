@@ -11,9 +11,13 @@
 #include "store/DatabaseError.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <exception>
+#include <memory>
 
 namespace {
 
@@ -46,12 +50,34 @@ int run(int argc, char** argv) {
     }
 }
 
+// Whether the command line asks for a command that draws: only those need a QGuiApplication, and
+// they draw on the offscreen platform unless told otherwise, so that no command needs a display.
+bool draws(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--db") == 0) {
+            ++i;
+            continue;
+        }
+        if (argv[i][0] != '-')
+            return std::strcmp(argv[i], "print") == 0;
+    }
+    return false;
+}
+
+std::unique_ptr<QCoreApplication> make_application(int& argc, char** argv) {
+    if (!draws(argc, argv))
+        return std::make_unique<QCoreApplication>(argc, argv);
+    if (!std::getenv("QT_QPA_PLATFORM"))
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    return std::make_unique<QGuiApplication>(argc, argv);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     disable_core_dumps(); // the database password is in memory from the settings read on
     keep_new_files_private();
-    QCoreApplication app(argc, argv);
+    const auto app = make_application(argc, argv);
     // Whatever else goes wrong ends as a failed command with its reason, never as an abort: the
     // transactions of a command roll back as the exception leaves them.
     try {

@@ -1,0 +1,142 @@
+#include "ui/WeekWindow.h"
+
+#include "services/Services.h"
+#include "week/WeekPrint.h"
+
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace {
+constexpr int kMinimumWidth = 760;
+constexpr const char* kNotWritten = "The week could not be written to that file.";
+constexpr const char* kNotPrinted = "The week could not be printed.";
+} // namespace
+
+WeekCanvas::WeekCanvas(QWidget* parent) : QWidget(parent) {
+    setMinimumWidth(kMinimumWidth);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void WeekCanvas::set_sheet(WeekSheet sheet) {
+    m_painter.reset();
+    m_sheet = std::move(sheet);
+    lay_out();
+    update();
+}
+
+void WeekCanvas::lay_out() {
+    const int needed = static_cast<int>(std::ceil(WeekPainter::single_page_height(m_sheet, *this, width())));
+    if (minimumHeight() != needed)
+        setMinimumHeight(needed); // a resize follows, which lays out again
+    m_painter = std::make_unique<WeekPainter>(m_sheet, *this, QSizeF(size()));
+}
+
+void WeekCanvas::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    lay_out();
+}
+
+void WeekCanvas::paintEvent(QPaintEvent* event) {
+    QPainter p(this);
+    p.setClipRegion(event->region());
+    if (m_painter)
+        m_painter->paint(p, 0);
+    else
+        p.fillRect(rect(), Qt::white);
+}
+
+void WeekCanvas::mouseReleaseEvent(QMouseEvent* event) {
+    QWidget::mouseReleaseEvent(event);
+    if (event->button() != Qt::LeftButton || !m_painter || !m_on_clicked)
+        return;
+    if (const TaskPlace* place = m_painter->task_at(0, event->position()))
+        m_on_clicked(*place);
+}
+
+WeekWindow::WeekWindow(WeekWindowServices services, QWidget* parent)
+    : QDialog(parent), m_services(std::move(services)) {
+    setWindowTitle(QStringLiteral("WEEK"));
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
+                   Qt::WindowCloseButtonHint);
+    setSizeGripEnabled(true);
+    auto* print = new QPushButton(QStringLiteral("&PRINT\u2026"), this);
+    auto* pdf = new QPushButton(QStringLiteral("EXPORT P&DF\u2026"), this);
+    for (QPushButton* b : {print, pdf})
+        b->setAutoDefault(false);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(print);
+    buttons->addWidget(pdf);
+    buttons->addStretch();
+    m_canvas = new WeekCanvas;
+    m_scroll = new QScrollArea(this);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setWidget(m_canvas);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(buttons);
+    layout->addWidget(m_scroll, 1);
+    resize(1100, 760);
+
+    connect(print, &QPushButton::clicked, this, &WeekWindow::print);
+    connect(pdf, &QPushButton::clicked, this, &WeekWindow::export_pdf);
+    m_canvas->set_on_task_clicked([this](const TaskPlace& place) {
+        const WeekDay& day = m_canvas->sheet().days[place.day];
+        if (m_services.select)
+            m_services.select(day.day, day.tasks[place.task].key);
+    });
+    m_choose_pdf = [this] {
+        return QFileDialog::getSaveFileName(this, QStringLiteral("EXPORT PDF"), QStringLiteral("week.pdf"),
+                                            QStringLiteral("PDF (*.pdf)"));
+    };
+}
+
+void WeekWindow::refresh() {
+    m_refresh_pending = false;
+    m_canvas->set_sheet(m_services.read());
+}
+
+void WeekWindow::refresh_soon() {
+    if (m_refresh_pending || !isVisible())
+        return;
+    m_refresh_pending = true;
+    QTimer::singleShot(0, this, [this] {
+        if (m_refresh_pending)
+            refresh();
+    });
+}
+
+void WeekWindow::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    refresh();
+}
+
+bool WeekWindow::export_pdf() {
+    const QString path = m_choose_pdf();
+    if (path.isEmpty())
+        return false;
+    if (write_week_pdf(m_canvas->sheet(), path, Paper::A4))
+        return true;
+    m_services.messages.show_message(kNotWritten);
+    return false;
+}
+
+void WeekWindow::print() {
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setPageOrientation(QPageLayout::Landscape);
+    QPrintPreviewDialog preview(&printer, this);
+    bool failed = false;
+    connect(&preview, &QPrintPreviewDialog::paintRequested, this,
+            [this, &failed](QPrinter* target) { failed = !print_week(m_canvas->sheet(), *target) || failed; });
+    preview.exec();
+    if (failed)
+        m_services.messages.show_message(kNotPrinted);
+}

@@ -1,0 +1,82 @@
+#pragma once
+// The WEEK window: the week painter on screen, in a scrollable, resizable window beside the main
+// window, read afresh after every edit; a click on a task's block hands its day and row to the
+// main window. PRINT… opens the print preview (with the print dialog behind its print button),
+// EXPORT PDF… writes the week as a PDF. Nothing here writes the schedule.
+// Threading: interface thread only.
+
+#include "week/WeekPainter.h"
+#include "week/WeekSheet.h"
+
+#include <QDialog>
+#include <QString>
+#include <QWidget>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+class MessageService;
+class QScrollArea;
+
+// The painted week, as tall as its densest day needs so that everything shows on one page.
+class WeekCanvas : public QWidget {
+    Q_OBJECT
+public:
+    explicit WeekCanvas(QWidget* parent = nullptr);
+    void set_sheet(WeekSheet sheet);
+    const WeekSheet& sheet() const { return m_sheet; }
+    // The layout the canvas paints; nullptr before its first sheet.
+    const WeekPainter* painter() const { return m_painter.get(); }
+    void set_on_task_clicked(std::function<void(const TaskPlace&)> on_clicked) { m_on_clicked = std::move(on_clicked); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    void lay_out();
+
+    WeekSheet m_sheet;
+    std::unique_ptr<WeekPainter> m_painter;
+    std::function<void(const TaskPlace&)> m_on_clicked;
+};
+
+struct WeekWindowServices {
+    MessageService& messages;
+    // The week as the schedule holds it now.
+    std::function<WeekSheet()> read;
+    // A click on a task: its day (1..7) and its row.
+    std::function<void(std::uint8_t day, RowKey key)> select;
+};
+
+class WeekWindow : public QDialog {
+    Q_OBJECT
+public:
+    WeekWindow(WeekWindowServices services, QWidget* parent);
+
+    // Reads the week now and repaints.
+    void refresh();
+    // Reads it once when the events in hand have run, and only while the window shows: a burst of
+    // edits costs one reading.
+    void refresh_soon();
+
+    // Where EXPORT PDF… writes: asked of the operator by a file dialog unless replaced (tests).
+    void set_pdf_chooser(std::function<QString()> choose) { m_choose_pdf = std::move(choose); }
+    // EXPORT PDF…: false when cancelled or the file could not be written (which is then said).
+    bool export_pdf();
+    void print();
+
+    WeekCanvas* canvas() const { return m_canvas; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    WeekWindowServices m_services;
+    WeekCanvas* m_canvas = nullptr;
+    QScrollArea* m_scroll = nullptr;
+    std::function<QString()> m_choose_pdf;
+    bool m_refresh_pending = false;
+};
