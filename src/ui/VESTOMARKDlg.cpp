@@ -123,6 +123,7 @@ void CVESTOMARKDlg::run_start_up() {
     keep_new_files_private();
     create_controls();
     add_about_command();
+    add_week_command();
     note_step("set_window_icon");
     setWindowIcon(application_icon());
     place_window();
@@ -180,13 +181,6 @@ void CVESTOMARKDlg::connect_commands() {
     connect(m_controls.ok, &QPushButton::clicked, this, &QDialog::accept);
     connect(m_controls.cancel, &QPushButton::clicked, this, &CVESTOMARKDlg::reject);
     connect(m_controls.week, &QPushButton::clicked, this, &CVESTOMARKDlg::on_week);
-    m_week_action = new QAction(QStringLiteral("WEEK\u2026"), this);
-    m_week_action->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_W));
-    m_week_action->setShortcutContext(Qt::WindowShortcut);
-    connect(m_week_action, &QAction::triggered, this, &CVESTOMARKDlg::on_week);
-    addAction(m_week_action);
-    m_controls.week->setToolTip(QStringLiteral("The week at a glance, to print (%1)")
-                                    .arg(m_week_action->shortcut().toString(QKeySequence::NativeText)));
 }
 
 // X11 gives a program no system menu to extend: the about command sits in the window's context
@@ -201,6 +195,19 @@ void CVESTOMARKDlg::add_about_command() {
     connect(m_about_action, &QAction::triggered, this, &CVESTOMARKDlg::show_about);
     addAction(m_about_action);
     setContextMenuPolicy(Qt::ActionsContextMenu);
+}
+
+// The WEEK button's command in the context menu too, after the about command.
+void CVESTOMARKDlg::add_week_command() {
+    if (m_week_action)
+        return;
+    m_week_action = new QAction(QStringLiteral("WEEK\u2026"), this);
+    m_week_action->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_W));
+    m_week_action->setShortcutContext(Qt::WindowShortcut);
+    connect(m_week_action, &QAction::triggered, this, &CVESTOMARKDlg::on_week);
+    addAction(m_week_action);
+    m_controls.week->setToolTip(QStringLiteral("The week at a glance, to print (%1)")
+                                    .arg(m_week_action->shortcut().toString(QKeySequence::NativeText)));
 }
 
 QRect CVESTOMARKDlg::window_geometry_for(const QSize& display) {

@@ -105,6 +105,7 @@ private:
     void run_start_up();
     void create_controls();
     void add_about_command();
+    void add_week_command();
     void place_window();
     // Whether the main window's database connected.
     bool connect_database();

@@ -23,6 +23,10 @@ must_not_link() {
 for lib in vm_protocol vm_services vm_store vm_settings vm_schedule vm_link; do
     must_not_link "$lib" Qt6::Widgets Qt6::Gui vm_ui
 done
+# The week's painter draws with Qt Gui for the windows and the command line alike, never Widgets.
+must_not_link vm_week Qt6::Widgets Qt6::PrintSupport vm_ui vm_schedule
+# The command line prints through it, and so never reaches Widgets either.
+must_not_link vm_cli Qt6::Widgets vm_ui
 # The core floors use no Qt at all.
 for lib in vm_protocol vm_services vm_store vm_schedule; do
     must_not_link "$lib" Qt6::Core
@@ -44,8 +48,8 @@ includes() { grep -lE "^#include [<\"]$2" "$src/src/$1"/*.h "$src/src/$1"/*.cpp 
 for folder in protocol services store schedule; do
     for f in $(includes "$folder" 'Q'); do fail "$f includes Qt"; done
 done
-for folder in protocol services store settings schedule link; do
-    for f in $(includes "$folder" '(QtWidgets|QWidget|QDialog|QApplication|QMessageBox)'); do
+for folder in protocol services store settings schedule link week; do
+    for f in $(includes "$folder" '(QtWidgets|QWidget|QDialog|QApplication|QMessageBox|QPrinter|QPrintDialog)'); do
         fail "$f includes Qt Widgets"
     done
     for f in $(includes "$folder" 'ui/'); do fail "$f includes the windows"; done

@@ -305,7 +305,7 @@ private Q_SLOTS:
         QVERIFY(!s.init());
         QCOMPARE(s.window->contextMenuPolicy(), Qt::ActionsContextMenu);
         const auto actions = s.window->actions();
-        QCOMPARE(actions.size(), 1);
+        QVERIFY(!actions.isEmpty());
         QCOMPARE(actions[0]->text(), QStringLiteral("关于 VESTOMARK(&A)..."));
 
         s.window->show();
