@@ -14,6 +14,7 @@ test_packages=(
     xvfb xauth x11-utils imagemagick
     clang clang-format libclang-rt-14-dev
     desktop-file-utils appstream librsvg2-bin groff-base dpkg-dev
+    poppler-utils
 )
 
 packages=("${run_packages[@]}")
