@@ -95,11 +95,11 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     benchmark::Initialize(&argc, argv);
     QApplication app(argc, argv);
-    auto b = std::make_unique<Bench>();
-    g_bench = b.get();
-    benchmark::RunSpecifiedBenchmarks();
-    g_bench = nullptr;
-    b.reset();
+    {
+        Bench week;
+        g_bench = &week;
+        benchmark::RunSpecifiedBenchmarks();
+    }
     benchmark::Shutdown();
     return 0;
 }

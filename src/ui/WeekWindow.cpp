@@ -119,6 +119,12 @@ void WeekWindow::showEvent(QShowEvent* event) {
     refresh();
 }
 
+void WeekWindow::changeEvent(QEvent* event) {
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        refresh_soon();
+}
+
 bool WeekWindow::export_pdf() {
     const QString path = m_choose_pdf();
     if (path.isEmpty())

@@ -72,6 +72,9 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    // Coming back to the window reads the week again: an upload, or the command line, may have
+    // changed what it shows without an edit in the main window.
+    void changeEvent(QEvent* event) override;
 
 private:
     WeekWindowServices m_services;

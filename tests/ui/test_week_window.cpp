@@ -28,6 +28,14 @@ void prepare_week(Window& w) {
     });
 }
 
+// Starts the main window on the prepared week and opens WEEK from its button.
+WeekWindow* open_week(Window& w) {
+    prepare_week(w);
+    w.start();
+    w.click(ctl::kWeek);
+    return w.window->week_window();
+}
+
 QByteArray file_bytes(const std::string& path) {
     QFile f(QString::fromStdString(path));
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
@@ -73,10 +81,7 @@ private Q_SLOTS:
     // A click on Wednesday's second block shows that day and that task in the main window.
     void click_selects_the_task() {
         Window w;
-        prepare_week(w);
-        w.start();
-        w.click(ctl::kWeek);
-        WeekWindow* week = w.window->week_window();
+        WeekWindow* week = open_week(w);
         QVERIFY(week);
         QVERIFY(QTest::qWaitForWindowExposed(week));
         const TaskPlace* place = nullptr;
@@ -96,10 +101,7 @@ private Q_SLOTS:
     // What ADD and DELETE save in the main window shows in the open WEEK window.
     void follows_saved_edits() {
         Window w;
-        prepare_week(w);
-        w.start();
-        w.click(ctl::kWeek);
-        WeekCanvas* canvas = w.window->week_window()->canvas();
+        WeekCanvas* canvas = open_week(w)->canvas();
         QTRY_VERIFY(place_of(*canvas, "first bell"));
         w.add_task_at(QTime(9, 40, 0), QStringLiteral("second bell"));
         QTRY_VERIFY(place_of(*canvas, "second bell"));
@@ -112,10 +114,7 @@ private Q_SLOTS:
 
     void export_pdf() {
         Window w;
-        prepare_week(w);
-        w.start();
-        w.click(ctl::kWeek);
-        WeekWindow* week = w.window->week_window();
+        WeekWindow* week = open_week(w);
         QTRY_VERIFY(place_of(*week->canvas(), "lunch"));
         const QByteArray before = file_bytes(w.db.path());
         QTemporaryDir out;
