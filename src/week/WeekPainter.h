@@ -50,6 +50,8 @@ public:
     const std::vector<TaskPlace>& places(int page) const { return m_pages[static_cast<std::size_t>(page)]; }
     // The task whose block is at point on the page; nullptr when none is.
     const TaskPlace* task_at(int page, QPointF point) const;
+    // The day columns' area: every block stays inside it, clear of the headings and the footer.
+    QRectF grid() const { return m_grid; }
     // The first and last second of the time axis.
     int axis_first() const { return m_first; }
     int axis_last() const { return m_last; }

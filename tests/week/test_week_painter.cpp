@@ -32,8 +32,9 @@ WeekTask task_at(int hour, int minute, int second = 0) {
     return t;
 }
 
-// Every day powered 06:30 to 22:00; Monday with `count` tasks from 07:00, `gap` minutes apart.
-WeekSheet week_with(int count, int gap) {
+// Every day powered 06:30 to 22:00; Monday with `count` tasks from `start` o'clock, `gap` minutes
+// apart.
+WeekSheet week_with(int count, int gap, int start = 7) {
     WeekSheet sheet;
     sheet.title = "Weekly programme";
     sheet.file = "/tmp/VureVevuDAR.mdb";
@@ -45,7 +46,7 @@ WeekSheet week_with(int count, int gap) {
         day.power_off = TimeValue{22, 0, 0};
     }
     for (int i = 0; i < count; ++i) {
-        const int minutes = 7 * 60 + i * gap;
+        const int minutes = start * 60 + i * gap;
         WeekTask t = task_at(minutes / 60 % 24, minutes % 60);
         t.key = i + 1;
         t.step = i + 1;
@@ -114,26 +115,31 @@ private Q_SLOTS:
     void every_task_once_without_overlap_data() {
         QTest::addColumn<int>("count");
         QTest::addColumn<int>("gap"); // minutes
+        QTest::addColumn<int>("start");
         QTest::addColumn<int>("form");
         QTest::addColumn<int>("pages");
-        QTest::newRow("empty week") << 0 << 0 << int(TaskForm::Block) << 1;
-        QTest::newRow("a school day") << 12 << 50 << int(TaskForm::Block) << 1;
-        QTest::newRow("ten at one time") << 10 << 0 << int(TaskForm::Block) << 1;
-        QTest::newRow("forty a minute apart") << 40 << 1 << int(TaskForm::Row) << 1;
-        QTest::newRow("99, over two pages") << 99 << 8 << int(TaskForm::Row) << 2;
-        QTest::newRow("99 at one time") << 99 << 0 << int(TaskForm::Row) << 2;
+        QTest::newRow("empty week") << 0 << 0 << 7 << int(TaskForm::Block) << 1;
+        QTest::newRow("a school day") << 12 << 50 << 7 << int(TaskForm::Block) << 1;
+        QTest::newRow("ten at one time") << 10 << 0 << 7 << int(TaskForm::Block) << 1;
+        QTest::newRow("ten at the axis' end") << 10 << 0 << 22 << int(TaskForm::Block) << 1;
+        QTest::newRow("forty a minute apart") << 40 << 1 << 7 << int(TaskForm::Row) << 1;
+        QTest::newRow("forty at the axis' end") << 40 << 0 << 22 << int(TaskForm::Row) << 1;
+        QTest::newRow("99, over two pages") << 99 << 8 << 7 << int(TaskForm::Row) << 2;
+        QTest::newRow("99 at one time") << 99 << 0 << 7 << int(TaskForm::Row) << 2;
     }
     void every_task_once_without_overlap() {
         QFETCH(int, count);
         QFETCH(int, gap);
+        QFETCH(int, start);
         QFETCH(int, form);
         QFETCH(int, pages);
-        const WeekSheet sheet = week_with(count, gap);
+        const WeekSheet sheet = week_with(count, gap, start);
         const QImage page = a4_page();
         const WeekPainter week(sheet, page, QSizeF(page.size()));
         QCOMPARE(week.page_count(), pages);
         QCOMPARE(int(week.form(0)), form);
-        const QRectF bounds(QPointF(0, 0), QSizeF(page.size()));
+        const QRectF bounds = week.grid();
+        QVERIFY(QRectF(QPointF(0, 0), QSizeF(page.size())).contains(bounds));
         std::map<std::size_t, int> placed;
         for (int p = 0; p < week.page_count(); ++p) {
             const auto& places = week.places(p);
