@@ -77,6 +77,9 @@ CVESTOMARKDlg::CVESTOMARKDlg(ScheduleWorkspace& schedule, MainWindowServices ser
 }
 
 CVESTOMARKDlg::~CVESTOMARKDlg() {
+    // The WEEK window reads through the editor's connection: it goes first.
+    delete m_week;
+    m_week = nullptr;
     // The reader ends before anything it reports to goes away.
     m_main_link->set_upload_enabled_handler({});
     delete m_link_view;
@@ -199,15 +202,8 @@ void CVESTOMARKDlg::add_about_command() {
 
 // The WEEK button's command in the context menu too, after the about command.
 void CVESTOMARKDlg::add_week_command() {
-    if (m_week_action)
-        return;
-    m_week_action = new QAction(QStringLiteral("WEEK\u2026"), this);
-    m_week_action->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_W));
-    m_week_action->setShortcutContext(Qt::WindowShortcut);
-    connect(m_week_action, &QAction::triggered, this, &CVESTOMARKDlg::on_week);
-    addAction(m_week_action);
-    m_controls.week->setToolTip(QStringLiteral("The week at a glance, to print (%1)")
-                                    .arg(m_week_action->shortcut().toString(QKeySequence::NativeText)));
+    if (!m_week_action)
+        m_week_action = add_week_action(*this, *m_controls.week, [this] { on_week(); });
 }
 
 QRect CVESTOMARKDlg::window_geometry_for(const QSize& display) {

@@ -3,6 +3,7 @@
 #include "services/Services.h"
 #include "week/WeekPrint.h"
 
+#include <QAction>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QMouseEvent>
@@ -21,6 +22,17 @@ constexpr int kMinimumWidth = 760;
 constexpr const char* kNotWritten = "The week could not be written to that file.";
 constexpr const char* kNotPrinted = "The week could not be printed.";
 } // namespace
+
+QAction* add_week_action(QWidget& window, QPushButton& button, std::function<void()> open) {
+    auto* action = new QAction(QStringLiteral("WEEK\u2026"), &window);
+    action->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_W));
+    action->setShortcutContext(Qt::WindowShortcut);
+    QObject::connect(action, &QAction::triggered, &window, std::move(open));
+    window.addAction(action);
+    button.setToolTip(QStringLiteral("The week at a glance, to print (%1)")
+                          .arg(action->shortcut().toString(QKeySequence::NativeText)));
+    return action;
+}
 
 WeekCanvas::WeekCanvas(QWidget* parent) : QWidget(parent) {
     setMinimumWidth(kMinimumWidth);

@@ -17,7 +17,12 @@
 #include <memory>
 
 class MessageService;
+class QAction;
+class QPushButton;
 class QScrollArea;
+
+// The WEEK command in the window's context menu with its shortcut, which the button's tooltip names.
+QAction* add_week_action(QWidget& window, QPushButton& button, std::function<void()> open);
 
 // The painted week, as tall as its densest day needs so that everything shows on one page.
 class WeekCanvas : public QWidget {
