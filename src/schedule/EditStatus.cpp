@@ -43,7 +43,9 @@ std::string warnings(const TaskWarnings& w) {
         parts.emplace_back("no zone is open");
     if (w.same_time_as)
         parts.push_back("task " + std::to_string(*w.same_time_as) + " has the same time");
-    if (w.outside)
+    if (w.outside && w.outside->on == w.outside->off)
+        parts.push_back("the day's power-on time equals its power-off time " + hour_minute(w.outside->on));
+    else if (w.outside)
         parts.push_back("the controller is off then (power " + hour_minute(w.outside->on) + "-" +
                         hour_minute(w.outside->off) + ")");
     if (parts.empty())

@@ -236,10 +236,13 @@ private Q_SLOTS:
                })
             << "MONDAY: task 20:00:00 added, 5 tasks Warning: no zone is open; task 4 has the same time; the "
                "controller is off then (power 06:00-18:00).";
-        QTest::newRow("equal power times") << Operation([](Fixture& f) {
-            f.ed().set_power_off_time({6, 0, 0});
-            return f.add(9, 0, 0);
-        }) << "MONDAY: task 09:00:00 added, 4 tasks Warning: the controller is off then (power 06:00-06:00).";
+        QTest::newRow("equal power times")
+            << Operation([](Fixture& f) {
+                   f.ed().set_power_off_time({6, 0, 0});
+                   return f.add(9, 0, 0);
+               })
+            << "MONDAY: task 09:00:00 added, 4 tasks Warning: the day's power-on time equals its power-off time "
+               "06:00.";
         QTest::newRow("modify") << Operation([](Fixture& f) {
             f.ed().set_list_selection(1, {1});
             f.ed().set_task_time({12, 0, 0});
