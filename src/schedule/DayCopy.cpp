@@ -38,7 +38,7 @@ std::string failure_text(CopyFailure failure) {
 
 } // namespace
 
-DayCopy::DayCopy(ScheduleDatabase& db, MessageService& messages) : m_store(db), m_messages(messages) {}
+DayCopy::DayCopy(ScheduleDatabase& db, MessageService& messages) : m_db(db), m_store(db), m_messages(messages) {}
 
 bool DayCopy::copy_days(std::uint8_t source, const std::vector<std::uint8_t>& targets) {
     if (!m_messages.ask(kConfirmCopy, kConfirmCaption, MessageService::Icon::Question))
@@ -58,7 +58,7 @@ bool DayCopy::copy_days(std::uint8_t source, const std::vector<std::uint8_t>& ta
     };
     try {
         if (m_recorder && !days.empty()) {
-            m_recorder("COPY " + status_text::days({source}) + " TO " + status_text::days(days), days, copy_all);
+            m_recorder(m_db, "COPY " + status_text::days({source}) + " TO " + status_text::days(days), days, copy_all);
         } else {
             copy_all();
         }

@@ -14,9 +14,10 @@
 class ScheduleDatabase;
 class MessageService;
 
-// Runs an edit of the days as one undoable step under a label (ScheduleEditor::record_edit).
-using EditRecorder =
-    std::function<void(std::string label, const std::vector<std::uint8_t>& days, const std::function<void()>& edit)>;
+// Runs an edit of the days, written through db, as one undoable step under a label
+// (ScheduleEditor::record_edit).
+using EditRecorder = std::function<void(ScheduleDatabase& db, std::string label, const std::vector<std::uint8_t>& days,
+                                        const std::function<void()>& edit)>;
 
 class DayCopy {
 public:
@@ -40,6 +41,7 @@ public:
     std::string read_day_step_count(std::uint8_t day);
 
 private:
+    ScheduleDatabase& m_db;
     ScheduleStore m_store;
     MessageService& m_messages;
     EditRecorder m_recorder;

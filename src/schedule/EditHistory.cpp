@@ -4,7 +4,9 @@
 
 EditHistory::EditHistory(ScheduleDatabase& db) : m_db(db) {}
 
-void EditHistory::record(std::string label, const std::vector<std::uint8_t>& days, const std::function<void()>& edit) {
+void EditHistory::record(std::string label, const std::vector<std::uint8_t>& days, const std::function<void()>& edit,
+                         ScheduleDatabase* on) {
+    ScheduleDatabase& db = on ? *on : m_db;
     if (m_depth > 0) {
         edit();
         return;
@@ -16,10 +18,10 @@ void EditHistory::record(std::string label, const std::vector<std::uint8_t>& day
     } depth(m_depth);
     Step step{std::move(label), {}, {}};
     {
-        Transaction tx(m_db);
-        step.before = read_stored_days(m_db, days);
+        Transaction tx(db);
+        step.before = read_stored_days(db, days);
         edit();
-        step.after = read_stored_days(m_db, days);
+        step.after = read_stored_days(db, days);
         tx.commit();
     }
     if (step.before.same_rows(step.after))
@@ -29,6 +31,7 @@ void EditHistory::record(std::string label, const std::vector<std::uint8_t>& day
     if (m_steps.size() > kDepth)
         m_steps.pop_front();
     m_done = m_steps.size();
+    ++m_recorded;
     changed();
 }
 

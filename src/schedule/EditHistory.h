@@ -36,7 +36,9 @@ public:
     // Runs the edit in one transaction between two reads of the days' rows and records it under
     // `label` when it changed them. A DatabaseError of the edit rolls the transaction back and
     // passes on; nothing is recorded then. Nested within another record, the edit belongs to that one.
-    void record(std::string label, const std::vector<std::uint8_t>& days, const std::function<void()>& edit);
+    // `on` is the connection the edit writes through when it is not the history's own (a dialog's).
+    void record(std::string label, const std::vector<std::uint8_t>& days, const std::function<void()>& edit,
+                ScheduleDatabase* on = nullptr);
 
     HistoryOutcome undo();
     HistoryOutcome redo();
@@ -44,6 +46,8 @@ public:
     void clear();
 
     std::size_t undo_count() const { return m_done; }
+    // How many edits have been recorded since the history was made (never lowered).
+    std::uint64_t recorded() const { return m_recorded; }
     std::size_t redo_count() const { return m_steps.size() - m_done; }
     // The label of the edit the next undo or redo works on; empty when there is none.
     std::string undo_label() const;
@@ -65,5 +69,6 @@ private:
     std::deque<Step> m_steps;
     std::size_t m_done = 0; // steps [0, m_done) are applied
     int m_depth = 0;
+    std::uint64_t m_recorded = 0;
     std::function<void()> m_changed;
 };

@@ -185,7 +185,9 @@ public:
     bool redo();
     const EditHistory& history() const { return m_history; }
     // Every edit made through the editor's connection that is to be undoable goes through here.
-    void record_edit(std::string label, const std::vector<std::uint8_t>& days, const std::function<void()>& edit);
+    // `on`: the connection the edit writes through when it is not the editor's (the copy dialog's).
+    void record_edit(std::string label, const std::vector<std::uint8_t>& days, const std::function<void()>& edit,
+                     ScheduleDatabase* on = nullptr);
     // What the last operation did, for the status line; empty until one has said something.
     const std::string& status() const { return m_status; }
     // A status from outside the editor's operations (SAVE, OPEN, the copy dialog); raises the

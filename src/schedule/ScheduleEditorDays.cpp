@@ -15,8 +15,8 @@ std::string no_room_text(const std::vector<std::uint8_t>& full) {
 } // namespace
 
 void ScheduleEditor::record_edit(std::string label, const std::vector<std::uint8_t>& days,
-                                 const std::function<void()>& edit) {
-    m_history.record(std::move(label), days, edit);
+                                 const std::function<void()>& edit, ScheduleDatabase* on) {
+    m_history.record(std::move(label), days, edit, on);
 }
 
 void ScheduleEditor::set_status(std::string text) {

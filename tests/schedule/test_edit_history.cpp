@@ -49,9 +49,11 @@ private Q_SLOTS:
             return f.ed().delete_tasks();
         }) << "DELETE MONDAY 2 tasks";
         QTest::newRow("copy a day over two") << Operation([](Fixture& f) {
-            DayCopy copy(f.db, f.messages);
-            copy.set_recorder([&](std::string label, const std::vector<std::uint8_t>& days,
-                                  const std::function<void()>& edit) { f.ed().record_edit(label, days, edit); });
+            // The copy writes through a connection of its own, as the copy dialog's does.
+            OtherProgram dialog(f.file);
+            DayCopy copy(dialog.db, f.messages);
+            copy.set_recorder([&](ScheduleDatabase& db, std::string label, const std::vector<std::uint8_t>& days,
+                                  const std::function<void()>& edit) { f.ed().record_edit(label, days, edit, &db); });
             return copy.copy_days(1, {2, 3});
         }) << "COPY MONDAY TO TUESDAY, WEDNESDAY";
         QTest::newRow("add to three days") << Operation([](Fixture& f) {

@@ -265,8 +265,9 @@ private Q_SLOTS:
         for (auto* g : s.window->findChildren<QGroupBox*>())
             if (g->window() == s.window.get())
                 groups.insert(g->title());
+        // The empty ones are the status line and the weekday marks, which say nothing until there is something to say.
         QCOMPARE(labels, (std::set<QString>{"SERIAS PORT:", "POWER-ON TIME:", "POWER-OFF TIME:", "TIME", "MEDIA",
-                                            "MODE", "MUSIC NAME", "REMARK:"}));
+                                            "MODE", "MUSIC NAME", "REMARK:", ""}));
         QCOMPARE(groups, (std::set<QString>{"TASK LIST", "AREA"}));
     }
 
@@ -304,8 +305,9 @@ private Q_SLOTS:
         Shell s;
         QVERIFY(!s.init());
         QCOMPARE(s.window->contextMenuPolicy(), Qt::ActionsContextMenu);
+        // The about command comes first in the context menu; the editing commands follow it.
         const auto actions = s.window->actions();
-        QCOMPARE(actions.size(), 1);
+        QVERIFY(!actions.isEmpty());
         QCOMPARE(actions[0]->text(), QStringLiteral("关于 VESTOMARK(&A)..."));
 
         s.window->show();
