@@ -162,15 +162,7 @@ private Q_SLOTS:
     void marksFollowTheContent() {
         ActiveShell s;
         s.add_at(QTime(8, 0, 0));
-        const std::string device =
-            offline_settings(s.db.dir()).device_for_port(s.window->main_link().current_port_name());
-        const UploadEntry upload{"2026-12-16T14:02:00+00:00",
-                                 "2026-12-16T14:02:09+00:00",
-                                 "COM1",
-                                 device,
-                                 {{1, *day_digest_now(s.window->database(), 1)}},
-                                 "Upload Completed!"};
-        QCOMPARE(append_upload_entry(upload_record_path(s.db.dir()), upload), std::string());
+        record_upload(s, {{1, *day_digest_now(s.window->database(), 1)}});
         s.editing().show_day_marks();
         QVERIFY(!s.marked(1));
         QVERIFY(s.marked(2)); // never uploaded

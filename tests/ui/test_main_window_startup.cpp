@@ -66,19 +66,12 @@ private Q_SLOTS:
         };
         QCOMPARE(tip(0), std::string("never uploaded to this device"));
 
-        const std::string device =
-            offline_settings(s.db.dir()).device_for_port(s.window->main_link().current_port_name());
-        const UploadEntry upload{"2026-12-16T14:02:00+00:00",
-                                 "2026-12-16T14:02:09+00:00",
-                                 "COM1",
-                                 device,
-                                 {{1, *day_digest_now(s.window->database(), 1)}, {2, std::string(64, '0')}},
-                                 "Upload Completed!"};
-        QCOMPARE(append_upload_entry(upload_record_path(s.db.dir()), upload), std::string());
+        const UploadEntry upload =
+            record_upload(s, {{1, *day_digest_now(s.window->database(), 1)}, {2, std::string(64, '0')}});
         QCOMPARE(tip(0), std::string("unchanged"));
         QCOMPARE(s.control(ctl::kMonday + 4)->toolTip(), QString("never uploaded to this device"));
         QCOMPARE(s.control(ctl::kMonday + 1)->toolTip().toStdString(),
-                 "changed since the upload of " + shown_time(upload.started) + " to " + device);
+                 "changed since the upload of " + shown_time(upload.started) + " to " + upload.device);
     }
 
     void titleKeepsItsLineEnd() {
