@@ -1,5 +1,6 @@
 #include "schedule/DayCopy.h"
 
+#include "schedule/EditStatus.h"
 #include "services/Services.h"
 #include "store/DatabaseError.h"
 
@@ -37,18 +38,36 @@ std::string failure_text(CopyFailure failure) {
 
 } // namespace
 
-DayCopy::DayCopy(ScheduleDatabase& db, MessageService& messages) : m_store(db), m_messages(messages) {}
+DayCopy::DayCopy(ScheduleDatabase& db, MessageService& messages) : m_db(db), m_store(db), m_messages(messages) {}
 
 bool DayCopy::copy_days(std::uint8_t source, const std::vector<std::uint8_t>& targets) {
     if (!m_messages.ask(kConfirmCopy, kConfirmCaption, MessageService::Icon::Question))
         return false;
-    for (const std::uint8_t target : targets) {
+    std::vector<std::uint8_t> days;
+    for (const std::uint8_t target : targets)
         // Clearing the source would lose the very tasks to be copied; a day copied onto itself
         // is already what the copy would make of it.
-        if (target == source)
-            continue;
-        copy_day(source, target);
+        if (target != source)
+            days.push_back(target);
+    // Each failure is told once the copies are done, so that no question waits while they hold the file.
+    std::vector<CopyFailure> failures;
+    const auto copy_all = [&] {
+        for (const std::uint8_t target : days)
+            if (const CopyFailure failure = m_store.copy_day(source, target); failure != CopyFailure::None)
+                failures.push_back(failure);
+    };
+    try {
+        if (m_recorder && !days.empty()) {
+            m_recorder(m_db, "COPY " + status_text::days({source}) + " TO " + status_text::days(days), days, copy_all);
+        } else {
+            copy_all();
+        }
+    } catch (const DatabaseError&) {
+        // The step could not be read or written around the copies: none of them stayed.
+        failures.assign(1, CopyFailure::Clear);
     }
+    for (const CopyFailure failure : failures)
+        m_messages.show_message(failure_text(failure));
     m_messages.show_message(kCopyCompleted);
     return true;
 }

@@ -7,15 +7,23 @@
 #include "store/ScheduleStore.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 class ScheduleDatabase;
 class MessageService;
 
+// Runs an edit of the days, written through db, as one undoable step under a label
+// (ScheduleEditor::record_edit).
+using EditRecorder = std::function<void(ScheduleDatabase& db, std::string label, const std::vector<std::uint8_t>& days,
+                                        const std::function<void()>& edit)>;
+
 class DayCopy {
 public:
     DayCopy(ScheduleDatabase& db, MessageService& messages);
+    // copy_days then makes its copies one recorded step; failures are reported after it.
+    void set_recorder(EditRecorder recorder) { m_recorder = std::move(recorder); }
 
     // Asks whether to copy; on OK copies the source day over each target day in the order given
     // (a target equal to the source is left alone), then reports "Copy completed!", also when no
@@ -33,6 +41,8 @@ public:
     std::string read_day_step_count(std::uint8_t day);
 
 private:
+    ScheduleDatabase& m_db;
     ScheduleStore m_store;
     MessageService& m_messages;
+    EditRecorder m_recorder;
 };

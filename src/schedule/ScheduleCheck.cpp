@@ -2,6 +2,7 @@
 
 #include "protocol/Weekdays.h"
 #include "schedule/ChoiceCatalogue.h"
+#include "schedule/EditStatus.h"
 #include "store/DatabaseError.h"
 #include "store/FrameRecords.h"
 #include "store/ScheduleStore.h"
@@ -109,6 +110,11 @@ public:
         if (head) {
             m_on = TimeValue{head->power_on_hour, head->power_on_minute, 0};
             m_off = TimeValue{head->power_off_hour, head->power_off_minute, 0};
+            // Equal times give the controller no time on at all; each task's own finding would
+            // only repeat that.
+            if (*m_on == *m_off && !tasks.empty())
+                add({}, {}, FindingKind::NoPowerWindow,
+                    "the day has tasks but its power-on time equals its power-off time " + hh_mm(*m_on));
         }
         for (const TaskRecord& record : tasks) {
             const auto bytes = task_frame_bytes(record);
@@ -143,13 +149,12 @@ private:
         return items;
     }
 
-    // Power-on to power-off; a power-off at or before power-on spans midnight: from power-on to
-    // midnight and from midnight to power-off.
+    // Power-on to power-off; a power-off before power-on spans midnight: from power-on to
+    // midnight and from midnight to power-off. Equal times are a finding of the whole day.
     bool outside_power_window(const TimeValue& time) const {
-        if (!m_on || !m_off)
+        if (!m_on || !m_off || *m_on == *m_off)
             return false;
-        const int t = seconds(time), on = seconds(*m_on), off = seconds(*m_off);
-        return off > on ? t < on || t > off : t > off && t < on;
+        return !inside_power_times(time, {*m_on, *m_off});
     }
 
     void check_task(int step, const TaskBytes& task, bool codes_are_items) {

@@ -23,6 +23,7 @@ enum class FindingKind {
     NotOneItem,         // a stored media, mode or track code is not one byte's item: another byte is sent
     StrayZoneBits,      // a zone byte holds bits that open no zone (see zone_group_bits)
     DayUnreadable,      // the day's header or tasks could not be read, so nothing else was checked
+    NoPowerWindow,      // the day has tasks but its power-on time equals its power-off time
 };
 
 struct CheckFinding {

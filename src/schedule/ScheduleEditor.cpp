@@ -38,7 +38,8 @@ int ChoiceList::find_nocase(std::string_view t) const {
     return -1;
 }
 
-ScheduleEditor::ScheduleEditor(ScheduleDatabase& db, MessageService& messages) : m_store(db), m_messages(messages) {}
+ScheduleEditor::ScheduleEditor(ScheduleDatabase& db, MessageService& messages)
+    : m_store(db), m_messages(messages), m_history(db) {}
 
 void ScheduleEditor::set_change_callback(std::function<void()> callback) {
     m_callback = std::move(callback);
@@ -236,6 +237,8 @@ void ScheduleEditor::select_day(std::uint8_t day_code) {
     m_s.current_day = day->code;
     m_s.checked_day = day->code;
     load_task_list();
+    // The power pickers show the day chosen, so that they never offer another day's times as this one's.
+    show_day_header();
 }
 
 void ScheduleEditor::select_monday() {
@@ -288,6 +291,8 @@ PowerTimes ScheduleEditor::power_times() const {
 void ScheduleEditor::load_at_start() {
     ChangeScope scope(*this);
     m_catalogue = ChoiceCatalogue::read(m_store, ChoiceCatalogue::Lists::ForTheWindow);
+    // Another schedule's edits cannot be taken back in this one.
+    m_history.clear();
     load_zone_values();
     select_monday();
     load_lookup_choices();

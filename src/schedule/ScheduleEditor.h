@@ -7,6 +7,8 @@
 
 #include "schedule/ChoiceCatalogue.h"
 #include "schedule/DayModel.h"
+#include "schedule/EditHistory.h"
+#include "schedule/EditStatus.h"
 #include "store/ScheduleStore.h"
 
 #include <array>
@@ -170,6 +172,28 @@ public:
     bool select_task(RowKey key);
     void select_first_row();
 
+    // ---- several days, undo and redo, what happened ----
+    // ADD for each of the days (a day picker): the editors' task added to every one in one
+    // transaction, each day renumbered. A day without room is named and nothing is added.
+    bool add_task_to_days(const std::vector<std::uint8_t>& days);
+    // The selected tasks of the current day copied into each of the days beside their own tasks,
+    // in one transaction; the same refusal as above.
+    bool copy_tasks_to_days(const std::vector<std::uint8_t>& days);
+    // The last recorded edit taken back or done again; false (with the status saying why) when
+    // there is none or it cannot be applied.
+    bool undo();
+    bool redo();
+    const EditHistory& history() const { return m_history; }
+    // Every edit made through the editor's connection that is to be undoable goes through here.
+    // `on`: the connection the edit writes through when it is not the editor's (the copy dialog's).
+    void record_edit(std::string label, const std::vector<std::uint8_t>& days, const std::function<void()>& edit,
+                     ScheduleDatabase* on = nullptr);
+    // What the last operation did, for the status line; empty until one has said something.
+    const std::string& status() const { return m_status; }
+    // A status from outside the editor's operations (SAVE, OPEN, the copy dialog); raises the
+    // change count once.
+    void set_status(std::string text);
+
     // Start-up's loading from the database: zone values, MONDAY and the choices, the initial
     // editor state and the task list. select_first_row follows at the end of start-up.
     void load_at_start();
@@ -224,8 +248,18 @@ private:
     bool show_row(int row);
     bool show_task(std::optional<RowKey> key);
 
+    // What an added or modified task (now stored under key) has that the operator may not mean.
+    TaskWarnings warnings_for(RowKey key, const TaskValues& task) const;
+    // The day's task count as listed after the last load.
+    std::size_t listed_tasks() const { return m_s.task_list.rows.size(); }
+    // The status after a refused or failed undo or redo.
+    void say_history_outcome(HistoryOutcome outcome, const char* verb, const std::string& label);
+    bool step_history(bool back);
+
     ScheduleStore m_store;
     MessageService& m_messages;
+    EditHistory m_history;
+    std::string m_status;
     ChoiceCatalogue m_catalogue;
     EditorState m_s;
     // Set while the last lookup of the chosen entry's code could not read it: ADD and MODIFY then

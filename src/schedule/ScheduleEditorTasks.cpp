@@ -101,9 +101,17 @@ bool ScheduleEditor::add_task() {
         m_messages.show_message(kTooManyTasks);
         return false;
     }
-    const bool stored =
-        write_task([this](const TaskValues& task) { m_store.add_task(current_day(), task, power_times()); });
+    const std::uint8_t day = current_day();
+    RowKey key = 0;
+    TaskValues added;
+    const bool stored = write_task([&](const TaskValues& task) {
+        record_edit("ADD " + status_text::days({day}) + " " + play_time_text(task.time), {day},
+                    [&] { key = m_store.add_task(day, task, power_times()); });
+        added = task;
+    });
     load_task_list();
+    if (stored)
+        m_status = status_text::task_done(day, added.time, "added", listed_tasks(), warnings_for(key, added));
     return stored;
 }
 
@@ -149,10 +157,16 @@ bool ScheduleEditor::modify_task() {
     const auto key = marked_task();
     if (!key)
         m_messages.show_message(kNotSaved);
-    const bool stored = key && write_task([this, key](const TaskValues& task) {
-                            m_store.update_task(current_day(), *key, task, power_times());
+    const std::uint8_t day = current_day();
+    TaskValues modified;
+    const bool stored = key && write_task([&](const TaskValues& task) {
+                            record_edit("MODIFY " + status_text::days({day}) + " " + play_time_text(task.time), {day},
+                                        [&] { m_store.update_task(day, *key, task, power_times()); });
+                            modified = task;
                         });
     load_task_list();
+    if (stored)
+        m_status = status_text::task_done(day, modified.time, "modified", listed_tasks(), warnings_for(*key, modified));
     return stored;
 }
 
@@ -171,10 +185,21 @@ bool ScheduleEditor::delete_tasks() {
     for (const int row : list.selected)
         keys.push_back(list.keys[static_cast<std::size_t>(row)]);
     // All of them go, or none: a selection is never left half deleted.
-    const bool deleted = !m_store.delete_tasks(current_day(), keys, power_times());
-    if (!deleted)
+    const std::uint8_t day = current_day();
+    const std::string what = status_text::tasks(keys.size());
+    bool deleted = false;
+    try {
+        record_edit("DELETE " + status_text::days({day}) + " " + what, {day}, [&] {
+            if (m_store.delete_tasks(day, keys, power_times()))
+                throw DatabaseError("not every task could be deleted");
+        });
+        deleted = true;
+    } catch (const DatabaseError&) {
         m_messages.show_message(kNotDeleted);
+    }
     load_task_list();
+    if (deleted)
+        m_status = status_text::days({day}) + ": " + what + " deleted, " + status_text::tasks(listed_tasks());
     return deleted;
 }
 

@@ -372,15 +372,48 @@ std::vector<std::array<std::string, kTaskColumns.size()>> stored_rows(ScheduleDa
 
 // Adds copies of the source day's rows to the target day: the target's day code and name, every
 // other column as stored. Returns how many were added.
-long long copy_rows(ScheduleDatabase& db, const std::string& source, const std::string& target) {
-    auto rows = stored_rows(db, source);
+using StoredRow = std::array<std::string, kTaskColumns.size()>;
+
+// Adds copies of the rows to the target day: the target's day code and name, every other column
+// as given. Returns the new rows' keys.
+std::vector<RowKey> insert_copies(ScheduleDatabase& db, std::vector<StoredRow> rows, const std::string& target) {
     const std::string target_name = day_name(target);
+    std::vector<RowKey> keys;
     for (auto& row : rows) {
         row[static_cast<std::size_t>(TaskColumn::Week)] = target;
         row[static_cast<std::size_t>(TaskColumn::WeekTitle)] = target_name;
         db.execute(sql::kNewTask, std::vector<SqlValue>(row.begin(), row.end()));
+        keys.push_back(db.last_insert_key());
     }
-    return static_cast<long long>(rows.size());
+    return keys;
+}
+
+long long copy_rows(ScheduleDatabase& db, const std::string& source, const std::string& target) {
+    auto rows = stored_rows(db, source);
+    const auto copied = static_cast<long long>(rows.size());
+    insert_copies(db, std::move(rows), target);
+    return copied;
+}
+
+// The days whose stored step count leaves no room for `adding` more tasks; an unreadable count
+// counts as 0, as ADD counts it.
+std::vector<std::uint8_t> days_without_room(ScheduleDatabase& db, const std::vector<std::uint8_t>& days,
+                                            long long adding) {
+    std::vector<std::uint8_t> full;
+    for (const std::uint8_t day : days) {
+        const HeaderRecord h = existing_header(db, week_of(day));
+        if (std::max(0LL, h.step_count().value_or(0)) + adding > kMaxSteps)
+            full.push_back(day);
+    }
+    return full;
+}
+
+std::vector<std::uint8_t> each_once(std::vector<std::uint8_t> days) {
+    std::vector<std::uint8_t> once;
+    for (const std::uint8_t day : days)
+        if (std::find(once.begin(), once.end(), day) == once.end())
+            once.push_back(day);
+    return once;
 }
 
 // Runs one step of a copy; a DatabaseError becomes the step's failure.
@@ -435,4 +468,50 @@ void ScheduleStore::replace_week(const std::vector<DayProgram>& days) {
         write_header(m_db, weeks[i], static_cast<long long>(days[i].tasks.size()), days[i].power);
     }
     tx.commit();
+}
+
+DaysAdded ScheduleStore::add_task_to_days(const std::vector<std::uint8_t>& days, const TaskValues& task,
+                                          const PowerTimes& power) {
+    DaysAdded added;
+    const std::vector<std::uint8_t> targets = each_once(days);
+    Transaction tx(m_db);
+    added.full_days = days_without_room(m_db, targets, 1);
+    if (!added.full_days.empty())
+        return added;
+    for (const std::uint8_t day : targets)
+        added.keys.push_back(add_task(day, task, power));
+    tx.commit();
+    return added;
+}
+
+DaysAdded ScheduleStore::merge_tasks(const std::vector<TaskRecord>& tasks, const std::vector<std::uint8_t>& targets) {
+    DaysAdded added;
+    const std::vector<std::uint8_t> days = each_once(targets);
+    std::vector<StoredRow> rows;
+    for (const TaskRecord& t : tasks) {
+        StoredRow& row = rows.emplace_back();
+        for (std::size_t i = 0; i < row.size(); ++i) {
+            // A step number not given yet is the renumbering's to give.
+            if (i == static_cast<std::size_t>(TaskColumn::StepTitle) && !t.columns[i])
+                continue;
+            if (!t.columns[i])
+                throw DatabaseError("field " + std::string(kTaskColumns[i]) + " holds no value");
+            row[i] = *t.columns[i];
+        }
+    }
+    Transaction tx(m_db);
+    added.full_days = days_without_room(m_db, days, static_cast<long long>(tasks.size()));
+    if (!added.full_days.empty())
+        return added;
+    for (const std::uint8_t day : days) {
+        const std::string week = week_of(day);
+        const HeaderRecord h = existing_header(m_db, week);
+        const long long count = std::max(0LL, h.step_count().value_or(0)) + static_cast<long long>(tasks.size());
+        const std::vector<RowKey> keys = insert_copies(m_db, rows, week);
+        added.keys.insert(added.keys.end(), keys.begin(), keys.end());
+        set_step_count(m_db, week, format_item(count));
+        renumber(m_db, week);
+    }
+    tx.commit();
+    return added;
 }

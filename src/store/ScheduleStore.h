@@ -50,6 +50,14 @@ public:
     // that could not be deleted (a key no task of the day has, or a row the database refused), in
     // which case nothing changed; nothing when all went.
     std::optional<RowKey> delete_tasks(std::uint8_t day, const std::vector<RowKey>& keys, const PowerTimes& power);
+    // The task added to each of the days (each once) as add_task adds it, all in one transaction.
+    // When a day has no room for one more task, nothing is added and the full days are named.
+    DaysAdded add_task_to_days(const std::vector<std::uint8_t>& days, const TaskValues& task, const PowerTimes& power);
+    // Copies of the tasks (every column as stored, but for the day's code and name) added to each
+    // target day beside its own tasks, each day's step count raised and the day renumbered, all in
+    // one transaction. When a day has no room for them all, nothing is added and the full days
+    // are named.
+    DaysAdded merge_tasks(const std::vector<TaskRecord>& tasks, const std::vector<std::uint8_t>& targets);
     // Replaces the target day's tasks with copies of the source day's (every column as stored, but
     // for the day's code and name) and sets its step count to the number copied. A failure leaves
     // the target as it was and names the step that failed.

@@ -239,3 +239,10 @@ struct DayProgram {
     PowerTimes power;
     std::vector<TaskValues> tasks;
 };
+
+// What adding to several days did: the new rows' keys (day by day), or the days without room for
+// what was to be added, in which case nothing was added.
+struct DaysAdded {
+    std::vector<RowKey> keys;
+    std::vector<std::uint8_t> full_days;
+};

@@ -147,6 +147,24 @@ inline constexpr std::string_view kNewTrack =
 // How many header rows a day has: ?1 = day code text.
 inline constexpr std::string_view kCountDayHeaders = "SELECT count(*) FROM PreSendTable WHERE week = ?1";
 
+// Rows as they stand with their keys, to be put back exactly (undo and redo): every header, and a
+// day's tasks in key order (?1 = day code text).
+inline constexpr std::string_view kAllDayRowsByKey = "SELECT rowid, * FROM PreSendTable ORDER BY rowid";
+inline constexpr std::string_view kDayTasksByKey =
+    "SELECT rowid, * FROM SendMessageTable WHERE week = ?1 ORDER BY rowid";
+// A task put back under the key it had: ?1..?17 in kTaskColumns' order, ?18 = row key.
+inline constexpr std::string_view kPutTaskWithKey =
+    "INSERT OR FAIL INTO SendMessageTable (Address, Len, Control, week, weektitle, step, steptitle, Hours, "
+    "Minutes, Second, media, Music, mode, zone, PlayTime, remark, roombits, rowid) "
+    "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18)";
+// Every column of a task: ?1..?17 in kTaskColumns' order, ?18 = row key.
+inline constexpr std::string_view kWriteWholeTask =
+    "UPDATE OR FAIL SendMessageTable SET Address = ?1, Len = ?2, Control = ?3, week = ?4, weektitle = ?5, "
+    "step = ?6, steptitle = ?7, Hours = ?8, Minutes = ?9, Second = ?10, media = ?11, Music = ?12, mode = ?13, "
+    "zone = ?14, PlayTime = ?15, remark = ?16, roombits = ?17 WHERE rowid = ?18";
+// One task by its row key, whatever its day: ?1 = row key.
+inline constexpr std::string_view kDeleteTaskByKey = "DELETE FROM SendMessageTable WHERE rowid = ?1";
+
 // Counts no rows but fails unless the table has every one of the columns (a comma-separated list).
 std::string columns_probe(std::string_view table, std::string_view columns);
 } // namespace sql

@@ -145,7 +145,9 @@ void CCopyMissionDialog::on_copy() {
         if (const Weekday* day = find_weekday_named(item->text().toStdString()))
             targets.push_back(day->code);
     }
-    DayCopy(*m_db, m_services.messages).copy_days(source->code, targets);
+    DayCopy copy(*m_db, m_services.messages);
+    copy.set_recorder(m_recorder);
+    copy.copy_days(source->code, targets);
 }
 
 void CCopyMissionDialog::OnCancel() {

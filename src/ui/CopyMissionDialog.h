@@ -4,6 +4,7 @@
 // own, released with the dialog.
 // Threading: all member functions are to be called from the interface thread.
 
+#include "schedule/DayCopy.h"
 #include "services/Services.h"
 #include "store/ScheduleWorkspace.h"
 #include "ui/ControlMap.h"
@@ -54,6 +55,8 @@ public:
     T* control_as(int id) const {
         return qobject_cast<T*>(control(id));
     }
+    // COPY's copies become one undoable step through the recorder.
+    void set_edit_recorder(EditRecorder recorder) { m_recorder = std::move(recorder); }
     // The dialog's own connection; null before OnInitDialog.
     ScheduleDatabase* database() const { return m_db.get(); }
 
@@ -79,6 +82,7 @@ private:
     const ScheduleWorkspace& m_schedule;
     CopyDialogServices m_services;
     std::unique_ptr<ScheduleDatabase> m_db;
+    EditRecorder m_recorder;
     ControlMap m_controls;
     QComboBox* m_source = nullptr;
     QListWidget* m_targets = nullptr;

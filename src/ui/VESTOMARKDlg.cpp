@@ -12,6 +12,7 @@
 #include "ui/CopyMissionDialog.h"
 #include "ui/DayChangeMarks.h"
 #include "ui/DialogKeys.h"
+#include "ui/EditingCommands.h"
 #include "ui/MessageBoxService.h"
 #include "ui/PortListBox.h"
 #include "ui/StateButton.h"
@@ -127,6 +128,7 @@ void CVESTOMARKDlg::run_start_up() {
     create_controls();
     add_about_command();
     add_week_command();
+    m_editing->add_to_context_menu();
     note_step("set_window_icon");
     setWindowIcon(application_icon());
     place_window();
@@ -159,14 +161,13 @@ void CVESTOMARKDlg::create_controls() {
         return;
     m_controls = MainWindowControls::create(*this, m_ids);
     // The weekday buttons tell, when hovered, whether each day differs from what the device of
-    // the chosen port last received.
-    new DayChangeTooltips(
-        as_day_buttons(m_controls.days),
-        [this] {
-            return record_day_changes(m_schedule.connection(), upload_record_path(m_services.program_directory),
-                                      m_services.settings.device_for_port(m_main_link->current_port_name()));
-        },
-        this);
+    // the chosen port last received; a mark under each says so at a glance.
+    const auto read_changes = [this] {
+        return record_day_changes(m_schedule.connection(), upload_record_path(m_services.program_directory),
+                                  m_services.settings.device_for_port(m_main_link->current_port_name()));
+    };
+    new DayChangeTooltips(as_day_buttons(m_controls.days), read_changes, this);
+    m_editing = new EditingCommands(*this, m_controls, m_ids, m_editor, read_changes);
     // A record changed without its index (by hand, by an older version) is read whole once to
     // make the index again: here, off the interface thread, rather than at the first tooltip.
     QThreadPool::globalInstance()->start(
@@ -277,6 +278,7 @@ void CVESTOMARKDlg::fill_port_list() {
     m_link_view->fill_ports();
     m_controls.upload->setEnabled(m_main_link->upload_enabled());
     m_link_view->show_status();
+    m_editing->show_day_marks();
 }
 
 void CVESTOMARKDlg::connect_link_controls() {
@@ -293,6 +295,7 @@ void CVESTOMARKDlg::on_port_selected(int index) {
         const QSignalBlocker block(ports);
         ports->setCurrentIndex(shown);
     }
+    m_editing->show_day_marks();
 }
 
 // ---- the schedule editor in the window ----
@@ -404,6 +407,7 @@ void CVESTOMARKDlg::mirror_editor() {
     }
 
     mirror_task_list();
+    m_editing->show_state();
     m_mirroring = false;
 }
 
@@ -453,9 +457,11 @@ void CVESTOMARKDlg::on_open() {
     }
     try {
         reload_from_database();
+        m_editor.set_status("Opened " + chosen);
     } catch (const DatabaseError&) {
         lost();
     }
+    m_editing->show_day_marks();
 }
 
 // OPEN's reload: the task list's columns stay as they are. The editor's steps are told as one
@@ -474,7 +480,8 @@ void CVESTOMARKDlg::on_save() {
     const std::string chosen = m_services.files.choose_database_file(FileChooser::Mode::Save);
     if (chosen.empty())
         return;
-    m_schedule.save_copy(chosen, m_services.messages);
+    if (const std::string saved = m_schedule.save_copy(chosen, m_services.messages); !saved.empty())
+        m_editor.set_status("Saved a copy to " + saved);
 }
 
 // ---- UPLOAD, COPY, quit ----
@@ -491,6 +498,8 @@ void CVESTOMARKDlg::on_upload() {
     });
     if (failure)
         end_program(*failure);
+    else
+        m_editing->show_day_marks();
 }
 
 void CVESTOMARKDlg::on_copy() {
@@ -514,7 +523,13 @@ std::optional<int> CVESTOMARKDlg::run_copy_dialog() {
     note_step("run_copy_dialog");
     CCopyMissionDialog dialog(m_schedule, CopyDialogServices{m_services.messages}, this);
     const MessageOwnerScope owner(m_services.messages, &dialog);
+    const std::uint64_t recorded = m_editor.history().recorded();
+    dialog.set_edit_recorder(
+        [this](ScheduleDatabase& db, std::string label, const std::vector<std::uint8_t>& days,
+               const std::function<void()>& edit) { m_editor.record_edit(std::move(label), days, edit, &db); });
     dialog.exec();
+    if (m_editor.history().recorded() != recorded)
+        m_editor.set_status("Done: " + m_editor.history().undo_label() + ".");
     return dialog.exit_code();
 }
 

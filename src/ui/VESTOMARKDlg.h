@@ -25,6 +25,7 @@
 #include <string_view>
 #include <vector>
 
+class EditingCommands;
 class MainLinkView;
 class QAction;
 class WeekWindow;
@@ -68,6 +69,9 @@ public:
 
     // The schedule's connection on the interface thread, shared with the schedule's other users.
     ScheduleDatabase& database() { return m_schedule.connection(); }
+    // Undo and redo, ADD to several days, the copy of tasks into days, the status line and the
+    // weekday marks; null before the controls are made.
+    EditingCommands* editing() const { return m_editing; }
     // The main link: the port list's choice, the controller's supervision and UPLOAD's state.
     MainLinkSupervisor& main_link() { return *m_main_link; }
     // The schedule editor on database(): the window shows its state and forwards the operator's events.
@@ -155,6 +159,7 @@ private:
     QAction* m_about_action = nullptr;
     QAction* m_week_action = nullptr;
     WeekWindow* m_week = nullptr;
+    EditingCommands* m_editing = nullptr;
     bool m_initialised = false;
     std::unique_ptr<MainLinkSupervisor> m_main_link;
     // The port list and UPLOAD's status text, shown from m_main_link (a child of the window).

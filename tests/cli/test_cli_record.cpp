@@ -59,7 +59,8 @@ private:
 
 // Monday with two tasks, Tuesday with one; both clean for the check.
 void fill(const Rig& rig) {
-    rig.ok({"add", "MON", "--time", "08:00:00", "--media", "MP3", "--zones", "1"});
+    rig.ok({"add", "MON", "--time", "08:00:00", "--media", "MP3", "--zones", "1", "--power-on", "06:00", "--power-off",
+            "22:00"});
     rig.ok({"add", "MON", "--time", "09:00:00", "--media", "CD", "--zones", "2,3"});
     rig.ok({"add", "TUE", "--time", "10:00:00", "--media", "AUX", "--zones", "4"});
 }

@@ -213,7 +213,8 @@ private Q_SLOTS:
         QFETCH(QString, fault);
         QFETCH(QString, finding);
         const Schedule s;
-        s.ok({"add", "MON", "--time", "12:00:00", "--media", "CD", "--zones", "1"});
+        s.ok({"add", "MON", "--time", "12:00:00", "--media", "CD", "--zones", "1", "--power-on", "06:00", "--power-off",
+              "22:00"});
         QCOMPARE(s.cli({"check", "MON"}).code, 0);
         damage(s, {}, fault);
         const Run r = s.cli({"check", "MON"});

@@ -22,6 +22,10 @@ private Q_SLOTS:
         QTest::newRow("days and --all") << QStringList{"frames", "MON", "--all"} << 2 << "not both";
         QTest::newRow("add without media")
             << QStringList{"add", "MON", "--time", "10:00:00"} << 2 << "add needs --time and --media";
+        QTest::newRow("a day twice") << QStringList{"add", "MON,TUE,mon", "--time", "10:00:00", "--media", "MP3"} << 2
+                                     << "MONDAY is named twice";
+        QTest::newRow("not a day among days")
+            << QStringList{"add", "MON,,TUE", "--time", "10:00:00", "--media", "MP3"} << 2 << "'' is not a day";
         QTest::newRow("step 0") << QStringList{"delete", "MON", "0"} << 2 << "'0' is not a step number";
         QTest::newRow("same port twice") << QStringList{"upload", "--port", "COM2", "--port", "com2", "--all"} << 2
                                          << "--port 'COM2' is given twice";
@@ -90,6 +94,28 @@ private Q_SLOTS:
         QCOMPARE(l.size(), 2 + 4 + 1 + 2); // no end of day; the disconnect and the worker's idle
         QCOMPARE(l[6], QString("FE 01 0C 0B\tdisconnect"));
         QVERIFY2(r.err.contains("Download failed, please re-download!"), qPrintable(r.err));
+    }
+
+    // Several days get the task in one transaction; a full day is named and none gets it.
+    void add_to_several_days() {
+        const Schedule s;
+        s.ok({"add", "WED", "--time", "09:00:00", "--media", "MP3", "--power-on", "06:00", "--power-off", "21:00"});
+        QCOMPARE(lines(s.ok({"add", "FRI,WED,MON", "--time", "08:00:00", "--media", "MP3", "--remark", "bell"})),
+                 QStringList({"FRIDAY\t1", "WEDNESDAY\t1", "MONDAY\t1"}));
+        QCOMPARE(task_lines(s, "WED").size(), 2);
+        QVERIFY(task_lines(s, "WED")[1].startsWith("2\t09:00:00\t"));
+        for (const char* day : {"MON", "FRI"})
+            QVERIFY(task_lines(s, day).join('|').startsWith("1\t08:00:00\tMP3"));
+        QVERIFY(lines(s.ok({"days"}))[5].startsWith("FRIDAY\t1\t06:00\t21:00"));
+
+        s.exec("UPDATE PreSendTable SET AllSteps = '0x63,' WHERE week = '0x06,'");
+        const std::string before = s.snapshot();
+        const Run r = s.cli({"add", "MON,SAT", "--time", "10:00:00", "--media", "MP3"});
+        QCOMPARE(r.code, 1);
+        QVERIFY2(r.err.contains("The task list items can not be more than 99!") &&
+                     r.err.contains("No room on SATURDAY; nothing was added."),
+                 qPrintable(r.err));
+        QCOMPARE(s.snapshot(), before);
     }
 
     void add_shows_what_the_window_shows_data() {

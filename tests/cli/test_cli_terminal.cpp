@@ -122,7 +122,8 @@ TerminalRun run_on(bool terminal, const QString& program, const QStringList& arg
 
 void add_tasks(const Schedule& s, const QString& day, int count) {
     for (int i = 0; i < count; ++i)
-        s.ok({"add", day, "--time", QString("08:%1:00").arg(i, 2, 10, QChar('0')), "--media", "MP3", "--zones", "1"});
+        s.ok({"add", day, "--time", QString("08:%1:00").arg(i, 2, 10, QChar('0')), "--media", "MP3", "--zones", "1",
+              "--power-on", "06:00", "--power-off", "22:00"});
 }
 
 } // namespace

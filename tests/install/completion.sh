@@ -61,6 +61,9 @@ expect "$days" vestomark-cli copy MON TUE ""
 expect "$days" vestomark-cli --db s.mdb frames ""
 expect "$days" vestomark-cli add --time 08:00:00 --media CD ""
 expect "" vestomark-cli add MON --time ""
+expect "MON,TUESDAY" vestomark-cli add MON,TU
+expect "MONDAY,wed,friday" vestomark-cli add MONDAY,wed,fr
+expect "" vestomark-cli delete MON,TU
 expect "$days" vestomark-cli upload --port COM1 ""
 
 # Port names: from vestomark.ini in the per-user directory for the installed program ...

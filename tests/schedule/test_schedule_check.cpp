@@ -35,13 +35,14 @@ void set_header(ScheduleDatabase& db, int day, int steps, int on_h, int off_h) {
 
 // Monday: power 06:00 to 22:00; MP3 mode ONE track 1 into zone 1 at 08:00, Tune FM track 7 into
 // zone 9 at 12:00, the speakers closed (media close, no mode, no track) into zone 2 at 21:00.
-// Wednesday: one CD task at 07:00 with the power on all day long (00:00 to 00:00).
+// Wednesday: one CD task at 07:00 with the power on from 00:00 to 23:00. The other days have
+// no tasks and power-on equal to power-off, as a new schedule has them.
 void clean_week(ScheduleDatabase& db) {
     set_header(db, 1, 3, 6, 22);
     add_task(db, 1, 1, 8, 0, 0x05, 0x00, 0x01, "0x01,0x00,0x00,");
     add_task(db, 1, 2, 12, 0, 0x03, 0x06, 0x07, "0x00,0x01,0x00,");
     add_task(db, 1, 3, 21, 0, 0x01, 0x00, 0x00, "0x02,0x00,0x00,");
-    set_header(db, 3, 1, 0, 0);
+    set_header(db, 3, 1, 0, 23);
     add_task(db, 3, 1, 7, 0, 0x02, 0x03, 0x20, "0x00,0x00,0x80,");
 }
 
@@ -85,6 +86,9 @@ void ScheduleCheckTest::one_finding_per_fault_data() {
         << "MONDAY step 1 at 08:00:00: the time is outside the power-on window 22:00 to 06:00|"
            "MONDAY step 2 at 12:00:00: the time is outside the power-on window 22:00 to 06:00|"
            "MONDAY step 3 at 21:00:00: the time is outside the power-on window 22:00 to 06:00";
+    QTest::newRow("power-on equals power-off")
+        << QStringList{"UPDATE PreSendTable SET H_PowerOff = '0x00,' WHERE week = '0x03,'"}
+        << "WEDNESDAY: the day has tasks but its power-on time equals its power-off time 00:00";
     QTest::newRow("same time") << QStringList{qs(monday_task(2, "Hours = '0x08,'"))}
                                << "MONDAY step 2 at 08:00:00: step 1 has the same time";
     QTest::newRow("step count") << QStringList{"UPDATE PreSendTable SET AllSteps = '0x02,' WHERE week = '0x03,'"}

@@ -110,12 +110,13 @@ private Q_SLOTS:
         QCOMPARE(f.column(3), QStringList({"REPEAT ALL", ""}));
         QCOMPARE(f.column(4), QStringList({"7", ""}));
 
-        // Tuesday's header differs from the pickers: a click loads it, a day change does not.
+        // Tuesday's header differs from the pickers: choosing the day loads it, and so does a click.
         exec_sql(f.db, "UPDATE PreSendTable SET H_PowerOn='0x05,', M_PowerOn='0x0f,' WHERE week='0x02,'");
         f.ed().set_power_on_time({1, 1, 0});
         f.ed().select_day(1);
         f.ed().select_day(2);
-        QVERIFY(f.s().power_on_time == (TimeValue{1, 1, 0}));
+        QVERIFY(f.s().power_on_time == (TimeValue{5, 15, 0}));
+        f.ed().set_power_on_time({1, 1, 0});
 
         f.ed().toggle_zone(5);
         f.ed().set_task_time({23, 59, 59});

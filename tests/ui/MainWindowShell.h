@@ -149,3 +149,14 @@ inline void verify_single_message(const FakeMessages& messages, const std::strin
     QCOMPARE(entries[0].caption, std::string()); // the application's name
     QVERIFY(!entries[0].question);
 }
+
+// A completed upload of those days' digests, started at 2026-12-16 14:02 UTC to the device behind
+// the window's port, added to the upload record.
+inline UploadEntry record_upload(Shell& s, std::vector<RecordedDay> days) {
+    const std::string device = offline_settings(s.db.dir()).device_for_port(s.window->main_link().current_port_name());
+    const UploadEntry upload{"2026-12-16T14:02:00+00:00", "2026-12-16T14:02:09+00:00", "COM1", device, std::move(days),
+                             "Upload Completed!"};
+    if (const std::string why = append_upload_entry(upload_record_path(s.db.dir()), upload); !why.empty())
+        qFatal("cannot add to the upload record: %s", why.c_str());
+    return upload;
+}

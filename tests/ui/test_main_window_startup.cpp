@@ -66,19 +66,12 @@ private Q_SLOTS:
         };
         QCOMPARE(tip(0), std::string("never uploaded to this device"));
 
-        const std::string device =
-            offline_settings(s.db.dir()).device_for_port(s.window->main_link().current_port_name());
-        const UploadEntry upload{"2026-12-16T14:02:00+00:00",
-                                 "2026-12-16T14:02:09+00:00",
-                                 "COM1",
-                                 device,
-                                 {{1, *day_digest_now(s.window->database(), 1)}, {2, std::string(64, '0')}},
-                                 "Upload Completed!"};
-        QCOMPARE(append_upload_entry(upload_record_path(s.db.dir()), upload), std::string());
+        const UploadEntry upload =
+            record_upload(s, {{1, *day_digest_now(s.window->database(), 1)}, {2, std::string(64, '0')}});
         QCOMPARE(tip(0), std::string("unchanged"));
         QCOMPARE(s.control(ctl::kMonday + 4)->toolTip(), QString("never uploaded to this device"));
         QCOMPARE(s.control(ctl::kMonday + 1)->toolTip().toStdString(),
-                 "changed since the upload of " + shown_time(upload.started) + " to " + device);
+                 "changed since the upload of " + shown_time(upload.started) + " to " + upload.device);
     }
 
     void titleKeepsItsLineEnd() {
@@ -265,8 +258,9 @@ private Q_SLOTS:
         for (auto* g : s.window->findChildren<QGroupBox*>())
             if (g->window() == s.window.get())
                 groups.insert(g->title());
+        // The empty ones are the status line and the weekday marks, which say nothing until there is something to say.
         QCOMPARE(labels, (std::set<QString>{"SERIAS PORT:", "POWER-ON TIME:", "POWER-OFF TIME:", "TIME", "MEDIA",
-                                            "MODE", "MUSIC NAME", "REMARK:"}));
+                                            "MODE", "MUSIC NAME", "REMARK:", ""}));
         QCOMPARE(groups, (std::set<QString>{"TASK LIST", "AREA"}));
     }
 
@@ -304,6 +298,7 @@ private Q_SLOTS:
         Shell s;
         QVERIFY(!s.init());
         QCOMPARE(s.window->contextMenuPolicy(), Qt::ActionsContextMenu);
+        // The about command comes first in the context menu; the editing commands follow it.
         const auto actions = s.window->actions();
         QVERIFY(!actions.isEmpty());
         QCOMPARE(actions[0]->text(), QStringLiteral("关于 VESTOMARK(&A)..."));

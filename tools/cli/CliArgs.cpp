@@ -35,11 +35,17 @@ and whole. --json gives the same cells as JSON, refused when one is not UTF-8 te
     specs.push_back({"add",
                      task_values,
                      {},
-                     std::string(R"(Usage: vestomark-cli [--db PATH] add DAY --time HH:MM:SS --media NAME [options]
+                     std::string(
+                         R"(Usage: vestomark-cli [--db PATH] add DAY[,DAY...] --time HH:MM:SS --media NAME [options]
 
 Adds a task to DAY exactly as ADD does in the main window with the same choices:
 the same checks (at most 99 tasks a day), the power times written to all seven
 days, the day renumbered in time order. Prints the new task's step number.
+
+DAY may name several days, comma-separated (MON,TUE,WED): the task is added to
+each in one transaction, with the first day's power times unless given, and one
+line "DAY<tab>STEP" is printed per day. When a day already holds 99 tasks it is
+named and nothing is added to any day.
 
 )") + kTaskOptions + R"(
 --time and --media are required. Without --mode and --track the task gets the first

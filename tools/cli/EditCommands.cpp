@@ -8,11 +8,13 @@
 #include "TaskChoices.h"
 #include "schedule/DayCopy.h"
 #include "schedule/DayModel.h"
+#include "schedule/EditStatus.h"
 #include "services/Services.h"
 #include "store/DatabaseError.h"
 #include "store/ScheduleDatabase.h"
 #include "store/ScheduleStore.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <set>
 
@@ -148,26 +150,62 @@ public:
 private:
     void prepare(const CliContext&, const ParsedArgs& args) override {
         if (args.positional.size() != 1)
-            throw UsageError("add takes one DAY");
-        m_day = day_argument(args.positional[0]);
+            throw UsageError("add takes one DAY, or several as DAY,DAY,...");
+        const std::string& days = args.positional[0];
+        for (std::size_t start = 0;;) {
+            const std::size_t comma = days.find(',', start);
+            const std::uint8_t day = day_argument(days.substr(start, comma - start));
+            if (std::find(m_days.begin(), m_days.end(), day) != m_days.end())
+                throw UsageError(day_label(day) + " is named twice");
+            m_days.push_back(day);
+            if (comma == std::string::npos)
+                break;
+            start = comma + 1;
+        }
+        m_day = m_days.front();
         if (!args.has("--time") || !args.has("--media"))
             throw UsageError("add needs --time and --media");
         m_choices = task_options(args);
     }
     int run(const CliContext& ctx, std::unique_ptr<ScheduleDatabase> db) override;
+    // Several days: all get the task in one transaction, or none.
+    int add_to_days(const CliContext& ctx, ScheduleStore& store, const TaskValues& values, const PowerTimes& power);
 
     std::uint8_t m_day = 0;
+    std::vector<std::uint8_t> m_days;
     TaskChoices m_choices;
 };
 
+int AddCommand::add_to_days(const CliContext& ctx, ScheduleStore& store, const TaskValues& values,
+                            const PowerTimes& power) {
+    DaysAdded added;
+    try {
+        added = store.add_task_to_days(m_days, values, power);
+    } catch (const DatabaseError&) {
+        ctx.messages.show_message(editor_text::kNotSaved);
+        return kExitFailed;
+    }
+    if (!added.full_days.empty()) {
+        ctx.messages.show_message(editor_text::kTooManyTasks);
+        ctx.messages.show_message("No room on " + status_text::days(added.full_days) + "; nothing was added.");
+        return kExitFailed;
+    }
+    for (std::size_t i = 0; i < m_days.size(); ++i)
+        std::printf("%s\t%d\n", day_label(m_days[i]).c_str(), step_of(store, m_days[i], added.keys[i], "new"));
+    return kExitDone;
+}
+
 int AddCommand::run(const CliContext& ctx, std::unique_ptr<ScheduleDatabase> db) {
     ScheduleStore store(*db);
-    check_day(store, m_day);
+    for (const std::uint8_t day : m_days)
+        check_day(store, day);
     const ChoiceCatalogue catalogue = read_catalogue_for_tasks(store, ctx.messages);
     TaskDraft draft = new_task(catalogue, day_power_times(store, m_day));
     if (const std::string why = apply_task_choices(catalogue, draft, m_choices, MissingChoice::First); !why.empty())
         throw UsageError(why);
     say_media_unreadable(draft, ctx.messages);
+    if (m_days.size() > 1)
+        return add_to_days(ctx, store, values_to_store(draft, ctx.messages), draft.power);
     if (day_is_full(store, m_day)) {
         ctx.messages.show_message(editor_text::kTooManyTasks);
         // A media whose code cannot be read is named even so: it would not be stored either.
