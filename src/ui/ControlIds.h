@@ -29,4 +29,5 @@ inline constexpr int kSunday = 1061;
 inline constexpr int kRemark = 1062;
 inline constexpr int kSave = 1074;
 inline constexpr int kProgramDirectory = 1075; // hidden edit
+inline constexpr int kCalendar = 1080;         // "CALENDAR…": the calendar and the programmes
 } // namespace ctl

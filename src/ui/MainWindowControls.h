@@ -38,6 +38,7 @@ struct MainWindowControls {
     QPushButton* remove = nullptr; // DELETE
     QPushButton* modify = nullptr;
     QPushButton* disconnect = nullptr;
+    QPushButton* calendar = nullptr;        // under MODIFY, in the row below the commands
     QPushButton* ok = nullptr;              // the default command, hidden
     QPushButton* cancel = nullptr;          // hidden
     QLineEdit* program_directory = nullptr; // hidden; holds the program directory

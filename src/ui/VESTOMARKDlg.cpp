@@ -64,6 +64,8 @@ CVESTOMARKDlg::CVESTOMARKDlg(ScheduleWorkspace& schedule, MainWindowServices ser
                                         UploadDialogServices{m_services.messages, m_services.pacer, m_upload_flags,
                                                              m_services.settings, m_services.program_directory},
                                         this);
+    m_programmes = new ProgrammeCommands(*this, m_schedule, m_services.messages, m_services.files,
+                                         [this] { reload_from_database(); });
     // One refresh of the controls after every editor operation, however the operation came about.
     m_editor.set_change_callback([this] { mirror_editor(); });
     setWindowTitle(QStringLiteral("VESTOMARK"));
@@ -126,6 +128,7 @@ void CVESTOMARKDlg::run_start_up() {
     // Without a database start-up goes on: every load that follows finds it unconnected and shows
     // its own message.
     connect_database();
+    m_programmes->start(windowTitle());
     set_picker_formats();
     init_task_list_columns();
     load_from_database();
@@ -163,6 +166,7 @@ void CVESTOMARKDlg::create_controls() {
     QThreadPool::globalInstance()->start(
         [record = upload_record_path(m_services.program_directory)] { read_latest_uploads(record); });
     connect_commands();
+    m_programmes->add_commands(*m_controls.calendar);
     connect_editor_controls();
     connect_link_controls();
 }

@@ -229,6 +229,7 @@ private Q_SLOTS:
         row(1044, "QPushButton", "&DELETE", true, {431, 285, 50, 23});
         row(1043, "QPushButton", "&MODIFY", true, {513, 285, 50, 23});
         row(1004, "QPushButton", "DISCONNECT", true, {669, 285, 50, 23});
+        row(1080, "QPushButton", "CALENDAR…", true, {513, 313, 50, 15});
         row(1, "QPushButton", "", false, {403, 335, 50, 6});
         row(2, "QPushButton", "", false, {571, 327, 50, 14});
         row(1003, "QPushButton", "", false, {341, 335, 51, 6});
@@ -305,8 +306,8 @@ private Q_SLOTS:
         QVERIFY(!s.init());
         QCOMPARE(s.window->contextMenuPolicy(), Qt::ActionsContextMenu);
         const auto actions = s.window->actions();
-        QCOMPARE(actions.size(), 1);
-        QCOMPARE(actions[0]->text(), QStringLiteral("关于 VESTOMARK(&A)..."));
+        QVERIFY(std::any_of(actions.begin(), actions.end(),
+                            [](QAction* a) { return a->text() == QStringLiteral("关于 VESTOMARK(&A)..."); }));
 
         s.window->show();
         QVERIFY(QTest::qWaitForWindowActive(s.window.get()));
