@@ -42,11 +42,9 @@ struct Site {
 
     // The dialog on the window's programme, shown (not run modally).
     CalendarDialog& open(CalendarDialog::Page page = CalendarDialog::Page::Calendar) {
-        dialog = std::make_unique<CalendarDialog>(shell.window->programmes().edited(),
-                                                  CalendarPageServices{shell.messages, shell.files, [] {
-                                                                           return kToday;
-                                                                       }},
-                                                  shell.window.get());
+        dialog = std::make_unique<CalendarDialog>(
+            shell.window->programmes().edited(),
+            CalendarPageServices{shell.messages, shell.files, [] { return kToday; }}, shell.window.get());
         dialog->show_page(page);
         dialog->show();
         return *dialog;

@@ -28,7 +28,8 @@ private Q_SLOTS:
             << "Exam week"
             << "Exams" << QStringList{"2027-03-29..2027-04-02\tExam week\tExams"};
         QTest::newRow("a leap day by Enter") << QByteArray() << date("2028-02-29") << date("2028-02-29") << "ENTER"
-                                             << "Holiday" << "" << QStringList{"2028-02-29..2028-02-29\tHoliday\t"};
+                                             << "Holiday"
+                                             << "" << QStringList{"2028-02-29..2028-02-29\tHoliday\t"};
         QTest::newRow("inside a holiday over the year's end")
             << holiday << date("2027-12-27") << date("2027-12-31") << "ASSIGN"
             << "Exam week"
@@ -36,11 +37,14 @@ private Q_SLOTS:
             << QStringList{"2027-12-20..2027-12-26\tHoliday\tChristmas", "2027-12-27..2027-12-31\tExam week\tResits",
                            "2028-01-01..2028-01-07\tHoliday\tChristmas"};
         QTest::newRow("back to normal inside a range")
-            << holiday << date("2027-12-25") << date("2027-12-26") << "NORMAL" << "" << ""
+            << holiday << date("2027-12-25") << date("2027-12-26") << "NORMAL"
+            << ""
+            << ""
             << QStringList{"2027-12-20..2027-12-24\tHoliday\tChristmas", "2027-12-27..2028-01-07\tHoliday\tChristmas"};
         QTest::newRow("a listed exception removed")
             << QByteArray("2027-02-01\tExam week\n" + holiday) << date("2027-06-01") << date("2027-06-01") << "REMOVE"
-            << "" << "" << QStringList{"2027-12-20..2028-01-07\tHoliday\tChristmas"};
+            << ""
+            << "" << QStringList{"2027-12-20..2028-01-07\tHoliday\tChristmas"};
     }
     void changesOfTheDaysWriteTheCalendar() {
         QFETCH(QByteArray, before);
@@ -160,7 +164,7 @@ private Q_SLOTS:
             site.shell.files.calendar_answers = {site.dir() + "/holidays.ics"};
         }
         site.open(operation == "import" || operation.startsWith("assign") ? CalendarDialog::Page::Calendar
-                                                                           : CalendarDialog::Page::Programmes);
+                                                                          : CalendarDialog::Page::Programmes);
         const auto& p = site.programmes();
         const auto& c = site.days();
         const auto files = site.files();
