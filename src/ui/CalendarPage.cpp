@@ -23,6 +23,8 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 QString qs(const std::string& s) {
@@ -81,6 +83,8 @@ void CalendarPage::build() {
     m_c.legend = new QListWidget(this);
     m_c.legend->setFlow(QListView::LeftToRight);
     m_c.legend->setWrapping(true);
+    m_c.legend->setResizeMode(QListView::Adjust);
+    m_c.legend->setSpacing(4);
     m_c.legend->setSelectionMode(QAbstractItemView::NoSelection);
     m_c.legend->setFocusPolicy(Qt::NoFocus);
     m_c.legend->setMaximumHeight(56);
@@ -310,16 +314,23 @@ void CalendarPage::show_selection() {
     QString text = first == last
                        ? iso(first) + QLatin1Char(' ') + QLocale::c().dayName(first.dayOfWeek())
                        : iso(first) + QStringLiteral(" .. ") + iso(last) + QStringLiteral(" (%1 days)").arg(count);
-    std::vector<std::string> names;
-    for (const CalendarDay& day : m_calendar.resolve_range(first, last)) {
-        const std::string name = day.exception() ? day.programme : m_edited.library().working_name();
-        if (std::find(names.begin(), names.end(), name) == names.end())
-            names.push_back(name);
+    QStringList names;
+    const std::vector<CalendarDay> resolved = m_calendar.resolve_range(first, last);
+    for (const CalendarDay& day : resolved) {
+        const QString name = qs(day.exception() ? day.programme : m_edited.library().working_name());
+        if (!names.contains(name))
+            names << name;
     }
-    QStringList shown;
-    for (const std::string& n : names)
-        shown << qs(n);
-    m_c.selection->setText(text + QStringLiteral("\nnow: ") + shown.join(QStringLiteral(", ")));
+    m_c.selection->setText(text + QStringLiteral("\nnow: ") + names.join(QStringLiteral(", ")));
+    // Days inside one exception offer it again, so that its note can be corrected in place.
+    const CalendarDay& one = resolved.front();
+    const bool inside_one = one.exception() && std::all_of(resolved.begin(), resolved.end(), [&](const CalendarDay& d) {
+                                return d.programme == one.programme && d.note == one.note;
+                            });
+    if (const int index = m_c.programme->findText(qs(one.programme)); inside_one && index >= 0) {
+        m_c.programme->setCurrentIndex(index);
+        m_c.note->setText(qs(one.note));
+    }
 }
 
 bool CalendarPage::change(const std::function<void(Calendar&)>& alter) {

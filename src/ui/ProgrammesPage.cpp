@@ -53,7 +53,7 @@ ProgrammesPage::ProgrammesPage(EditedProgramme& edited, MessageService& messages
     m_c.name->setPlaceholderText(QStringLiteral("a name such as Exam week"));
     m_c.from = new QComboBox(this);
     m_c.create = command_button(QStringLiteral("&NEW"), this);
-    m_c.rename = command_button(QStringLiteral("RE&NAME"), this);
+    m_c.rename = command_button(QStringLiteral("&RENAME"), this);
     m_c.remove = command_button(QStringLiteral("&DELETE"), this);
     m_c.edit = command_button(QStringLiteral("&EDIT IN WINDOW"), this);
     m_c.create->setToolTip(QStringLiteral("A new programme under the name typed: empty, or a copy of FROM"));
