@@ -1,20 +1,12 @@
 #include "programmes/ProgrammeCalendar.h"
 
+#include "programmes/AtomicFile.h"
 #include "programmes/LibraryLock.h"
 #include "programmes/ProgrammeNames.h"
 
 #include <set>
 
-namespace {
-
-std::string parent_of(const std::string& path) {
-    const auto p = path.rfind('/');
-    if (p == std::string::npos)
-        return ".";
-    return p == 0 ? "/" : path.substr(0, p);
-}
-
-} // namespace
+namespace {} // namespace
 
 Calendar load_calendar(const ProgrammeLibrary& library) {
     return Calendar::load(library.calendar_path());
@@ -49,7 +41,7 @@ ResolvedDay resolve_day(const Calendar& calendar, const ProgrammeLibrary& librar
 }
 
 Calendar change_calendar(const ProgrammeLibrary& library, const std::function<void(Calendar&)>& change) {
-    LibraryLock lock(parent_of(library.working_path()));
+    LibraryLock lock(parent_directory(library.working_path()));
     Calendar calendar = load_calendar(library);
     std::set<std::string> before;
     for (const auto& e : calendar.exceptions())

@@ -25,13 +25,6 @@ using Kind = ProgrammeError::Kind;
 
 namespace {
 
-std::string parent_of(const std::string& path) {
-    const auto p = path.rfind('/');
-    if (p == std::string::npos)
-        return ".";
-    return p == 0 ? "/" : path.substr(0, p);
-}
-
 std::string in_quotes(const std::string& name) {
     return "\"" + name + "\"";
 }
@@ -57,22 +50,17 @@ void check_name(const std::string& name) {
         throw ProgrammeError(Kind::InvalidName, in_quotes(name) + " cannot be a programme's name: " + why);
 }
 
-std::string range_text(const CalendarException& e) {
-    const std::string first = e.first.toString(Qt::ISODate).toStdString();
-    return e.first == e.last ? first : first + ".." + e.last.toString(Qt::ISODate).toStdString();
-}
-
 } // namespace
 
 ProgrammeLibrary::ProgrammeLibrary(std::string working_path, std::string password)
     : m_working_path(std::move(working_path)), m_password(std::move(password)) {}
 
 std::string ProgrammeLibrary::directory() const {
-    return parent_of(m_working_path) + "/" + kProgrammesDirName;
+    return parent_directory(m_working_path) + "/" + kProgrammesDirName;
 }
 
 std::string ProgrammeLibrary::calendar_path() const {
-    return parent_of(m_working_path) + "/" + kCalendarFileName;
+    return parent_directory(m_working_path) + "/" + kCalendarFileName;
 }
 
 std::string ProgrammeLibrary::working_name() const {
@@ -138,7 +126,7 @@ std::string ProgrammeLibrary::file_problem(const std::string& path) const {
 
 Programme ProgrammeLibrary::create(const std::string& name, const std::optional<std::string>& from) {
     check_name(name);
-    LibraryLock lock(parent_of(m_working_path));
+    LibraryLock lock(parent_directory(m_working_path));
     if (const auto taken = find(name))
         throw ProgrammeError(Kind::NameTaken, "there is already a programme " + in_quotes(taken->name));
     std::optional<Programme> source;
@@ -189,7 +177,7 @@ Programme ProgrammeLibrary::create(const std::string& name, const std::optional<
 
 void ProgrammeLibrary::rename(const std::string& old_name, const std::string& new_name) {
     check_name(new_name);
-    LibraryLock lock(parent_of(m_working_path));
+    LibraryLock lock(parent_directory(m_working_path));
     const auto old = find(old_name);
     if (!old)
         throw ProgrammeError(Kind::UnknownProgramme, "there is no programme " + in_quotes(old_name));
@@ -230,7 +218,7 @@ void ProgrammeLibrary::rename(const std::string& old_name, const std::string& ne
 
 void ProgrammeLibrary::remove(const std::string& name) {
     check_name(name);
-    LibraryLock lock(parent_of(m_working_path));
+    LibraryLock lock(parent_directory(m_working_path));
     const auto p = find(name);
     if (!p)
         throw ProgrammeError(Kind::UnknownProgramme, "there is no programme " + in_quotes(name));
@@ -240,7 +228,8 @@ void ProgrammeLibrary::remove(const std::string& name) {
     const Calendar calendar = Calendar::load(calendar_path());
     if (const auto e = calendar.naming(p->name))
         throw ProgrammeError(Kind::InUse, "the programme " + in_quotes(p->name) + " is named by the calendar (" +
-                                              range_text(*e) + (e->line ? ", line " + std::to_string(e->line) : "") +
+                                              calendar_range_text(e->first, e->last) +
+                                              (e->line ? ", line " + std::to_string(e->line) : "") +
                                               "); remove its dates from the calendar first");
     refuse_open_file(*p);
     if (::unlink(p->path.c_str()) != 0)

@@ -79,6 +79,14 @@ std::unique_ptr<Command> check_command();
 std::unique_ptr<Command> status_command();
 std::unique_ptr<Command> history_command();
 std::unique_ptr<Command> choices_command();
+std::unique_ptr<Command> programmes_command();
+std::unique_ptr<Command> calendar_command();
+
+// Whether --programme NAME may point the command at a programme's file.
+bool takes_programme(const std::string& command);
+// The file of the programme NAME beside the context's working schedule; CommandFailed when there
+// is none or the name cannot be one.
+std::string programme_path(const CliContext& ctx, const std::string& name);
 
 // upload's check of the days: findings are listed on standard error and, unless forced, refuse
 // the upload with CommandFailed.
