@@ -3,7 +3,7 @@
 
 #include "CalendarSite.h"
 
-#include <QMenu>
+#include "programmes/ProgrammeCalendar.h"
 
 class TestCalendarDialog : public QObject {
     Q_OBJECT
@@ -91,6 +91,57 @@ private Q_SLOTS:
         QCOMPARE(site.edited_path(), site.shell.db.path());
     }
 
+    // The command line adds an exception while the dialog is open: the dialog's next change is made
+    // on the file as it is then, and shows both.
+    void anEditMadeMeanwhileElsewhereIsKept() {
+        Site site;
+        site.library.create("Exam week");
+        site.library.create("Holiday");
+        site.open();
+        const ProgrammeLibrary elsewhere(site.shell.db.path(), kTestPassword);
+        change_calendar(elsewhere, [](Calendar& c) { c.add(date("2027-12-20"), date("2027-12-31"), "Holiday"); });
+
+        const auto& c = site.days();
+        c.view->select(date("2027-03-15"), date("2027-03-19"));
+        c.programme->setCurrentIndex(c.programme->findText("Exam week"));
+        c.assign->click();
+        const QStringList both = {"2027-03-15..2027-03-19\tExam week\t", "2027-12-20..2027-12-31\tHoliday\t"};
+        QCOMPARE(site.exceptions(), both);
+        QCOMPARE(c.exceptions->rowCount(), 2);
+        QCOMPARE(site.fill(date("2027-12-24")).rgb(), CalendarView::default_colour(2).rgb());
+    }
+
+    // The events of the chosen file become the chosen programme's exceptions, a recurring one over
+    // the year from today only; the days show the programme's colour at once.
+    void importTurnsTheFilesEventsIntoExceptions() {
+        Site site;
+        site.library.create("Exam week");
+        site.library.create("Holiday");
+        QVERIFY(write_file(site.dir() + "/holidays.ics", "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//School//EN\r\n"
+                                                         "BEGIN:VEVENT\r\nUID:winter@school\r\n"
+                                                         "DTSTART;VALUE=DATE:20270215\r\nDTEND;VALUE=DATE:20270220\r\n"
+                                                         "SUMMARY:Winter break\r\nEND:VEVENT\r\n"
+                                                         "BEGIN:VEVENT\r\nUID:staff@school\r\n"
+                                                         "DTSTART;VALUE=DATE:20270506\r\nSUMMARY:Staff day\r\n"
+                                                         "END:VEVENT\r\n"
+                                                         "BEGIN:VEVENT\r\nUID:eve@school\r\n"
+                                                         "DTSTART;VALUE=DATE:20261224\r\nRRULE:FREQ=YEARLY;COUNT=3\r\n"
+                                                         "SUMMARY:Christmas Eve\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n"));
+        site.shell.files.calendar_answers = {site.dir() + "/holidays.ics"};
+        site.open();
+        const auto& c = site.days();
+        c.programme->setCurrentIndex(c.programme->findText("Holiday"));
+        c.import->click();
+
+        QCOMPARE(window_texts(site.shell.messages), std::vector<std::string>{"3 exceptions imported for \"Holiday\"."});
+        QCOMPARE(site.exceptions(), (QStringList{"2027-02-15..2027-02-19\tHoliday\tWinter break",
+                                                 "2027-05-06..2027-05-06\tHoliday\tStaff day",
+                                                 "2027-12-24..2027-12-24\tHoliday\tChristmas Eve"}));
+        QCOMPARE(c.exceptions->rowCount(), 3);
+        QCOMPARE(site.fill(date("2027-02-19")).rgb(), CalendarView::default_colour(2).rgb());
+        QCOMPARE(site.fill(date("2027-02-20")).rgb(), CalendarView::default_colour(0).rgb());
+    }
+
     // Each refusal: one message, and not a byte changed in the program directory.
     void refusedOperationsChangeNothing_data() {
         QTest::addColumn<QString>("operation");
@@ -135,7 +186,7 @@ private Q_SLOTS:
                                                          << "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nBEGIN:VEVENT\r\n"
                                                             "UID:no-date@school\r\nSUMMARY:Holiday\r\nEND:VEVENT\r\n"
                                                             "END:VCALENDAR\r\n"
-                                                         << "";
+                                                         << "no-date@school";
         QTest::newRow("import: Latin-1 text") << "import" << QString(300, QChar('\xe9')) << "";
         QTest::newRow("import: cancelled") << "import-cancel"
                                            << ""
