@@ -186,6 +186,8 @@ void CalendarPage::connect_controls() {
     });
     connect(view, &CalendarView::activated, this, &CalendarPage::on_assign);
     connect(m_c.assign, &QPushButton::clicked, this, &CalendarPage::on_assign);
+    // A note typed and Enter: the days take it, as ASSIGN gives it.
+    connect(m_c.note, &QLineEdit::returnPressed, this, &CalendarPage::on_assign);
     connect(m_c.normal, &QPushButton::clicked, this, &CalendarPage::on_normal);
     connect(m_c.remove, &QPushButton::clicked, this, &CalendarPage::on_remove);
     connect(m_c.import, &QPushButton::clicked, this, &CalendarPage::on_import);

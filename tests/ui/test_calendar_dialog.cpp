@@ -18,7 +18,7 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("before");
         QTest::addColumn<QDate>("first");
         QTest::addColumn<QDate>("last");
-        QTest::addColumn<QString>("command"); // ASSIGN, ENTER (in the days), NORMAL, REMOVE (the first row)
+        QTest::addColumn<QString>("command"); // ASSIGN, ENTER (in the days), NOTE+ENTER, NORMAL, REMOVE (the first row)
         QTest::addColumn<QString>("programme");
         QTest::addColumn<QString>("note");
         QTest::addColumn<QStringList>("after");
@@ -31,7 +31,7 @@ private Q_SLOTS:
                                              << "Holiday"
                                              << "" << QStringList{"2028-02-29..2028-02-29\tHoliday\t"};
         QTest::newRow("inside a holiday over the year's end")
-            << holiday << date("2027-12-27") << date("2027-12-31") << "ASSIGN"
+            << holiday << date("2027-12-27") << date("2027-12-31") << "NOTE+ENTER"
             << "Exam week"
             << "Resits"
             << QStringList{"2027-12-20..2027-12-26\tHoliday\tChristmas", "2027-12-27..2027-12-31\tExam week\tResits",
@@ -73,6 +73,8 @@ private Q_SLOTS:
             c.assign->click();
         else if (command == "ENTER")
             QTest::keyClick(c.view, Qt::Key_Return);
+        else if (command == "NOTE+ENTER")
+            QTest::keyClick(c.note, Qt::Key_Return);
         else if (command == "NORMAL")
             c.normal->click();
         else {
