@@ -3,12 +3,12 @@
 #include "programmes/ProgrammeError.h"
 #include "ui/EditedProgramme.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -34,7 +34,14 @@ std::string refusal_text(const std::exception& error) {
     if (const auto* p = dynamic_cast<const ProgrammeError*>(&error);
         p && p->kind() == ProgrammeError::Kind::InvalidFile)
         return "can not open the file";
-    return error.what();
+    // The library words its reasons to follow a program's name on a terminal; in a message box
+    // they stand alone as sentences.
+    std::string text = error.what();
+    if (!text.empty() && text[0] >= 'a' && text[0] <= 'z')
+        text[0] = static_cast<char>(text[0] - 'a' + 'A');
+    if (!text.empty() && std::string_view(".!?").find(text.back()) == std::string_view::npos)
+        text += '.';
+    return text;
 }
 
 ProgrammesPage::ProgrammesPage(EditedProgramme& edited, MessageService& messages, QWidget* parent)
@@ -89,6 +96,12 @@ ProgrammesPage::ProgrammesPage(EditedProgramme& edited, MessageService& messages
             m_c.name->setText(qs(name));
     });
     connect(m_c.list, &QTableWidget::cellDoubleClicked, this, &ProgrammesPage::on_edit);
+    // Del in the list deletes the selected programme (after the question), as DELETE does.
+    auto* remove_key = new QAction(m_c.list);
+    remove_key->setShortcut(QKeySequence::Delete);
+    remove_key->setShortcutContext(Qt::WidgetShortcut);
+    m_c.list->addAction(remove_key);
+    connect(remove_key, &QAction::triggered, this, &ProgrammesPage::on_remove);
     refresh();
 }
 
@@ -185,12 +198,4 @@ void ProgrammesPage::on_edit() {
     const std::string name = selected_name();
     if (!name.empty())
         attempt([&] { m_edited.switch_to(name); });
-}
-
-void ProgrammesPage::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Delete && m_c.list->hasFocus()) {
-        on_remove();
-        return;
-    }
-    QWidget::keyPressEvent(event);
 }

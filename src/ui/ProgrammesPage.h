@@ -48,9 +48,6 @@ Q_SIGNALS:
     // The library changed (a programme made, renamed or deleted, or the window switched).
     void library_changed();
 
-protected:
-    void keyPressEvent(QKeyEvent* event) override;
-
 private:
     // Runs a change of the library; a refusal is shown. Returns whether it ran through.
     bool attempt(const std::function<void()>& change);

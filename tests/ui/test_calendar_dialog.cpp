@@ -18,7 +18,8 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("before");
         QTest::addColumn<QDate>("first");
         QTest::addColumn<QDate>("last");
-        QTest::addColumn<QString>("command"); // ASSIGN, ENTER (in the days), NOTE+ENTER, NORMAL, REMOVE (the first row)
+        QTest::addColumn<QString>(
+            "command"); // ASSIGN, ENTER (in the days), NOTE+ENTER, NORMAL, REMOVE or DEL (the first row)
         QTest::addColumn<QString>("programme");
         QTest::addColumn<QString>("note");
         QTest::addColumn<QStringList>("after");
@@ -41,10 +42,11 @@ private Q_SLOTS:
             << ""
             << ""
             << QStringList{"2027-12-20..2027-12-24\tHoliday\tChristmas", "2027-12-27..2028-01-07\tHoliday\tChristmas"};
-        QTest::newRow("a listed exception removed")
-            << QByteArray("2027-02-01\tExam week\n" + holiday) << date("2027-06-01") << date("2027-06-01") << "REMOVE"
-            << ""
-            << "" << QStringList{"2027-12-20..2028-01-07\tHoliday\tChristmas"};
+        for (const char* command : {"REMOVE", "DEL"})
+            QTest::addRow("a listed exception removed by %s", command)
+                << QByteArray("2027-02-01\tExam week\n" + holiday) << date("2027-06-01") << date("2027-06-01")
+                << command << ""
+                << "" << QStringList{"2027-12-20..2028-01-07\tHoliday\tChristmas"};
     }
     void changesOfTheDaysWriteTheCalendar() {
         QFETCH(QByteArray, before);
@@ -79,14 +81,20 @@ private Q_SLOTS:
             c.normal->click();
         else {
             c.exceptions->selectRow(0);
-            c.remove->click();
+            if (command == "REMOVE") {
+                c.remove->click();
+            } else {
+                QVERIFY(QTest::qWaitForWindowActive(site.dialog.get()));
+                c.exceptions->setFocus();
+                QTest::keyClick(c.exceptions, Qt::Key_Delete);
+            }
         }
 
         QVERIFY(window_entries(site.shell.messages).empty());
         QCOMPARE(site.exceptions(), after);
         QCOMPARE(c.exceptions->rowCount(), after.size());
         // The days are drawn in their programme's colour now: the legend's order is the colours'.
-        const QDate probe = command == "REMOVE" ? date("2027-02-01") : first;
+        const QDate probe = command == "REMOVE" || command == "DEL" ? date("2027-02-01") : first;
         const int index = programme.isEmpty() ? 0 : c.programme->currentIndex() + 1;
         QCOMPARE(site.fill(probe).rgb(), CalendarView::default_colour(index).rgb());
         // The window goes on editing what it edited.
@@ -234,7 +242,16 @@ private Q_SLOTS:
         } else if (operation.startsWith("delete")) {
             site.dialog->programmes_page().select_name(argument.toStdString());
             site.shell.messages.queue_answers({operation == "delete"});
-            p.remove->click();
+            if (operation == "delete") {
+                p.remove->click();
+            } else {
+                // Del in the list asks as DELETE does.
+                QVERIFY(QTest::qWaitForWindowActive(site.dialog.get()));
+                p.list->setFocus();
+                QTest::keyClick(p.list, Qt::Key_Delete);
+                QCOMPARE(window_texts(site.shell.messages),
+                         std::vector<std::string>{"Are you sure you want to delete the programme \"Exam week\"?"});
+            }
         } else if (operation == "switch") {
             site.dialog->programmes_page().select_name("Broken");
             QCOMPARE(site.dialog->programmes_page().selected_name(), std::string("Broken"));
