@@ -51,6 +51,14 @@ struct Site {
     }
     const CalendarPage::Controls& days() { return dialog->calendar_page().controls(); }
     const ProgrammesPage::Controls& programmes() { return dialog->programmes_page().controls(); }
+    // Del pressed in a list of the dialog, which has the keyboard as the operator would give it.
+    bool press_delete(QWidget* list) {
+        if (!QTest::qWaitForWindowActive(dialog.get()))
+            return false;
+        list->setFocus();
+        QTest::keyClick(list, Qt::Key_Delete);
+        return true;
+    }
     QString title() const { return shell.window->windowTitle(); }
     std::string edited_path() const { return shell.schedule.path(); }
     std::string programme_file(const std::string& name) const { return library.path_of(name); }

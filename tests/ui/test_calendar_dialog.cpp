@@ -81,13 +81,10 @@ private Q_SLOTS:
             c.normal->click();
         else {
             c.exceptions->selectRow(0);
-            if (command == "REMOVE") {
+            if (command == "REMOVE")
                 c.remove->click();
-            } else {
-                QVERIFY(QTest::qWaitForWindowActive(site.dialog.get()));
-                c.exceptions->setFocus();
-                QTest::keyClick(c.exceptions, Qt::Key_Delete);
-            }
+            else
+                QVERIFY(site.press_delete(c.exceptions));
         }
 
         QVERIFY(window_entries(site.shell.messages).empty());
@@ -246,9 +243,7 @@ private Q_SLOTS:
                 p.remove->click();
             } else {
                 // Del in the list asks as DELETE does.
-                QVERIFY(QTest::qWaitForWindowActive(site.dialog.get()));
-                p.list->setFocus();
-                QTest::keyClick(p.list, Qt::Key_Delete);
+                QVERIFY(site.press_delete(p.list));
                 QCOMPARE(window_texts(site.shell.messages),
                          std::vector<std::string>{"Are you sure you want to delete the programme \"Exam week\"?"});
             }
