@@ -144,10 +144,10 @@ Calendar Calendar::parse(const std::string& text, std::vector<CalendarProblem>* 
     std::stable_sort(calendar.m_exceptions.begin(), calendar.m_exceptions.end(), by_first);
     std::vector<CalendarException> kept;
     for (const auto& e : calendar.m_exceptions) {
-        // Sorted by first date, an overlap can only be with the kept exception that ends latest.
-        const auto latest =
-            std::max_element(kept.begin(), kept.end(), [](const auto& a, const auto& b) { return a.last < b.last; });
-        if (latest != kept.end() && latest->last >= e.first) {
+        // The kept exceptions are sorted and apart, so the last one ends latest: an overlap can
+        // only be with it.
+        if (!kept.empty() && kept.back().last >= e.first) {
+            CalendarException* latest = &kept.back();
             const CalendarException& earlier = latest->line < e.line ? *latest : e;
             const CalendarException& later = latest->line < e.line ? e : *latest;
             found.push_back(

@@ -1,8 +1,6 @@
 #include "programmes/IcsImport.h"
 
 #include "programmes/AtomicFile.h"
-#include "programmes/ProgrammeCalendar.h"
-#include "programmes/ProgrammeLibrary.h"
 #include "programmes/ProgrammeNames.h"
 
 #include <QDateTime>
@@ -311,17 +309,4 @@ std::vector<CalendarException> read_ics_file(const std::string& path, const std:
         throw;
     }
     return ics_exceptions(content, programme, from, to);
-}
-
-std::vector<CalendarException> import_ics(const ProgrammeLibrary& library, const std::string& ics_path,
-                                          const std::string& programme, const QDate& today) {
-    const auto target = library.find(programme);
-    if (!target)
-        throw ProgrammeError(Kind::UnknownProgramme, "there is no programme \"" + programme + "\"");
-    const auto added = read_ics_file(ics_path, target->name, today, today.addYears(1));
-    change_calendar(library, [&](Calendar& calendar) {
-        for (const auto& e : added)
-            calendar.add(e.first, e.last, e.programme, e.note);
-    });
-    return added;
 }

@@ -1,6 +1,7 @@
 #include "programmes/ProgrammeCalendar.h"
 
 #include "programmes/AtomicFile.h"
+#include "programmes/IcsImport.h"
 #include "programmes/LibraryLock.h"
 #include "programmes/ProgrammeNames.h"
 
@@ -67,4 +68,17 @@ Calendar change_calendar(const ProgrammeLibrary& library, const std::function<vo
     }
     written.save(library.calendar_path());
     return written;
+}
+
+std::vector<CalendarException> import_ics(const ProgrammeLibrary& library, const std::string& ics_path,
+                                          const std::string& programme, const QDate& today) {
+    const auto target = library.find(programme);
+    if (!target)
+        throw ProgrammeError(ProgrammeError::Kind::UnknownProgramme, "there is no programme \"" + programme + "\"");
+    const auto added = read_ics_file(ics_path, target->name, today, today.addYears(1));
+    change_calendar(library, [&](Calendar& calendar) {
+        for (const auto& e : added)
+            calendar.add(e.first, e.last, e.programme, e.note);
+    });
+    return added;
 }

@@ -17,6 +17,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <functional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -43,6 +44,16 @@ void refuse_open_file(const Programme& p) {
     std::error_code ec;
     if (fs::exists(p.path + "-wal", ec) || fs::exists(p.path + "-shm", ec) || fs::exists(p.path + "-journal", ec))
         throw ProgrammeError(Kind::InUse, "the programme " + in_quotes(p.name) + " is open in another program");
+}
+
+// A rename and the calendar that follows it happen together or not at all.
+void save_or_undo(const Calendar& calendar, const std::string& path, const std::function<void()>& undo) {
+    try {
+        calendar.save(path);
+    } catch (const ProgrammeError&) {
+        undo();
+        throw;
+    }
 }
 
 void check_name(const std::string& name) {
@@ -191,29 +202,31 @@ void ProgrammeLibrary::rename(const std::string& old_name, const std::string& ne
     calendar.rename_programme(old->name, new_name);
 
     if (old->working) {
-        write_file_atomically(m_working_path + ".name", new_name + "\n");
-    } else {
-        refuse_open_file(*old);
-        const std::string dest = directory() + "/" + programme_file_name(new_name);
-        // A name that differs only in letter case is the same file; every other rename refuses
-        // to replace a file that appeared meanwhile.
-        if (::renameat2(AT_FDCWD, old->path.c_str(), AT_FDCWD, dest.c_str(), RENAME_NOREPLACE) != 0)
-            throw ProgrammeError(Kind::FileFailed,
-                                 "cannot rename the programme " + in_quotes(old->name) + ": " + std::strerror(errno));
-        sync_directory(directory());
-        if (named) {
-            try {
-                calendar.save(calendar_path());
-            } catch (const ProgrammeError&) {
-                ::rename(dest.c_str(), old->path.c_str());
-                sync_directory(directory());
-                throw;
-            }
-        }
+        const std::string name_file = m_working_path + ".name";
+        std::string previous;
+        const bool had_name = read_whole_file(name_file, previous, 4096);
+        write_file_atomically(name_file, new_name + "\n");
+        if (named)
+            save_or_undo(calendar, calendar_path(), [&] {
+                if (had_name)
+                    write_file_atomically(name_file, previous);
+                else
+                    ::unlink(name_file.c_str());
+            });
         return;
     }
+    refuse_open_file(*old);
+    const std::string dest = directory() + "/" + programme_file_name(new_name);
+    // Never over a file that appeared meanwhile.
+    if (::renameat2(AT_FDCWD, old->path.c_str(), AT_FDCWD, dest.c_str(), RENAME_NOREPLACE) != 0)
+        throw ProgrammeError(Kind::FileFailed,
+                             "cannot rename the programme " + in_quotes(old->name) + ": " + std::strerror(errno));
+    sync_directory(directory());
     if (named)
-        calendar.save(calendar_path());
+        save_or_undo(calendar, calendar_path(), [&] {
+            ::rename(dest.c_str(), old->path.c_str());
+            sync_directory(directory());
+        });
 }
 
 void ProgrammeLibrary::remove(const std::string& name) {

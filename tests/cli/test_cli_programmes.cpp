@@ -9,9 +9,13 @@
 #include <QCryptographicHash>
 #include <QDirIterator>
 #include <QFileInfo>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -223,6 +227,30 @@ private Q_SLOTS:
         QCOMPARE(lost.out, QString("2027-05-01\tGone\t\n"));
         QCOMPARE(lost.err, QString("vestomark-cli: calendar line 1: unknown programme \"Gone\"\n"));
         QCOMPARE(lost.code, 1);
+    }
+
+    // Programs that change the calendar and the programmes at the same moment take turns: every
+    // one of their changes is there afterwards.
+    void concurrentChangesAreAllKept() {
+        Schedule s;
+        s.ok({"programmes", "new", "Holiday"});
+        constexpr int kPrograms = 8;
+        std::vector<std::unique_ptr<QProcess>> programs;
+        for (int i = 0; i < kPrograms; ++i) {
+            auto p = std::make_unique<QProcess>();
+            const QString day = QDate(2027, 4, 1).addDays(i).toString(Qt::ISODate);
+            p->start(VESTOMARK_CLI,
+                     i % 2 ? QStringList{"--db", qs(s.path()), "calendar", "add", day, "Holiday"}
+                           : QStringList{"--db", qs(s.path()), "programmes", "new", "P" + QString::number(i)});
+            programs.push_back(std::move(p));
+        }
+        for (auto& p : programs) {
+            QVERIFY(p->waitForFinished(60000));
+            QCOMPARE(p->exitCode(), 0);
+        }
+        QCOMPARE(lines(s.ok({"programmes"})).size(), 2 + kPrograms / 2);
+        const QStringList days = lines(s.ok({"calendar", "--from", "2027-04-01", "--to", "2027-04-08"}));
+        QCOMPARE(days.filter("\tHoliday\t").size(), kPrograms / 2);
     }
 
     void icsImport() {

@@ -11,7 +11,8 @@ void add_programme_specs(std::vector<CommandSpec>& specs) {
 A programme is a whole weekly schedule with a name. The working schedule
 (VureVevuDAR.mdb, or the file --db names) is the programme "Normal week"; the
 others are schedule database files in programmes/ beside it. Every schedule
-command takes --programme NAME to work on one (see vestomark-cli --help).
+command works on one when given its name with the programme option (see
+vestomark-cli --help).
 
 Without an action: one line a programme, the working schedule first: the name,
 a tab, the file.
