@@ -61,8 +61,8 @@ CalendarPage::CalendarPage(EditedProgramme& edited, CalendarPageServices service
 }
 
 void CalendarPage::build() {
-    m_c.previous = command_button(QStringLiteral("<"), QStringLiteral("Back (Page Up in the days)"), this);
-    m_c.next = command_button(QStringLiteral(">"), QStringLiteral("On (Page Down in the days)"), this);
+    m_c.previous = command_button(QStringLiteral("<"), QStringLiteral("A year back (a month in the month view)"), this);
+    m_c.next = command_button(QStringLiteral(">"), QStringLiteral("A year on (a month in the month view)"), this);
     m_c.shown = new QLabel(this);
     m_c.shown->setAlignment(Qt::AlignCenter);
     m_c.shown->setMinimumWidth(120);
@@ -79,7 +79,6 @@ void CalendarPage::build() {
     navigation->addWidget(m_c.span);
 
     m_c.view = new CalendarView(this);
-    m_c.view->setToolTip(QString());
     m_c.legend = new QListWidget(this);
     m_c.legend->setFlow(QListView::LeftToRight);
     m_c.legend->setWrapping(true);

@@ -98,6 +98,28 @@ private Q_SLOTS:
         QCOMPARE(site.edited_path(), site.shell.db.path());
     }
 
+    // < and > step by what is in sight, TODAY comes back, and the caption says what is shown.
+    void theNavigationStepsByWhatIsInSight() {
+        Site site;
+        site.open();
+        const auto& c = site.days();
+        c.view->select(date("2027-06-15"), date("2027-06-15"));
+        QCOMPARE(c.shown->text(), QStringLiteral("2027"));
+        c.next->click();
+        QCOMPARE(c.view->first_shown(), date("2028-01-01"));
+        QCOMPARE(c.shown->text(), QStringLiteral("2028"));
+        c.span->setCurrentIndex(c.span->findText("MONTH"));
+        QCOMPARE(c.view->first_shown(), date("2028-06-01"));
+        QCOMPARE(c.shown->text(), QStringLiteral("June 2028"));
+        c.previous->click();
+        c.previous->click();
+        QCOMPARE(c.shown->text(), QStringLiteral("April 2028"));
+        c.today->click();
+        QCOMPARE(c.view->current_date(), kToday);
+        QCOMPARE(c.shown->text(), QStringLiteral("January 2027"));
+        QVERIFY2(c.selection->text().startsWith("2027-01-04 Monday"), qPrintable(c.selection->text()));
+    }
+
     // The command line adds an exception while the dialog is open: the dialog's next change is made
     // on the file as it is then, and shows both.
     void anEditMadeMeanwhileElsewhereIsKept() {
