@@ -3,6 +3,7 @@
 // beside them one empty durable commit on the same file, the least an edit can cost.
 
 #include "Fakes.h"
+#include "OffscreenBench.h"
 #include "TestDb.h"
 #include "protocol/HexText.h"
 #include "ui/ControlIds.h"
@@ -28,6 +29,7 @@ constexpr int kDayTasks = 98;
 class NoFiles : public FileChooser {
 public:
     std::string choose_database_file(Mode) override { return {}; }
+    std::string choose_calendar_file() override { return {}; }
 };
 
 void exec_sql(ScheduleDatabase& db, const std::string& statement) {
@@ -193,14 +195,5 @@ BENCHMARK(BM_DeleteOne)->Unit(benchmark::kMillisecond)->UseRealTime();
 } // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    benchmark::Initialize(&argc, argv);
-    QApplication app(argc, argv);
-    auto b = std::make_unique<Bench>();
-    g_bench = b.get();
-    benchmark::RunSpecifiedBenchmarks();
-    g_bench = nullptr;
-    b.reset();
-    benchmark::Shutdown();
-    return 0;
+    return run_offscreen_benchmarks(argc, argv, g_bench);
 }

@@ -30,4 +30,5 @@ inline constexpr int kRemark = 1062;
 inline constexpr int kSave = 1074;
 inline constexpr int kProgramDirectory = 1075; // hidden edit
 inline constexpr int kWeek = 1080;             // opens the WEEK window
+inline constexpr int kCalendar = 1081;         // "CALENDAR…": the calendar and the programmes
 } // namespace ctl

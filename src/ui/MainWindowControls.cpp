@@ -52,7 +52,8 @@ constexpr ControlRow kCommandRows[] = {
     {ctl::kDelete, K::Button, "&DELETE", 431, 285, 50, 23},
     {ctl::kModify, K::Button, "&MODIFY", 513, 285, 50, 23},
     {ctl::kDisconnect, K::Button, "DISCONNECT", 669, 285, 50, 23},
-    {ctl::kWeek, K::Button, "WEEK", 669, 313, 50, 16, kNoAutoDefault},
+    {ctl::kWeek, K::Button, "WEEK", 669, 314, 50, 16, kNoAutoDefault},
+    {ctl::kCalendar, K::Button, "CALENDAR…", 513, 314, 50, 16, kNoAutoDefault},
     {ctl::kOk, K::Button, "OK", 403, 335, 50, 6, kDefault | kHidden},
     {ctl::kCancel, K::Button, "Cancel", 571, 327, 50, 14, kHidden},
     {ctl::kUnused1003, K::Button, "Button1", 341, 335, 51, 6, kHidden},
@@ -141,6 +142,7 @@ MainWindowControls MainWindowControls::create(QDialog& window, ControlMap& ids) 
                               {&C::modify, ctl::kModify},
                               {&C::disconnect, ctl::kDisconnect},
                               {&C::week, ctl::kWeek},
+                              {&C::calendar, ctl::kCalendar},
                               {&C::ok, ctl::kOk},
                               {&C::cancel, ctl::kCancel}})
         c.*member = control_of<QPushButton>(ids, id);

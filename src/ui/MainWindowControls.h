@@ -39,6 +39,7 @@ struct MainWindowControls {
     QPushButton* modify = nullptr;
     QPushButton* disconnect = nullptr;
     QPushButton* week = nullptr;            // under DISCONNECT
+    QPushButton* calendar = nullptr;        // under MODIFY, in the row below the commands
     QPushButton* ok = nullptr;              // the default command, hidden
     QPushButton* cancel = nullptr;          // hidden
     QLineEdit* program_directory = nullptr; // hidden; holds the program directory

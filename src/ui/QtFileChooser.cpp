@@ -36,9 +36,23 @@ std::unique_ptr<QFileDialog> QtFileChooser::make_dialog(QWidget* owner, Mode mod
     return dialog;
 }
 
-std::string QtFileChooser::choose_database_file(Mode mode) {
-    auto dialog = make_dialog(m_owner.data(), mode);
-    if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty())
+namespace {
+std::string chosen_path(QFileDialog& dialog) {
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
-    return single_root_separator(QFile::encodeName(dialog->selectedFiles().constFirst()).toStdString());
+    return single_root_separator(QFile::encodeName(dialog.selectedFiles().constFirst()).toStdString());
+}
+} // namespace
+
+std::string QtFileChooser::choose_database_file(Mode mode) {
+    return chosen_path(*make_dialog(m_owner.data(), mode));
+}
+
+std::string QtFileChooser::choose_calendar_file() {
+    QFileDialog dialog(m_owner.data());
+    // Authorities publish holidays under .ics; some downloads arrive without the extension.
+    dialog.setNameFilters({QStringLiteral("iCalendar (*.ics)"), QStringLiteral("All files (*)")});
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    return chosen_path(dialog);
 }

@@ -26,6 +26,7 @@ public:
     void set_owner(QWidget* owner) { m_owner = owner; }
 
     std::string choose_database_file(Mode mode) override;
+    std::string choose_calendar_file() override;
 
     // The dialog choose_database_file runs, configured for the mode.
     static std::unique_ptr<QFileDialog> make_dialog(QWidget* owner, Mode mode);

@@ -66,6 +66,8 @@ CVESTOMARKDlg::CVESTOMARKDlg(ScheduleWorkspace& schedule, MainWindowServices ser
                                         UploadDialogServices{m_services.messages, m_services.pacer, m_upload_flags,
                                                              m_services.settings, m_services.program_directory},
                                         this);
+    m_programmes = new ProgrammeCommands(*this, m_schedule, m_services.messages, m_services.files,
+                                         [this] { reload_from_database(); });
     // One refresh of the controls after every editor operation, however the operation came about.
     m_editor.set_change_callback([this] {
         mirror_editor();
@@ -128,6 +130,7 @@ void CVESTOMARKDlg::run_start_up() {
     create_controls();
     add_about_command();
     add_week_command();
+    m_programmes->add_commands(*m_controls.calendar);
     m_editing->add_to_context_menu();
     note_step("set_window_icon");
     setWindowIcon(application_icon());
@@ -137,6 +140,7 @@ void CVESTOMARKDlg::run_start_up() {
     // Without a database start-up goes on: every load that follows finds it unconnected and shows
     // its own message.
     connect_database();
+    m_programmes->start(windowTitle());
     set_picker_formats();
     init_task_list_columns();
     load_from_database();

@@ -14,6 +14,7 @@
 #include "store/ScheduleWorkspace.h"
 #include "ui/ControlMap.h"
 #include "ui/MainWindowControls.h"
+#include "ui/ProgrammeCommands.h"
 #include "ui/StartUpDialog.h"
 #include "ui/UpLoadDialog.h"
 
@@ -79,6 +80,8 @@ public:
     const ScheduleEditor& editor() const { return m_editor; }
     // The schedule's file, taken at connection ("<program dir>/VureVevuDAR.mdb").
     const std::string& database_path() const { return m_schedule.path(); }
+    // CALENDAR… and PROGRAMMES…, and the programme the window edits.
+    ProgrammeCommands& programmes() { return *m_programmes; }
     // The program directory as held by the hidden field 1075.
     std::string program_directory_field() const;
 
@@ -160,6 +163,7 @@ private:
     QAction* m_week_action = nullptr;
     WeekWindow* m_week = nullptr;
     EditingCommands* m_editing = nullptr;
+    ProgrammeCommands* m_programmes = nullptr; // a child of the window
     bool m_initialised = false;
     std::unique_ptr<MainLinkSupervisor> m_main_link;
     // The port list and UPLOAD's status text, shown from m_main_link (a child of the window).

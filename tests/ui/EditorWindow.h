@@ -42,6 +42,7 @@ public:
         answers.pop_front();
         return a;
     }
+    std::string choose_calendar_file() override { return {}; }
     std::deque<std::string> answers;
 };
 

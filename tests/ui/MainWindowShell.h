@@ -52,8 +52,18 @@ public:
         answers.pop_front();
         return a;
     }
+    std::string choose_calendar_file() override {
+        ++calendar_choices;
+        if (calendar_answers.empty())
+            return {};
+        std::string a = calendar_answers.front();
+        calendar_answers.pop_front();
+        return a;
+    }
     std::deque<std::string> answers;
     std::vector<Mode> modes;
+    std::deque<std::string> calendar_answers;
+    int calendar_choices = 0;
 };
 
 using Steps = std::vector<std::string>;

@@ -222,6 +222,7 @@ private Q_SLOTS:
         row(1044, "QPushButton", "&DELETE", true, {431, 285, 50, 23});
         row(1043, "QPushButton", "&MODIFY", true, {513, 285, 50, 23});
         row(1004, "QPushButton", "DISCONNECT", true, {669, 285, 50, 23});
+        row(1081, "QPushButton", "CALENDAR…", true, {513, 314, 50, 16});
         row(1, "QPushButton", "", false, {403, 335, 50, 6});
         row(2, "QPushButton", "", false, {571, 327, 50, 14});
         row(1003, "QPushButton", "", false, {341, 335, 51, 6});

@@ -200,6 +200,20 @@ private Q_SLOTS:
                 d->reject();
         });
         QCOMPARE(chooser.choose_database_file(FileChooser::Mode::Save), std::string());
+
+        // A calendar to import is offered under its own filter first, and chosen as raw bytes too.
+        const QString ics = dir.path() + QStringLiteral("/Ferien 2027.ics");
+        QVERIFY(write_bytes(ics, "BEGIN:VCALENDAR"));
+        QStringList filters;
+        on_next_modal([&](QWidget* w) {
+            if (auto* d = qobject_cast<QFileDialog*>(w)) {
+                filters = d->nameFilters();
+                d->selectFile(ics);
+                static_cast<QDialog*>(d)->accept();
+            }
+        });
+        QCOMPARE(chooser.choose_calendar_file(), QFile::encodeName(ics).toStdString());
+        QCOMPARE(filters.value(0), QStringLiteral("iCalendar (*.ics)"));
     }
 
     void dialogUnits() {
