@@ -72,6 +72,8 @@ void SerialLink::request_stop() {
         m_stop.store(true);
     }
     m_cv.notify_all();
+    // A reader still waiting for a network port's name or connection ends now, not at its limit.
+    m_port->cancel_open();
 }
 
 bool SerialLink::close_port() {
@@ -117,11 +119,13 @@ void SerialLink::pause_unless_stopped(int ms) {
 
 std::string SerialLink::setup_failure(PortStep step, const PortAddress& port) const {
     const int error = m_port->last_error();
+    const std::string first_line =
+        step == PortStep::Open ? with_port_name(m_texts.open_failed, port.name) : m_texts.settings_rejected;
+    if (const std::string problem = m_port->setup_problem(); !problem.empty())
+        return port_problem_message(first_line, port.address, problem);
     std::vector<DiscoveredPort> found;
     if (step == PortStep::Open && is_missing_device_error(error))
         found = (m_discovery ? *m_discovery : PortDiscovery()).discover(m_settings);
-    const std::string first_line =
-        step == PortStep::Open ? with_port_name(m_texts.open_failed, port.name) : m_texts.settings_rejected;
     return port_error_message(first_line, step, port.address, error, found);
 }
 
