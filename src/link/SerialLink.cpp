@@ -7,6 +7,7 @@
 #include <QObject>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 
 LinkTexts LinkTexts::main_link() {
@@ -129,8 +130,8 @@ std::string SerialLink::setup_failure(PortStep step, const PortAddress& port) co
     return port_error_message(first_line, step, port.address, error, found);
 }
 
-void SerialLink::run_reader(PortAddress port) {
-    switch (m_port->open(port.address)) {
+void SerialLink::serve_port(LineTransport::OpenResult opened, const PortAddress& port) {
+    switch (opened) {
     case LineTransport::OpenResult::OpenFailed:
         m_open_failed.store(true);
         m_setup_failed.store(true);
@@ -153,6 +154,14 @@ void SerialLink::run_reader(PortAddress port) {
         }
         break;
     }
+}
+
+void SerialLink::run_reader(PortAddress port) {
+    const LineTransport::OpenResult opened = m_port->open(port.address);
+    // An open given up because the link is stopping: nobody asked to hear about it.
+    const bool given_up = opened != LineTransport::OpenResult::Opened && m_port->last_error() == ECANCELED;
+    if (!given_up)
+        serve_port(opened, port);
     {
         std::lock_guard lock(m_mutex);
         m_reader_active = false;

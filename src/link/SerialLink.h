@@ -130,6 +130,8 @@ private:
     };
 
     void run_reader(PortAddress port);
+    // After the open: the message of a port that could not be set up, or the read cycles.
+    void serve_port(LineTransport::OpenResult opened, const PortAddress& port);
     // The message for a port that could not be set up, from the port's last error.
     std::string setup_failure(PortStep step, const PortAddress& port) const;
     ReadResult fill_and_read_locked();

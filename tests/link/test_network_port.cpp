@@ -4,7 +4,9 @@
 
 #include "LinkTestSupport.h"
 #include "NetworkServers.h"
+#include "link/MainLinkSupervisor.h"
 #include "link/Rfc2217Port.h"
+#include "link/SerialLink.h"
 #include "link/TelnetStream.h"
 
 #include <QtTest>
@@ -267,6 +269,55 @@ private Q_SLOTS:
         QCOMPARE(QString::fromStdString(port.setup_problem()),
                  QString::fromStdString("The line setup on 127.0.0.1:" + std::to_string(listener.port()) +
                                         " was cancelled."));
+    }
+
+    // The main window's link on a network port: UPLOAD's tooltip says the controller answers
+    // there, and when the server goes the line is lost and UPLOAD is disabled.
+    void mainLinkOnANetworkPort() {
+        qputenv("TZ", "UTC");
+        tzset();
+        PortMap ports;
+        Controller controller(ports.path("ctl"));
+        QVERIFY(controller.started());
+        Ser2net server(ports.path("ctl"));
+        QVERIFY(server.started());
+        ports.set({{"COM3", server.url()}, {"start", "COM3"}});
+        FakeMessages messages;
+        FakePacer pacer;
+        MainLinkSupervisor sup(
+            ports.settings(), messages, pacer,
+            std::make_shared<PortDiscovery>(std::make_shared<FakeEnumerator>(), ports.path("by-id")));
+        sup.set_clock([] { return ControllerStatus::Clock::from_time_t(36000); });
+        sup.start();
+        sup.fill_port_list();
+        QTRY_VERIFY_WITH_TIMEOUT(sup.upload_enabled(), 10000);
+        QCOMPARE(sup.status_text(), "The controller answers on COM3 (" + server.url() + "), since 10:00:00.");
+        server.stop();
+        QTRY_VERIFY_WITH_TIMEOUT(!sup.upload_enabled(), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(sup.status_text(),
+                                  "The line to COM3 (" + server.url() +
+                                      ") is lost (Connection reset by peer): nothing is sent there until the port "
+                                      "is chosen again.",
+                                  10000);
+        QVERIFY(messages.entries().empty());
+        sup.shutdown();
+    }
+
+    // Closing a link whose network port still waits for the server ends the wait: the open is
+    // given up, and the operator is told nothing of it.
+    void closingWhileTheServerIsSilent() {
+        SilentListener listener;
+        PortMap ports;
+        ports.set({{"COM1", listener.url()}});
+        FakeMessages messages;
+        FakePacer pacer;
+        SerialLink link(ports.settings(), messages, pacer, LinkTexts::main_link());
+        link.restart();
+        QTRY_VERIFY(link.port_open());
+        QVERIFY(link.close_port());
+        QVERIFY(!link.reader_running());
+        // Had the open run to its limit, its "did not answer" message would have been shown.
+        QVERIFY(messages.entries().empty());
     }
 };
 
