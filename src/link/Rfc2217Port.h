@@ -28,8 +28,6 @@ class Rfc2217Port : public LineTransport {
 public:
     using Clock = std::chrono::steady_clock;
 
-    // Each step of an open gets this long: the name's lookup, the connection, the negotiation.
-    static constexpr int kStepLimitMs = 3000;
     static constexpr int kBaudRate = 19200;
     static constexpr int kBitsPerByte = 11; // start bit, 8 data bits, parity, stop bit
     // The most that a write keeps for later when the socket does not take it (as SerialPort).
@@ -40,7 +38,7 @@ public:
     Rfc2217Port(const Rfc2217Port&) = delete;
     Rfc2217Port& operator=(const Rfc2217Port&) = delete;
 
-    // Resolves the name, connects and negotiates, each step within kStepLimitMs and given up at
+    // Resolves the name, connects and negotiates, each step within network::kStepLimitMs and given up at
     // once on cancel_open(). OpenFailed when no connection was made, SettingsRejected when the
     // server did not confirm the settings (the connection stays held until close()).
     OpenResult open(const std::string& url) override;
@@ -98,11 +96,3 @@ private:
     mutable std::deque<Chunk> m_chunks;
     mutable Clock::time_point m_far_line_free{};
 };
-
-// Whether something accepts a TCP connection at a network port's address, for a listing of the
-// ports: nothing is sent on the connection. `cause` says why not, in the words of an open.
-struct NetworkReach {
-    bool answers = false;
-    std::string cause;
-};
-NetworkReach network_reach(const std::string& url, int limit_ms = Rfc2217Port::kStepLimitMs);

@@ -8,6 +8,7 @@
 #include "CliUploads.h"
 #include "LinkTestSupport.h"
 #include "NetworkServers.h"
+#include "link/Rfc2217Port.h"
 
 #include <QProcess>
 #include <QTemporaryDir>
@@ -129,6 +130,11 @@ private Q_SLOTS:
             << "even"
             << "Serias Port Setting Exception!\nDevice: rfc2217://%1\nThe device server at %1 refused a "
                "line setting the controller needs: parity: asked for SPACE, the server answered EVEN.";
+        QTest::newRow("another client holds the port")
+            << "held"
+            << "The device server at %1 closed the connection before the line was set up; ser2net does so "
+               "when it cannot open the serial device behind that port or another client holds it. It said: "
+               "\"Port already in use\"";
         QTest::newRow("server that never answers")
             << "silent"
             << "The device server at %1 took the connection but did not answer within 3 seconds (still "
@@ -139,6 +145,8 @@ private Q_SLOTS:
         QFETCH(QString, cause);
         std::unique_ptr<FakeComPortServer> even;
         std::unique_ptr<SilentListener> silent;
+        std::unique_ptr<NetworkController> net;
+        Rfc2217Port holder;
         QString url;
         if (kind == "refused") {
             url = QString("rfc2217://127.0.0.1:%1").arg(free_loopback_port());
@@ -147,6 +155,11 @@ private Q_SLOTS:
         } else if (kind == "even") {
             even = std::make_unique<FakeComPortServer>(3);
             url = qs(even->url());
+        } else if (kind == "held") {
+            net = std::make_unique<NetworkController>();
+            QVERIFY(net->started());
+            url = net->url();
+            QCOMPARE(holder.open(url.toStdString()), LineTransport::OpenResult::Opened);
         } else {
             silent = std::make_unique<SilentListener>();
             url = qs(silent->url());

@@ -63,10 +63,7 @@ Ser2net::Ser2net(const std::string& device_path) {
                QByteArray::number(m_port) +
                "\n"
                "  connector: serialdev," +
-               QByteArray::fromStdString(device_path) +
-               ",19200s81,local\n"
-               "  options:\n"
-               "    kickolduser: true\n");
+               QByteArray::fromStdString(device_path) + ",19200s81,local\n");
     file.close();
     m_process.setProcessChannelMode(QProcess::MergedChannels);
     // -n: stay in the foreground, -u: no UUCP lock files, -P: a pid file of its own.

@@ -3,9 +3,9 @@
 // (nothing is sent on it).
 
 #include "Commands.h"
+#include "link/NetworkConnect.h"
 #include "link/PortDiscovery.h"
 #include "link/PortErrors.h"
-#include "link/Rfc2217Port.h"
 
 #include <cerrno>
 #include <cstdio>
