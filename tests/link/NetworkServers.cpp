@@ -1,5 +1,7 @@
 #include "NetworkServers.h"
 
+#include "LinkTestSupport.h"
+
 #include "link/TelnetStream.h"
 
 #include <QDeadlineTimer>
@@ -77,12 +79,7 @@ Ser2net::Ser2net(const std::string& device_path) {
 }
 
 Ser2net::~Ser2net() {
-    if (m_process.state() != QProcess::NotRunning) {
-        m_process.terminate();
-        if (!m_process.waitForFinished(5000))
-            m_process.kill();
-        m_process.waitForFinished(2000);
-    }
+    end_process(m_process);
 }
 
 std::string Ser2net::url() const {
