@@ -29,6 +29,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -41,6 +42,8 @@ namespace {
 using Ms = std::chrono::duration<double, std::milli>;
 
 struct WeekRun {
+    std::vector<long long> frame_ms; // the session's frames as the controller logged them
+    std::vector<std::size_t> frame_bytes;
     double wall_ms = 0;
     double session_ms = 0;    // the controller's clock, first busy query to last end of day
     double line_share_ms = 0; // what a real line adds to the session's writes: bytes' time + 50 ms
@@ -88,10 +91,25 @@ std::optional<WeekRun> timed_upload(const ProgramDir& program, const TestDb& fil
         if (f.name == "end of day")
             last = f.ms;
         const std::size_t bytes = hex_bytes(f.hex).size();
+        r.frame_ms.push_back(f.ms);
+        r.frame_bytes.push_back(bytes);
         r.line_share_ms += Ms(Rfc2217Port::line_time(bytes)).count() + kWritePauseMs;
     }
     r.session_ms = static_cast<double>(last - first);
     return r;
+}
+
+// How far each gap between two frames at the network's controller is from the same gap at the
+// direct one plus a real line's share of the earlier frame (its bytes' time and the 50 ms pause).
+std::vector<double> gap_deviations(const WeekRun& direct, const WeekRun& net) {
+    std::vector<double> out;
+    const std::size_t n = std::min(direct.frame_ms.size(), net.frame_ms.size());
+    for (std::size_t i = 1; i < n; ++i) {
+        const double expected = static_cast<double>(direct.frame_ms[i] - direct.frame_ms[i - 1]) +
+                                Ms(Rfc2217Port::line_time(direct.frame_bytes[i - 1])).count() + kWritePauseMs;
+        out.push_back(std::abs(static_cast<double>(net.frame_ms[i] - net.frame_ms[i - 1]) - expected));
+    }
+    return out;
 }
 
 // A six-byte frame out through ser2net and a two-byte answer back from the pty, many times.
@@ -169,6 +187,12 @@ int main(int argc, char** argv) {
         std::printf("    session on the controller's clock: direct %9.1f ms, + a real line's share %9.1f ms = "
                     "%9.1f ms; network %9.1f ms: ratio %.4f\n",
                     direct.session_ms, net.line_share_ms, real_line_ms, net.session_ms, ratios.back());
+        std::vector<double> dev = gap_deviations(direct, net);
+        std::sort(dev.begin(), dev.end());
+        if (!dev.empty())
+            std::printf("    each of the %zu gaps between frames against the direct one plus a real line's share: "
+                        "off by median %.1f ms, 99th percentile %.1f ms, max %.1f ms (the log counts whole ms)\n",
+                        dev.size(), median(dev), dev[dev.size() * 99 / 100], dev.back());
         std::fflush(stdout);
     }
     const double m = median(ratios);

@@ -82,19 +82,19 @@ namespace {
 
 struct Setting {
     std::uint8_t code; // the client's; the server answers with code + 100
-    const char* name;
     std::vector<std::uint8_t> value;
+    const char* name;
     std::array<const char*, 6> value_names; // by the value's byte, where one byte says it
 };
 
 const std::vector<Setting>& settings() {
     static const std::vector<Setting> list{
-        {1, "baud rate", {0x00, 0x00, 0x4B, 0x00}, {}},
-        {2, "data size", {8}, {}},
-        {3, "parity", {5}, {"(current)", "NONE", "ODD", "EVEN", "MARK", "SPACE"}},
-        {4, "stop size", {1}, {"(current)", "1", "2", "1.5", nullptr, nullptr}},
-        {5, "flow control", {1}, {"(current)", "none", "XON/XOFF", "hardware", nullptr, nullptr}},
-        {12, "purge of the buffers", {3}, {nullptr, "receive", "transmit", "both", nullptr, nullptr}},
+        {1, {0x00, 0x00, 0x4B, 0x00}, "baud rate", {}}, // 19200, most significant byte first
+        {2, {8}, "data size", {}},
+        {3, {5}, "parity", {"(current)", "NONE", "ODD", "EVEN", "MARK", "SPACE"}},
+        {4, {1}, "stop size", {"(current)", "1", "2", "1.5", nullptr, nullptr}},
+        {5, {1}, "flow control", {"(current)", "none", "XON/XOFF", "hardware", nullptr, nullptr}},
+        {12, {3}, "purge of the buffers", {nullptr, "receive", "transmit", "both", nullptr, nullptr}},
     };
     return list;
 }
