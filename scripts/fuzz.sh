@@ -15,7 +15,7 @@ if [ ! -f "$build/CMakeCache.txt" ]; then
     cmake -S "$root/fuzz" -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Release >/dev/null
 fi
 cmake --build "$build" >/dev/null
-for target in fuzz_protocol fuzz_cli_text fuzz_calendar; do
+for target in fuzz_protocol fuzz_cli_text fuzz_telnet_stream fuzz_calendar; do
     corpus="$build/corpus/$target"
     mkdir -p "$corpus"
     # The calendar target starts from the test fixtures: a first byte 0 reads an iCalendar file.

@@ -9,9 +9,10 @@ run_packages=(
     qt6-base-dev qt6-serialport-dev libgl-dev libsqlcipher-dev libical-dev libbenchmark-dev
     fonts-liberation fonts-wqy-microhei fonts-dejavu-core
 )
-# The tests (offscreen and X windows, screenshots, fuzzing), the install checks and the package build.
+# The tests (offscreen and X windows, screenshots, fuzzing, network ports through ser2net), the install
+# checks and the package build.
 test_packages=(
-    xvfb xauth x11-utils imagemagick
+    xvfb xauth x11-utils imagemagick ser2net
     clang clang-format libclang-rt-14-dev
     desktop-file-utils appstream librsvg2-bin groff-base dpkg-dev
     poppler-utils

@@ -44,6 +44,13 @@ public:
     // The errno of the read or write that showed the line gone (the device unplugged, the far end
     // hung up); 0 while the line is usable. Kept until close() or the next open().
     virtual int lost_error() const = 0;
+    // Why the last open did not give Opened, in the transport's own words where the errno alone
+    // cannot say it (a name that does not resolve, a setting a server refused); empty when the
+    // errno says it all.
+    virtual std::string setup_problem() const { return {}; }
+    // Gives up an open that waits (for a name, a connection, a server's reply) at once; any
+    // thread. An open that does not wait has nothing to give up.
+    virtual void cancel_open() {}
 
     // Bytes waiting to be read; -1 when closed or when the query fails (the line is lost).
     virtual int bytes_waiting() const = 0;

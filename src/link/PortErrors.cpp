@@ -62,8 +62,11 @@ std::string port_error_cause(PortStep step, const std::string& device_path, int 
            " does not keep the line settings the controller needs (19200 baud, 8 data bits, space parity, 1 stop bit).";
 }
 
+std::string port_problem_message(const std::string& first_line, const std::string& address, const std::string& cause) {
+    return first_line + "\nDevice: " + (address.empty() ? std::string("(none)") : address) + "\n" + cause;
+}
+
 std::string port_error_message(const std::string& first_line, PortStep step, const std::string& device_path, int error,
                                const std::vector<DiscoveredPort>& found) {
-    return first_line + "\nDevice: " + (device_path.empty() ? std::string("(none)") : device_path) + "\n" +
-           port_error_cause(step, device_path, error, found);
+    return port_problem_message(first_line, device_path, port_error_cause(step, device_path, error, found));
 }

@@ -21,5 +21,8 @@ std::string port_error_cause(PortStep step, const std::string& device_path, int 
 std::string port_error_message(const std::string& first_line, PortStep step, const std::string& device_path, int error,
                                const std::vector<DiscoveredPort>& found);
 
+// first_line, "Device: <address>", then a cause the transport put in words of its own.
+std::string port_problem_message(const std::string& first_line, const std::string& address, const std::string& cause);
+
 // Whether the cause is that nothing is at the path (so listing the devices that exist helps).
 bool is_missing_device_error(int error);

@@ -7,6 +7,7 @@
 #include <QObject>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 
 LinkTexts LinkTexts::main_link() {
@@ -72,6 +73,8 @@ void SerialLink::request_stop() {
         m_stop.store(true);
     }
     m_cv.notify_all();
+    // A reader still waiting for a network port's name or connection ends now, not at its limit.
+    m_port->cancel_open();
 }
 
 bool SerialLink::close_port() {
@@ -117,16 +120,18 @@ void SerialLink::pause_unless_stopped(int ms) {
 
 std::string SerialLink::setup_failure(PortStep step, const PortAddress& port) const {
     const int error = m_port->last_error();
+    const std::string first_line =
+        step == PortStep::Open ? with_port_name(m_texts.open_failed, port.name) : m_texts.settings_rejected;
+    if (const std::string problem = m_port->setup_problem(); !problem.empty())
+        return port_problem_message(first_line, port.address, problem);
     std::vector<DiscoveredPort> found;
     if (step == PortStep::Open && is_missing_device_error(error))
         found = (m_discovery ? *m_discovery : PortDiscovery()).discover(m_settings);
-    const std::string first_line =
-        step == PortStep::Open ? with_port_name(m_texts.open_failed, port.name) : m_texts.settings_rejected;
     return port_error_message(first_line, step, port.address, error, found);
 }
 
-void SerialLink::run_reader(PortAddress port) {
-    switch (m_port->open(port.address)) {
+void SerialLink::serve_port(LineTransport::OpenResult opened, const PortAddress& port) {
+    switch (opened) {
     case LineTransport::OpenResult::OpenFailed:
         m_open_failed.store(true);
         m_setup_failed.store(true);
@@ -149,6 +154,14 @@ void SerialLink::run_reader(PortAddress port) {
         }
         break;
     }
+}
+
+void SerialLink::run_reader(PortAddress port) {
+    const LineTransport::OpenResult opened = m_port->open(port.address);
+    // An open given up because the link is stopping: nobody asked to hear about it.
+    const bool given_up = opened != LineTransport::OpenResult::Opened && m_port->last_error() == ECANCELED;
+    if (!given_up)
+        serve_port(opened, port);
     {
         std::lock_guard lock(m_mutex);
         m_reader_active = false;

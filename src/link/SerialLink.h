@@ -61,7 +61,7 @@ public:
     SerialLink(const SerialLink&) = delete;
     SerialLink& operator=(const SerialLink&) = delete;
 
-    // "COM1".."COM5" or a device path; used by the next restart().
+    // "COM1".."COM5", a device path or a network port; used by the next restart().
     void set_port_name(const std::string& name) { m_port_name = name; }
     const std::string& port_name() const { return m_port_name; }
     // The device behind a port name, as the link opens it.
@@ -130,6 +130,8 @@ private:
     };
 
     void run_reader(PortAddress port);
+    // After the open: the message of a port that could not be set up, or the read cycles.
+    void serve_port(LineTransport::OpenResult opened, const PortAddress& port);
     // The message for a port that could not be set up, from the port's last error.
     std::string setup_failure(PortStep step, const PortAddress& port) const;
     ReadResult fill_and_read_locked();

@@ -43,6 +43,7 @@ std::optional<PortAddress> AppSettings::port_address(std::string_view port_name)
     if (port && port->alias) {
         const auto it = m_ports.find(port->name);
         port->address = it == m_ports.end() ? std::string() : it->second;
+        port->transport = transport_of_address(port->address);
     }
     return port;
 }

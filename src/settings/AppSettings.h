@@ -1,8 +1,10 @@
 #pragma once
 // Our own settings file, vestomark.ini in the program directory:
 //   [database] password   the schedule database's password (shipped value 736)
-//   [ports]    COM1..COM5 device path behind each port name (shipped /dev/ttyS0../dev/ttyS4)
-//              start      the port the main window starts on: COM1..COM5 or a device path
+//   [ports]    COM1..COM5 device path behind each port name (shipped /dev/ttyS0../dev/ttyS4), or a
+//                         device server's port, rfc2217://HOST:PORT
+//              start      the port the main window starts on: COM1..COM5, a device path or a
+//                         network address
 //                         (shipped COM1)
 // A missing file or entry takes the shipped value. Read-only; safe from any thread once loaded.
 

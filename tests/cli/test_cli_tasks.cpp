@@ -29,10 +29,15 @@ private Q_SLOTS:
         QTest::newRow("step 0") << QStringList{"delete", "MON", "0"} << 2 << "'0' is not a step number";
         QTest::newRow("same port twice") << QStringList{"upload", "--port", "COM2", "--port", "com2", "--all"} << 2
                                          << "--port 'COM2' is given twice";
-        QTest::newRow("not a port") << QStringList{"probe", "--port", "ttyUSB0"} << 2
-                                    << "--port 'ttyUSB0' is not a port name (COM1 to COM5) or a device path";
-        QTest::newRow("the root is no device") << QStringList{"probe", "--port", "/"} << 2
-                                               << "--port '/' is not a port name (COM1 to COM5) or a device path";
+        QTest::newRow("not a port")
+            << QStringList{"probe", "--port", "ttyUSB0"} << 2
+            << "--port 'ttyUSB0' is not a port name (COM1 to COM5), a device path or rfc2217://HOST:PORT";
+        QTest::newRow("network port without its number")
+            << QStringList{"probe", "--port", "rfc2217://annex-b"} << 2
+            << "--port 'rfc2217://annex-b' is not a port name (COM1 to COM5), a device path or rfc2217://HOST:PORT";
+        QTest::newRow("the root is no device")
+            << QStringList{"probe", "--port", "/"} << 2
+            << "--port '/' is not a port name (COM1 to COM5), a device path or rfc2217://HOST:PORT";
     }
     void help_and_usage() {
         QFETCH(QStringList, args);

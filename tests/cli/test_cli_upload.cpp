@@ -4,6 +4,7 @@
 // upload to several controllers at once.
 
 #include "CliRun.h"
+#include "CliUploads.h"
 #include "LinkTestSupport.h"
 
 #include <QProcess>
@@ -15,12 +16,6 @@
 #include <vector>
 
 namespace {
-
-void add_tasks(const Schedule& s, const QString& day, int count) {
-    for (int i = 0; i < count; ++i)
-        s.ok({"add", day, "--time", QString("08:%1:00").arg(i, 2, 10, QChar('0')), "--media", "MP3", "--zones", "1",
-              "--power-on", "06:00", "--power-off", "22:00"});
-}
 
 // A schedule, and the program directory whose COM1 is the simulator's link, with the program
 // running in the background so that the test can pull the plug meanwhile.
@@ -78,18 +73,6 @@ private:
     QStringList m_devices;
     std::vector<std::unique_ptr<Controller>> m_sims;
 };
-
-// The frames a controller received from the session's first busy query on, as frames lists them.
-QStringList session_frames(Controller& c) {
-    QStringList received;
-    bool started = false;
-    for (const auto& f : c.frames()) {
-        started = started || f.name == "busy query";
-        if (started)
-            received << qs(f.hex) + "\t" + qs(f.name);
-    }
-    return received;
-}
 
 // When a controller received the first or the last frame of that name (ms since it started).
 long long frame_ms(Controller& c, const std::string& name, bool last) {

@@ -123,13 +123,17 @@ Controller::Controller(const std::string& link_path, const QStringList& extra) :
     m_started = linked();
 }
 
-Controller::~Controller() {
-    if (m_process.state() != QProcess::NotRunning) {
-        m_process.terminate();
-        if (!m_process.waitForFinished(5000))
-            m_process.kill();
-        m_process.waitForFinished(2000);
+void end_process(QProcess& process) {
+    if (process.state() != QProcess::NotRunning) {
+        process.terminate();
+        if (!process.waitForFinished(5000))
+            process.kill();
+        process.waitForFinished(2000);
     }
+}
+
+Controller::~Controller() {
+    end_process(m_process);
 }
 
 void Controller::kill() {

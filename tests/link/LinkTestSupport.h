@@ -79,6 +79,9 @@ private:
     std::vector<PortRecord> m_records;
 };
 
+// Ends a child process of the test: asked first (SIGTERM), killed when it does not end.
+void end_process(QProcess& process);
+
 // The controller simulator, running until destroyed.
 class Controller {
 public:

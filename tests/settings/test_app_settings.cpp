@@ -52,24 +52,40 @@ private Q_SLOTS:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("address");
         QTest::addColumn<bool>("alias");
+        QTest::addColumn<bool>("network");
         QTest::newRow("COM name") << "COM2" << true << "COM2"
-                                  << "/tmp/ctl" << true;
+                                  << "/tmp/ctl" << true << false;
         QTest::newRow("any letter case") << "com3" << true << "COM3"
-                                         << "/dev/ttyS2" << true;
+                                         << "/dev/ttyS2" << true << false;
         QTest::newRow("device path") << "/dev/ttyUSB0" << true << "/dev/ttyUSB0"
-                                     << "/dev/ttyUSB0" << false;
+                                     << "/dev/ttyUSB0" << false << false;
         QTest::newRow("path keeps its case") << "/dev/serial/by-id/usb-FTDI" << true << "/dev/serial/by-id/usb-FTDI"
-                                             << "/dev/serial/by-id/usb-FTDI" << false;
+                                             << "/dev/serial/by-id/usb-FTDI" << false << false;
         QTest::newRow("COM6") << "COM6" << false << ""
-                              << "" << false;
+                              << "" << false << false;
         QTest::newRow("COM with a space") << "COM1 " << false << ""
-                                          << "" << false;
+                                          << "" << false << false;
         QTest::newRow("root alone") << "/" << false << ""
-                                    << "" << false;
+                                    << "" << false << false;
         QTest::newRow("relative path") << "ttyUSB0" << false << ""
-                                       << "" << false;
+                                       << "" << false << false;
         QTest::newRow("empty") << "" << false << ""
-                               << "" << false;
+                               << "" << false << false;
+        QTest::newRow("COM name set to a device server") << "COM4" << true << "COM4"
+                                                         << "rfc2217://annex-b.local:7001" << true << true;
+        QTest::newRow("network name") << "rfc2217://annex-b:7001" << true << "rfc2217://annex-b:7001"
+                                      << "rfc2217://annex-b:7001" << false << true;
+        QTest::newRow("IPv4 address, scheme in capitals")
+            << "RFC2217://192.0.2.7:2001" << true << "rfc2217://192.0.2.7:2001"
+            << "rfc2217://192.0.2.7:2001" << false << true;
+        QTest::newRow("IPv6 address") << "rfc2217://[::1]:7001" << true << "rfc2217://[::1]:7001"
+                                      << "rfc2217://[::1]:7001" << false << true;
+        for (const char* bad :
+             {"rfc2217://annex-b", "rfc2217://annex-b:", "rfc2217://annex-b:0", "rfc2217://annex-b:65536",
+              "rfc2217://annex-b:7001/", "rfc2217://:7001", "rfc2217://user@annex-b:7001", "rfc2217://::1:7001",
+              "rfc2217://[annex]:7001", "telnet://annex-b:7001"})
+            QTest::newRow(bad) << QString(bad) << false << ""
+                               << "" << false << false;
     }
     void portAddress() {
         QFETCH(QString, text);
@@ -77,13 +93,14 @@ private Q_SLOTS:
         QFETCH(QString, name);
         QFETCH(QString, address);
         QFETCH(bool, alias);
-        const auto s = loaded("[ports]\nCOM2=/tmp/ctl\n");
+        QFETCH(bool, network);
+        const auto s = loaded("[ports]\nCOM2=/tmp/ctl\nCOM4=rfc2217://annex-b.local:7001\n");
         const std::optional<PortAddress> got = s.port_address(text.toStdString());
         QCOMPARE(got.has_value(), port);
         QCOMPARE(AppSettings::is_port_name(text.toStdString()), port);
         if (!got)
             return;
-        QVERIFY(got->transport == TransportKind::Serial);
+        QVERIFY(got->transport == (network ? TransportKind::Network : TransportKind::Serial));
         QCOMPARE(QString::fromStdString(got->name), name);
         QCOMPARE(QString::fromStdString(got->address), address);
         QCOMPARE(got->alias, alias);
@@ -97,6 +114,8 @@ private Q_SLOTS:
         QTest::newRow("any letter case") << QByteArray("[ports]\nstart = com4\n") << "COM4";
         QTest::newRow("device path") << QByteArray("[ports]\nstart=/dev/serial/by-id/usb-X\n")
                                      << "/dev/serial/by-id/usb-X";
+        QTest::newRow("network address") << QByteArray("[ports]\nstart=rfc2217://[fd00::7]:7001\n")
+                                         << "rfc2217://[fd00::7]:7001";
         QTest::newRow("unknown name") << QByteArray("[ports]\nstart=COM9\n") << "COM1";
         QTest::newRow("relative path") << QByteArray("[ports]\nstart=ttyUSB0\n") << "COM1";
     }

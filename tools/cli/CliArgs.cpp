@@ -119,8 +119,8 @@ The record is upload-record.jsonl in the program directory.
 void add_port_specs(std::vector<CommandSpec>& specs) {
     specs.push_back({"probe", {"--port", "--wait"}, {}, R"(Usage: vestomark-cli probe --port PORT [--wait SECONDS]
 
-Opens PORT (COM1..COM5 as set in vestomark.ini, or a device path beginning with
-"/") and polls the controller as an upload does, waking it with idle commands,
+Opens PORT (COM1..COM5 as set in vestomark.ini, a device path beginning with "/",
+or a device server's network port rfc2217://HOST:PORT) and polls the controller as an upload does, waking it with idle commands,
 until it gives a ready reply (at most SECONDS, default 10). Prints
 "PORT (DEVICE): ready" when it answers. Sends nothing of the schedule and does not
 read the schedule database.
@@ -135,7 +135,9 @@ the path that keeps naming it (/dev/serial/by-id/... where there is one; usable
 as a port name wherever COMn is). For each: the device, whether it is missing,
 present but not permitted for this user, or permitted, and the device's
 description (USB maker, product and serial number). Tab-separated under a
-heading line; nothing is opened. Pseudo-terminals are not listed.
+heading line; nothing is opened. Pseudo-terminals are not listed. A port name set
+to a network port shows whether its server takes a TCP connection ("answers" or
+"no answer", the cause on standard error); nothing is sent on it.
 )"});
 }
 
@@ -160,8 +162,10 @@ session depend on its answers and are not listed.
 
 Checks the days first (see check): with findings it lists them on standard error
 and sends nothing, unless --force is given. Then runs the upload session on PORT:
-COM1..COM5 (the device behind each name is set in vestomark.ini) or a device path
-beginning with "/". Waits until the controller gives a ready reply (at most
+COM1..COM5 (the device behind each name is set in vestomark.ini), a device path
+beginning with "/", or a network port rfc2217://HOST:PORT (ser2net or another
+RFC 2217 device server; no authentication or encryption: keep it on a trusted
+network or behind a tunnel). Waits until the controller gives a ready reply (at most
 SECONDS, default 10), sends the days and prints the outcome ("Upload Completed!"
 or the failure text). Every session is added to the upload record (see history).
 Exit code 3 when the controller did not become ready in time.

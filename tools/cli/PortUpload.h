@@ -106,7 +106,7 @@ public:
         Done,       // ended: the session ran; outcome() says how
     };
 
-    // port: "COM1".."COM5" or a device path. days: the day names to send once the controller is
+    // port: "COM1".."COM5", a device path or a network port. days: the day names to send once the controller is
     // ready; nullopt for a probe, which ends at the ready reply. db: this port's own connection
     // (for a probe one never connected: it reads nothing). The context must outlive the port.
     PortUpload(const CliContext& ctx, StderrLines& out, std::string port, bool prefixed,
@@ -125,7 +125,7 @@ public:
 
     State state() const { return m_state; }
     const std::string& port() const { return m_port; }
-    // "COM1 (/dev/ttyS0)", or the path alone for a port given by its device path.
+    // "COM1 (/dev/ttyS0)", or the address alone for a port given by its path or URL.
     std::string port_and_device() const;
     // How the port ended as its outcome line tells it: the session's own ending ("Upload
     // Completed!", the failure text), or what kept it from a session.

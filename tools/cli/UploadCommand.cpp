@@ -14,11 +14,12 @@
 
 namespace {
 
-// COM1..COM5 in any letter case, or a device path, which is taken as it is.
+// COM1..COM5 in any letter case, or a device path or network address, which is taken as it is.
 std::string port_argument(const std::string& text) {
     const std::optional<PortAddress> port = parse_port_name(text);
     if (!port)
-        throw UsageError("--port " + quote(text) + " is not a port name (COM1 to COM5) or a device path");
+        throw UsageError("--port " + quote(text) +
+                         " is not a port name (COM1 to COM5), a device path or rfc2217://HOST:PORT");
     return port->name;
 }
 
