@@ -12,6 +12,7 @@
 #include "ui/CopyMissionDialog.h"
 #include "ui/DayChangeMarks.h"
 #include "ui/DialogKeys.h"
+#include "ui/EditingAids.h"
 #include "ui/MessageBoxService.h"
 #include "ui/PortListBox.h"
 #include "ui/StateButton.h"
@@ -43,8 +44,8 @@ struct TaskListColumn {
     const char* heading;
     int width;
 };
-constexpr TaskListColumn kTaskListColumns[] = {{"ID", 30},   {"TIME", 70},  {"MEDIA", 50},
-                                               {"MODE", 80}, {"TRACK", 39}, {"REMARK", 100}};
+constexpr TaskListColumn kTaskListColumns[] = {{"ID", 30},    {"TIME", 70},    {"MEDIA", 50}, {"MODE", 80},
+                                               {"TRACK", 39}, {"REMARK", 100}, {"ZONES", 60}};
 
 } // namespace
 
@@ -149,6 +150,8 @@ void CVESTOMARKDlg::create_controls() {
     if (m_controls.created())
         return;
     m_controls = MainWindowControls::create(*this, m_ids);
+    m_aids = new EditingAids(*this, m_controls, m_editor, m_schedule, m_services.messages, [this] { mirror_editor(); });
+    m_aids->create_controls();
     // The weekday buttons tell, when hovered, whether each day differs from what the device of
     // the chosen port last received.
     new DayChangeTooltips(
@@ -251,6 +254,7 @@ void CVESTOMARKDlg::init_task_list_columns() {
 // reports no steps of its own, so the window tells them as one block just before they run.
 void CVESTOMARKDlg::load_from_database() {
     note_steps({"load_zone_values", "select_monday", "load_lookup_choices", "init_editor", "load_task_list"});
+    m_aids->reload_names();
     m_editor.load_at_start();
 }
 
@@ -316,8 +320,15 @@ void CVESTOMARKDlg::connect_editor_controls() {
         connect(c.zones[static_cast<std::size_t>(n - 1)], &QAbstractButton::clicked, this,
                 [this, n] { m_editor.toggle_zone(n); });
 
-    connect(c.add, &QPushButton::clicked, this, [this] { m_editor.add_task(); });
-    connect(c.modify, &QPushButton::clicked, this, [this] { m_editor.modify_task(); });
+    // A time being typed is taken first; one that is refused stores nothing.
+    connect(c.add, &QPushButton::clicked, this, [this] {
+        if (m_aids->commit_typed_times())
+            m_editor.add_task();
+    });
+    connect(c.modify, &QPushButton::clicked, this, [this] {
+        if (m_aids->commit_typed_times())
+            m_editor.modify_task();
+    });
     connect(c.remove, &QPushButton::clicked, this, [this] { m_editor.delete_tasks(); });
 
     connect(c.task_list, &QTableWidget::itemSelectionChanged, this, &CVESTOMARKDlg::push_list_selection);
@@ -371,7 +382,7 @@ void CVESTOMARKDlg::mirror_editor() {
 
     mirror_choice(c.media, s.media_list, m_shown_choices.media);
     mirror_choice(c.mode, s.mode_list, m_shown_choices.mode);
-    mirror_choice(c.music, s.track_list, m_shown_choices.track);
+    mirror_choice(c.music, m_aids->labelled_tracks(s.track_list), m_shown_choices.track);
 
     for (std::size_t z = 0; z < c.zones.size(); ++z)
         c.zones[z]->set_state(s.open_zones.test(z) ? CStateButton::kOpen : CStateButton::kClosed);
@@ -394,7 +405,8 @@ void CVESTOMARKDlg::mirror_editor() {
 void CVESTOMARKDlg::mirror_task_list() {
     QTableWidget* list = m_controls.task_list;
     const TaskList& tasks = m_editor.state().task_list;
-    mirror_rows(list, tasks.rows, m_shown_rows);
+    mirror_rows(list, m_aids->listed_rows(tasks), m_shown_rows);
+    m_aids->show_zone_names(tasks);
     QItemSelectionModel* selection = list->selectionModel();
     const QAbstractItemModel* model = list->model();
     QItemSelection rows;
@@ -450,6 +462,7 @@ void CVESTOMARKDlg::reload_from_database() {
     note_steps({"load_zone_values", "select_monday", "load_lookup_choices", "init_editor", "load_task_list",
                 "select_first_row", "on_media_changed", "select_first_row"});
     m_controls.task_list->setFocus();
+    m_aids->reload_names();
     m_editor.reload_after_open();
 }
 

@@ -75,7 +75,7 @@ int run_command(const CliContext& ctx, const ParsedArgs& args) {
         {"frames", frames_command},   {"upload", upload_command},   {"probe", probe_command},
         {"export", export_command},   {"import", import_command},   {"check", check_command},
         {"status", status_command},   {"history", history_command}, {"ports", ports_command},
-        {"choices", choices_command},
+        {"choices", choices_command}, {"tracks", tracks_command},   {"zones", zones_command},
     };
     for (const auto& [name, make] : kCommands)
         if (args.command == name)

@@ -79,6 +79,8 @@ std::unique_ptr<Command> check_command();
 std::unique_ptr<Command> status_command();
 std::unique_ptr<Command> history_command();
 std::unique_ptr<Command> choices_command();
+std::unique_ptr<Command> tracks_command();
+std::unique_ptr<Command> zones_command();
 
 // upload's check of the days: findings are listed on standard error and, unless forced, refuse
 // the upload with CommandFailed.
