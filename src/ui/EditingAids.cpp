@@ -110,10 +110,13 @@ void EditingAids::create_controls() {
         return;
     const DialogUnits du(m_window.font());
     // Inside AREA, above the zone rows, right-aligned with them.
-    m_all = new QPushButton(QStringLiteral("ALL"), &m_window);
-    m_all->setGeometry(du.rect(649, 130, 38, 14));
+    const QRect size = du.rect(0, 130, 38, 14);
+    const QRect gap = du.rect(0, 0, 4, 1);
+    const int right = m_controls.zones[kZonesShown / 2 - 1]->geometry().right();
     m_none = new QPushButton(QStringLiteral("NONE"), &m_window);
-    m_none->setGeometry(du.rect(691, 130, 38, 14));
+    m_none->setGeometry(QRect(right - size.width() + 1, size.y(), size.width(), size.height()));
+    m_all = new QPushButton(QStringLiteral("ALL"), &m_window);
+    m_all->setGeometry(m_none->geometry().translated(-size.width() - gap.width(), 0));
     for (QPushButton* b : {m_all, m_none}) {
         b->setAutoDefault(false);
         b->show();

@@ -5,6 +5,7 @@
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QSignalBlocker>
 #include <QTimer>
 #include <QToolTip>
 
@@ -33,6 +34,17 @@ TypedTimeEdit::TypedTimeEdit(QTime time, QWidget* parent) : QTimeEdit(time, pare
     });
 }
 
+QValidator::State TypedTimeEdit::validate(QString& input, int& pos) const {
+    if (m_typing)
+        return QValidator::Intermediate;
+    return QTimeEdit::validate(input, pos);
+}
+
+void TypedTimeEdit::fixup(QString& input) const {
+    if (!m_typing)
+        QTimeEdit::fixup(input);
+}
+
 bool TypedTimeEdit::whole_field_selected() const {
     const QLineEdit* edit = lineEdit();
     return edit->hasSelectedText() && edit->selectedText() == edit->text();
@@ -40,6 +52,8 @@ bool TypedTimeEdit::whole_field_selected() const {
 
 void TypedTimeEdit::show_typed() {
     QLineEdit* edit = lineEdit();
+    // Unheard by the picker, whose reading of the sections would put its time back at once.
+    const QSignalBlocker blocker(edit);
     edit->setText(m_typed);
     edit->setCursorPosition(static_cast<int>(m_typed.size()));
 }
@@ -114,8 +128,8 @@ void TypedTimeEdit::keyPressEvent(QKeyEvent* event) {
             if (commit_typing())
                 QTimeEdit::keyPressEvent(event);
         } else {
-            // Tab leaves the field (which takes the time); any other key ends the typing first.
-            if (key == Qt::Key_Tab || key == Qt::Key_Backtab || commit_typing())
+            // Any other key ends the typing first.
+            if (commit_typing())
                 QTimeEdit::keyPressEvent(event);
             return;
         }
@@ -132,6 +146,24 @@ void TypedTimeEdit::keyPressEvent(QKeyEvent* event) {
     if (is_step_key(key) && whole_field_selected())
         lineEdit()->setCursorPosition(m_step_cursor);
     QTimeEdit::keyPressEvent(event);
+}
+
+bool TypedTimeEdit::focusNextPrevChild(bool next) {
+    if (!m_typing)
+        return QTimeEdit::focusNextPrevChild(next);
+    // Taken here or, refused, kept marked as the focus leaves.
+    commit_typing();
+    return QAbstractSpinBox::focusNextPrevChild(next);
+}
+
+void TypedTimeEdit::mousePressEvent(QMouseEvent* event) {
+    // A click in the field ends the typing: the time is taken, or, refused, given up for the
+    // time the picker holds, which the click then edits as ever.
+    if (m_typing && !commit_typing()) {
+        stop_typing();
+        clear_refused();
+    }
+    QTimeEdit::mousePressEvent(event);
 }
 
 void TypedTimeEdit::focusInEvent(QFocusEvent* event) {
