@@ -3,6 +3,7 @@
 #include "store/ScheduleDatabase.h"
 #include "store/Statements.h"
 
+#include <charconv>
 #include <cstdint>
 #include <stdexcept>
 
@@ -101,8 +102,15 @@ ScheduleNames read_names(ScheduleDatabase& db) {
         const std::string_view table = table_of(kind);
         if (!has_table(db, table))
             continue;
-        for (Statement r = db.select(sql::all_names(table)); r.step();)
-            names.of(kind)[static_cast<int>(std::stoll(r.text("Number")))] = r.text("Name");
+        for (Statement r = db.select(sql::all_names(table)); r.step();) {
+            // A table of that name written by another program may hold what no number is: such a
+            // row names nothing.
+            const std::string number = r.text("Number");
+            int n = 0;
+            const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), n);
+            if (error == std::errc() && end == number.data() + number.size())
+                names.of(kind)[n] = r.text("Name");
+        }
     }
     return names;
 }

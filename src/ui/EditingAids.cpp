@@ -14,13 +14,17 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableWidget>
 
 namespace {
 
+constexpr int kTrackColumn = 4;
 constexpr int kZonesColumn = 6;
+constexpr int kWidestTrackColumn = 130;
 
 bool is_digit_text(const QString& text) {
     return !text.isEmpty() && std::all_of(text.begin(), text.end(), [](QChar c) { return c.isDigit(); });
@@ -144,6 +148,8 @@ void EditingAids::create_controls() {
         with_shortcut(QStringLiteral("names are set in Track and zone names"), m_names_action));
 
     new TrackSearch(*m_controls.music, [this] { return track_entries(); });
+    m_controls.task_time->setToolTip(
+        QStringLiteral("Type the time as 0830, 830, 8:30 or 08:30:00; Up and Down step the part under the cursor"));
 }
 
 void EditingAids::reload_names() {
@@ -152,6 +158,22 @@ void EditingAids::reload_names() {
     } catch (const DatabaseError&) {
         m_names = ScheduleNames{};
     }
+    fit_track_column();
+}
+
+void EditingAids::fit_track_column() {
+    QTableWidget* table = m_controls.task_list;
+    if (table->columnCount() <= kTrackColumn)
+        return;
+    if (m_classic_track_width < 0)
+        m_classic_track_width = table->columnWidth(kTrackColumn);
+    // Wide enough for "255 " and the longest name, within reason; the classic width without names.
+    const QFontMetrics metrics(table->font());
+    int widest = 0;
+    for (const auto& [number, name] : m_names.tracks)
+        widest = std::max(widest, metrics.horizontalAdvance(QString::fromStdString("255 " + name)));
+    const int wanted = widest == 0 ? m_classic_track_width : widest + 2 * metrics.averageCharWidth();
+    table->setColumnWidth(kTrackColumn, std::clamp(wanted, m_classic_track_width, kWidestTrackColumn));
 }
 
 std::vector<TrackEntry> EditingAids::track_entries() const {
@@ -163,12 +185,22 @@ std::vector<TrackEntry> EditingAids::track_entries() const {
     return entries;
 }
 
-ChoiceList EditingAids::labelled_tracks(const ChoiceList& tracks) const {
+ChoiceList EditingAids::labelled_tracks(const ChoiceList& tracks) {
     if (m_names.tracks.empty())
         return tracks;
     ChoiceList shown = tracks;
-    for (std::string& entry : shown.entries)
-        entry = track_label(entry, track_number(m_editor.catalogue(), entry), m_names);
+    const QFontMetrics metrics(m_controls.music->view()->font());
+    int widest = 0;
+    for (std::string& entry : shown.entries) {
+        const auto number = track_number(m_editor.catalogue(), entry);
+        if (!number || !m_names.tracks.count(*number))
+            continue;
+        entry = track_label(entry, number, m_names);
+        widest = std::max(widest, metrics.horizontalAdvance(QString::fromStdString(entry)));
+    }
+    // The closed list keeps its classic width; open, it shows the longest name whole.
+    QAbstractItemView* view = m_controls.music->view();
+    view->setMinimumWidth(widest + 4 * metrics.averageCharWidth() + view->verticalScrollBar()->sizeHint().width());
     return shown;
 }
 
@@ -178,7 +210,7 @@ std::vector<ListedRow> EditingAids::listed_rows(const TaskList& list) const {
     for (std::size_t i = 0; i < list.rows.size(); ++i) {
         ListedRow row;
         std::copy(list.rows[i].begin(), list.rows[i].end(), row.begin());
-        row[4] = track_cell_label(row[4], m_names);
+        row[kTrackColumn] = track_cell_label(row[kTrackColumn], m_names);
         if (i < list.zones.size())
             row[kZonesColumn] = zone_ranges_text(list.zones[i]);
         rows.push_back(std::move(row));
@@ -186,18 +218,22 @@ std::vector<ListedRow> EditingAids::listed_rows(const TaskList& list) const {
     return rows;
 }
 
-void EditingAids::show_zone_names(const TaskList& list) {
+void EditingAids::show_name_tooltips(const TaskList& list) {
     for (int n = 1; n <= kZonesShown; ++n)
         m_controls.zones[static_cast<std::size_t>(n - 1)]->setToolTip(QString::fromStdString(zone_title(n, m_names)));
     QTableWidget* table = m_controls.task_list;
     if (table->columnCount() <= kZonesColumn)
         return;
-    for (std::size_t r = 0; r < list.zones.size() && r < static_cast<std::size_t>(table->rowCount()); ++r)
-        if (QTableWidgetItem* cell = table->item(static_cast<int>(r), kZonesColumn)) {
-            const QString named = QString::fromStdString(named_zones_text(list.zones[r], m_names));
-            if (cell->toolTip() != named)
-                cell->setToolTip(named);
-        }
+    const auto show = [table](int row, int column, const std::string& text) {
+        if (QTableWidgetItem* cell = table->item(row, column); cell && cell->toolTip() != QString::fromStdString(text))
+            cell->setToolTip(QString::fromStdString(text));
+    };
+    for (std::size_t r = 0; r < list.rows.size() && r < static_cast<std::size_t>(table->rowCount()); ++r) {
+        const int row = static_cast<int>(r);
+        show(row, kTrackColumn, track_cell_label(list.rows[r][kTrackColumn], m_names));
+        if (r < list.zones.size())
+            show(row, kZonesColumn, named_zones_text(list.zones[r], m_names));
+    }
 }
 
 bool EditingAids::commit_typed_times() {

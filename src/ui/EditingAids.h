@@ -38,12 +38,14 @@ public:
     void reload_names();
     const ScheduleNames& names() const { return m_names; }
 
-    // MUSIC NAME's entries as shown: each beside the name of its track.
-    ChoiceList labelled_tracks(const ChoiceList& tracks) const;
+    // MUSIC NAME's entries as shown: each beside the name of its track (the open list made wide
+    // enough for them).
+    ChoiceList labelled_tracks(const ChoiceList& tracks);
     // The task list's rows as shown: the track beside its name, and the ZONES column.
     std::vector<ListedRow> listed_rows(const TaskList& list) const;
-    // The zone buttons' tooltips and the ZONES cells' named zones, after the list has been drawn.
-    void show_zone_names(const TaskList& list);
+    // The names in tooltips, after the list has been drawn: the zone buttons', and the TRACK and
+    // ZONES cells' (too narrow for a whole name).
+    void show_name_tooltips(const TaskList& list);
 
     // Takes the times being typed into the three pickers. False when one is refused (it shows
     // why): ADD and MODIFY then store nothing.
@@ -57,6 +59,8 @@ public:
 
 private:
     std::vector<TrackEntry> track_entries() const;
+    // The TRACK column as wide as its names need, once per reading of them.
+    void fit_track_column();
 
     QDialog& m_window;
     const MainWindowControls& m_controls;
@@ -68,4 +72,5 @@ private:
     QPushButton* m_all = nullptr;
     QPushButton* m_none = nullptr;
     QAction* m_names_action = nullptr;
+    int m_classic_track_width = -1;
 };

@@ -406,7 +406,7 @@ void CVESTOMARKDlg::mirror_task_list() {
     QTableWidget* list = m_controls.task_list;
     const TaskList& tasks = m_editor.state().task_list;
     mirror_rows(list, m_aids->listed_rows(tasks), m_shown_rows);
-    m_aids->show_zone_names(tasks);
+    m_aids->show_name_tooltips(tasks);
     QItemSelectionModel* selection = list->selectionModel();
     const QAbstractItemModel* model = list->model();
     QItemSelection rows;

@@ -98,6 +98,11 @@ expect_choices "$( (echo 12; seq 120 129) | paste -sd'|')" vestomark-cli --db "$
 expect_choices "ALL|AM|FM|ONE|REPEAT|REPEAT\\ ALL" vestomark-cli --db "$tmp/s.mdb" modify MON 1 --mode ""
 [ -z "$(completions vestomark-cli --db "$tmp/none.mdb" add --media "" 2>&1)" ] || fail "an unreadable --db completes"
 expect "media mode track" vestomark-cli choices ""
+# --track also takes a track's name; tracks and zones name one.
+vestomark-cli --db "$tmp/s.mdb" tracks name 17 "Lesson bell"
+expect_choices "Lesson\\ bell" vestomark-cli --db "$tmp/s.mdb" add MON --media CD --track les
+expect "name" vestomark-cli tracks ""
+expect "name" vestomark-cli zones n
 expect "" vestomark-cli choices mode ""
 
 # File names for --db and the schedule files.

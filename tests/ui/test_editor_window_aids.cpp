@@ -268,6 +268,9 @@ private Q_SLOTS:
         w.add_task_at(QTime(9, 0));
 
         QCOMPARE(w.column(4), (QStringList{"17 Lesson bell", "18"}));
+        // The TRACK column makes room for the name.
+        QVERIFY(w.list()->columnWidth(4) >=
+                w.list()->fontMetrics().horizontalAdvance(QStringLiteral("17 Lesson bell")));
         QCOMPARE(w.column(6), (QStringList{QStringLiteral("1\u20134, 7"), "1, 2, 4, 7"}));
         QCOMPARE(w.list()->item(0, 6)->toolTip(), QStringLiteral("1, 2, 3 Hall, 4, 7 Yard"));
         QCOMPARE(w.zone(3)->toolTip(), QStringLiteral("Zone 3: Hall"));

@@ -202,8 +202,8 @@ are kept in the schedule database and shown by the window beside the numbers.
 
 Without arguments lists every track the lookup tables offer, one a line: its number
 (the number the task list shows), a tab, its name (empty when it has none).
-"tracks name NUMBER TEXT" names track NUMBER (1 to 255); --track of add and modify
-then also takes the name.
+"tracks name NUMBER TEXT" names track NUMBER (1 to 255); add and modify then take
+the name wherever they take the track's number.
 )") + kNameRules});
     specs.push_back({"zones", {}, {}, std::string(R"(Usage: vestomark-cli [--db PATH] zones [name NUMBER TEXT]
 
