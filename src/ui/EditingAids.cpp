@@ -159,6 +159,8 @@ void EditingAids::reload_names() {
         m_names = ScheduleNames{};
     }
     fit_track_column();
+    for (int n = 1; n <= kZonesShown; ++n)
+        m_controls.zones[static_cast<std::size_t>(n - 1)]->setToolTip(QString::fromStdString(zone_title(n, m_names)));
 }
 
 void EditingAids::fit_track_column() {
@@ -219,20 +221,22 @@ std::vector<ListedRow> EditingAids::listed_rows(const TaskList& list) const {
 }
 
 void EditingAids::show_name_tooltips(const TaskList& list) {
-    for (int n = 1; n <= kZonesShown; ++n)
-        m_controls.zones[static_cast<std::size_t>(n - 1)]->setToolTip(QString::fromStdString(zone_title(n, m_names)));
     QTableWidget* table = m_controls.task_list;
-    if (table->columnCount() <= kZonesColumn)
+    // Without names a cell's tooltip would only repeat it: an edit on a full day sets none.
+    const bool named = !m_names.tracks.empty() || !m_names.zones.empty();
+    if ((!named && !m_cell_tooltips) || table->columnCount() <= kZonesColumn)
         return;
+    m_cell_tooltips = named;
     const auto show = [table](int row, int column, const std::string& text) {
-        if (QTableWidgetItem* cell = table->item(row, column); cell && cell->toolTip() != QString::fromStdString(text))
-            cell->setToolTip(QString::fromStdString(text));
+        const QString tip = QString::fromStdString(text);
+        if (QTableWidgetItem* cell = table->item(row, column); cell && cell->toolTip() != tip)
+            cell->setToolTip(tip);
     };
     for (std::size_t r = 0; r < list.rows.size() && r < static_cast<std::size_t>(table->rowCount()); ++r) {
         const int row = static_cast<int>(r);
-        show(row, kTrackColumn, track_cell_label(list.rows[r][kTrackColumn], m_names));
+        show(row, kTrackColumn, named ? track_cell_label(list.rows[r][kTrackColumn], m_names) : std::string());
         if (r < list.zones.size())
-            show(row, kZonesColumn, named_zones_text(list.zones[r], m_names));
+            show(row, kZonesColumn, named ? named_zones_text(list.zones[r], m_names) : std::string());
     }
 }
 

@@ -33,8 +33,9 @@ public:
     // ALL, NONE, the names command and the typed search of MUSIC NAME. Runs once the classic
     // controls exist.
     void create_controls();
-    // The schedule's names read again (start-up, OPEN). A schedule whose names cannot be read
-    // shows none.
+    // The schedule's names read again (start-up, OPEN, the names dialog) and put into the zone
+    // buttons' tooltips and the TRACK column's width. A schedule whose names cannot be read shows
+    // none.
     void reload_names();
     const ScheduleNames& names() const { return m_names; }
 
@@ -43,8 +44,8 @@ public:
     ChoiceList labelled_tracks(const ChoiceList& tracks);
     // The task list's rows as shown: the track beside its name, and the ZONES column.
     std::vector<ListedRow> listed_rows(const TaskList& list) const;
-    // The names in tooltips, after the list has been drawn: the zone buttons', and the TRACK and
-    // ZONES cells' (too narrow for a whole name).
+    // The names in the TRACK and ZONES cells' tooltips (too narrow for whole names), after the
+    // list has been drawn. The zone buttons' tooltips follow reload_names.
     void show_name_tooltips(const TaskList& list);
 
     // Takes the times being typed into the three pickers. False when one is refused (it shows
@@ -73,4 +74,5 @@ private:
     QPushButton* m_none = nullptr;
     QAction* m_names_action = nullptr;
     int m_classic_track_width = -1;
+    bool m_cell_tooltips = false; // the list's cells carry names in their tooltips
 };
