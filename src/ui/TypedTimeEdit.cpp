@@ -34,17 +34,6 @@ TypedTimeEdit::TypedTimeEdit(QTime time, QWidget* parent) : QTimeEdit(time, pare
     });
 }
 
-QValidator::State TypedTimeEdit::validate(QString& input, int& pos) const {
-    if (m_typing)
-        return QValidator::Intermediate;
-    return QTimeEdit::validate(input, pos);
-}
-
-void TypedTimeEdit::fixup(QString& input) const {
-    if (!m_typing)
-        QTimeEdit::fixup(input);
-}
-
 bool TypedTimeEdit::whole_field_selected() const {
     const QLineEdit* edit = lineEdit();
     return edit->hasSelectedText() && edit->selectedText() == edit->text();

@@ -25,10 +25,6 @@ public:
     const QString& typed() const { return m_typed; }
 
 protected:
-    // While a time is typed the field holds the typed text, which the picker's own reading of its
-    // sections must leave alone.
-    QValidator::State validate(QString& input, int& pos) const override;
-    void fixup(QString& input) const override;
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     // Tab walks the picker's sections; after typing it leaves the field, as from a line edit.
