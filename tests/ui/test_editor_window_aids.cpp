@@ -310,6 +310,26 @@ private Q_SLOTS:
         QCOMPARE(w.zone(2)->toolTip(), QStringLiteral("Zone 2: Gym"));
     }
 
+    // OPEN brings the opened schedule's names with it, and drops the names of the one before.
+    void openShowsTheOpenedNames() {
+        Window w;
+        name(w, NamedKind::Zone, {{4, "Old hall"}});
+        start_active(w);
+        QCOMPARE(w.zone(4)->toolTip(), QStringLiteral("Zone 4: Old hall"));
+        TestDb chosen;
+        {
+            ScheduleDatabase db(kTestPassword);
+            db.connect(chosen.path());
+            write_names(db, NamedKind::Track, {{12, "Anthem"}}, kZonesShown);
+        }
+        w.files.answers = {chosen.path()};
+        w.click(ctl::kOpen);
+        QVERIFY(w.editor_messages().empty());
+        QCOMPARE(w.zone(4)->toolTip(), QStringLiteral("Zone 4"));
+        w.choose(ctl::kMedia, "CD");
+        QVERIFY(w.control<QComboBox>(ctl::kMusic)->findText(QStringLiteral("12 Anthem")) >= 0);
+    }
+
     // ALL and NONE sit inside AREA above the zone rows, right-aligned with them, and switch every
     // zone that has a button, by click or shortcut; an added task gets those zones.
     void allAndNone_data() {
