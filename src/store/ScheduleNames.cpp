@@ -115,6 +115,14 @@ ScheduleNames read_names(ScheduleDatabase& db) {
     return names;
 }
 
+ScheduleNames names_to_show(ScheduleDatabase& db) {
+    try {
+        return read_names(db);
+    } catch (const DatabaseError&) {
+        return {};
+    }
+}
+
 void write_names(ScheduleDatabase& db, NamedKind kind, const NameMap& names, int zones) {
     for (const auto& [number, text] : names) {
         if (std::string why = name_number_problem(kind, number, zones); !why.empty())

@@ -42,6 +42,9 @@ std::string name_number_problem(NamedKind kind, int number, int zones);
 
 // Every name of the schedule. Throws DatabaseError when a table cannot be read.
 ScheduleNames read_names(ScheduleDatabase& db);
+// The same for showing names beside what they name: none when they cannot be read (a table of
+// that name another program made), so that what they would stand beside is still shown.
+ScheduleNames names_to_show(ScheduleDatabase& db);
 // Sets each name of `names` (a trimmed empty name removes it) in one transaction. A name or number
 // that cannot be one throws std::invalid_argument with its problem before anything is written;
 // DatabaseError when the database refuses, nothing written then either.

@@ -1,6 +1,5 @@
 #include "ui/EditingAids.h"
 
-#include "store/DatabaseError.h"
 #include "store/ScheduleDatabase.h"
 #include "store/ScheduleWorkspace.h"
 #include "ui/DialogUnits.h"
@@ -153,11 +152,7 @@ void EditingAids::create_controls() {
 }
 
 void EditingAids::reload_names() {
-    try {
-        m_names = m_schedule.connection().connected() ? read_names(m_schedule.connection()) : ScheduleNames{};
-    } catch (const DatabaseError&) {
-        m_names = ScheduleNames{};
-    }
+    m_names = m_schedule.connection().connected() ? names_to_show(m_schedule.connection()) : ScheduleNames{};
     fit_track_column();
     for (int n = 1; n <= kZonesShown; ++n)
         m_controls.zones[static_cast<std::size_t>(n - 1)]->setToolTip(QString::fromStdString(zone_title(n, m_names)));

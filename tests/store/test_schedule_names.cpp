@@ -128,6 +128,17 @@ private Q_SLOTS:
         QCOMPARE(read_names(f.db).tracks, (NameMap{{1, "kept"}}));
     }
 
+    // A table of that name that another program made is no names table: reading it fails, showing
+    // names shows none, and writing a name is refused by the database.
+    void aForeignTableOfThatName() {
+        Fixture f;
+        exec_sql(f.db, "CREATE TABLE TrackNames (Id INTEGER, Label TEXT)");
+        exec_sql(f.db, "INSERT INTO TrackNames VALUES (17, 'x')");
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, read_names(f.db));
+        QVERIFY(names_to_show(f.db).tracks.empty());
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, write_names(f.db, NamedKind::Track, {{17, "Bell"}}, 20));
+    }
+
     void zoneNumbersFollowTheShownZones() {
         QVERIFY(name_number_problem(NamedKind::Zone, 20, 20).empty());
         QCOMPARE(name_number_problem(NamedKind::Zone, 21, 20), std::string("21 is not a zone number (1 to 20)"));

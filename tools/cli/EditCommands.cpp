@@ -165,7 +165,7 @@ int AddCommand::run(const CliContext& ctx, std::unique_ptr<ScheduleDatabase> db)
     ScheduleStore store(*db);
     check_day(store, m_day);
     if (m_choices.track)
-        m_choices.track_names = read_names(*db).tracks;
+        m_choices.track_names = names_to_show(*db).tracks;
     const ChoiceCatalogue catalogue = read_catalogue_for_tasks(store, ctx.messages);
     TaskDraft draft = new_task(catalogue, day_power_times(store, m_day));
     if (const std::string why = apply_task_choices(catalogue, draft, m_choices, MissingChoice::First); !why.empty())
@@ -213,7 +213,7 @@ int ModifyCommand::run(const CliContext& ctx, std::unique_ptr<ScheduleDatabase> 
     ScheduleStore store(*db);
     check_day(store, m_day);
     if (m_choices.track)
-        m_choices.track_names = read_names(*db).tracks;
+        m_choices.track_names = names_to_show(*db).tracks;
     const RowKey key = task_key(store, m_day, m_step);
     const ChoiceCatalogue catalogue = read_catalogue_for_tasks(store, ctx.messages);
     const std::optional<TaskRecord> task = store.read_task(m_day, key);

@@ -113,7 +113,7 @@ int TasksCommand::run(const CliContext&, std::unique_ptr<ScheduleDatabase> db) {
     if (zones.size() != rows.size())
         throw CommandFailed("the day's tasks changed while they were read; try again");
     // The name of each task's track, which the list shows beside the number as the window does.
-    const ScheduleNames names = read_names(*db);
+    const ScheduleNames names = names_to_show(*db);
     std::vector<std::string> track_names;
     for (const TaskRow& row : rows) {
         const std::optional<int> number = row[4].size() <= 3 ? step_number(row[4]) : std::nullopt;
