@@ -227,6 +227,18 @@ bool ScheduleEditor::switch_zone(int zone, ZoneTarget target) {
     return m_s.open_zones.test(i);
 }
 
+void ScheduleEditor::switch_shown_zones(ZoneTarget target) {
+    ChangeScope scope(*this);
+    const bool open = target == ZoneTarget::Open;
+    for (int zone = 1; zone <= kZonesShown; ++zone) {
+        const auto i = static_cast<std::size_t>(zone - 1);
+        if (m_s.open_zones.test(i) == open && !m_s.unread_zones.test(i))
+            continue;
+        if (switch_zone(zone, target) != open)
+            return;
+    }
+}
+
 // ---- Weekdays and power times ----
 
 void ScheduleEditor::select_day(std::uint8_t day_code) {

@@ -55,6 +55,7 @@ using TaskRow = std::array<std::string, 6>;
 struct TaskList {
     std::vector<TaskRow> rows;
     std::vector<long long> keys; // the row key of each row's task, as it was loaded
+    std::vector<ZoneBits> zones; // the zones each row's task opens (its zone flags)
     int mark = -1;               // the row last clicked or moved to; -1: none
     std::set<int> selected;      // every selected row (several may be)
 };
@@ -144,6 +145,10 @@ public:
     void toggle_zone(int zone);
     // Returns whether the zone is open afterwards (unchanged when the switch failed).
     bool switch_zone(int zone, ZoneTarget target);
+    // Every zone that has a button opened or closed (ALL, NONE), as one operation. The first zone
+    // that cannot be switched ends it with the switch's message, once; the zones before it stay
+    // switched, as their buttons show.
+    void switch_shown_zones(ZoneTarget target);
 
     // Weekdays and power times.
     void select_day(std::uint8_t day_code);

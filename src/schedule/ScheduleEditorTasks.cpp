@@ -77,6 +77,11 @@ bool list_day_tasks(ScheduleStore& store, const LookupTables& tables, std::uint8
         row[5] = *t[C::Remark];
         list.rows.push_back(std::move(row));
         list.keys.push_back(t.key);
+        ZoneBits zones;
+        const std::vector<ZoneFlag> flags = t.zone_flags();
+        for (std::size_t z = 0; z < flags.size(); ++z)
+            zones.set(z, flags[z] == ZoneFlag::Open);
+        list.zones.push_back(zones);
     }
     return true;
 }

@@ -27,7 +27,8 @@ public:
     // The day's tasks in step order (ties in stored order). Throws DatabaseError when the query fails.
     std::vector<TaskRecord> read_day_tasks(std::uint8_t day);
     // The same tasks with only the columns the task list shows (step title, time, media, mode,
-    // track, remark); the others read as NULL. A third of the reading, redone after every edit.
+    // track, remark, zone flags); the others read as NULL. A third of the reading, redone after
+    // every edit.
     std::vector<TaskRecord> read_day_listing(std::uint8_t day);
     // One task of the day by its row key; nullopt when the day has no such row.
     std::optional<TaskRecord> read_task(std::uint8_t day, RowKey key);

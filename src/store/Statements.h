@@ -15,7 +15,7 @@ inline constexpr std::string_view kOneTask =
 inline constexpr std::string_view kDayTasksByStep =
     "SELECT rowid, * FROM SendMessageTable WHERE week = ?1 ORDER BY steptitle ASC, rowid";
 inline constexpr std::string_view kDayListingByStep =
-    "SELECT rowid, steptitle, PlayTime, media, mode, Music, remark FROM SendMessageTable WHERE week = ?1 "
+    "SELECT rowid, steptitle, PlayTime, media, mode, Music, remark, roombits FROM SendMessageTable WHERE week = ?1 "
     "ORDER BY steptitle ASC, rowid";
 // The step numbers of a day's tasks in time order, all a renumbering reads and writes.
 inline constexpr std::string_view kDayStepsByTime =
@@ -164,6 +164,18 @@ inline constexpr std::string_view kWriteWholeTask =
     "zone = ?14, PlayTime = ?15, remark = ?16, roombits = ?17 WHERE rowid = ?18";
 // One task by its row key, whatever its day: ?1 = row key.
 inline constexpr std::string_view kDeleteTaskByKey = "DELETE FROM SendMessageTable WHERE rowid = ?1";
+// The names of tracks and zones (ScheduleNames.h): one table for each, made by the first name.
+inline constexpr std::string_view kTrackNamesTable = "TrackNames";
+inline constexpr std::string_view kZoneNamesTable = "ZoneNames";
+// How many tables have that name: ?1 = table name.
+inline constexpr std::string_view kCountTables =
+    "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = ?1";
+std::string create_names_table(std::string_view table);
+std::string all_names(std::string_view table);
+// ?1 = number, ?2 = name.
+std::string set_name(std::string_view table);
+// ?1 = number.
+std::string remove_name(std::string_view table);
 
 // Counts no rows but fails unless the table has every one of the columns (a comma-separated list).
 std::string columns_probe(std::string_view table, std::string_view columns);

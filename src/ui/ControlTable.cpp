@@ -1,5 +1,7 @@
 #include "ui/ControlTable.h"
 
+#include "ui/TypedTimeEdit.h"
+
 #include <QComboBox>
 #include <QFontMetrics>
 #include <QGroupBox>
@@ -35,7 +37,7 @@ QWidget* make(QWidget& parent, const ControlRow& row) {
     case ControlKind::Group:
         return new QGroupBox(caption, &parent);
     case ControlKind::TimePicker:
-        return new QTimeEdit(QTime(0, 0, 0), &parent);
+        return new TypedTimeEdit(QTime(0, 0, 0), &parent);
     case ControlKind::DropDown:
         return new QComboBox(&parent);
     }

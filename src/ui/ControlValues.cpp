@@ -67,8 +67,10 @@ void mirror_choice(QComboBox* box, const ChoiceList& list, std::vector<std::stri
     box->setEnabled(list.enabled);
 }
 
-void mirror_rows(QTableWidget* list, const std::vector<TaskRow>& rows, std::vector<TaskRow>& shown) {
-    const int columns = std::min(list->columnCount(), static_cast<int>(TaskRow().size()));
+namespace {
+template <class Row>
+void mirror_table_rows(QTableWidget* list, const std::vector<Row>& rows, std::vector<Row>& shown) {
+    const int columns = std::min(list->columnCount(), static_cast<int>(Row().size()));
     // The rows before the first difference stay as they are; the count changes there.
     const auto first = static_cast<std::size_t>(
         std::mismatch(shown.begin(), shown.end(), rows.begin(), rows.end()).first - shown.begin());
@@ -79,7 +81,7 @@ void mirror_rows(QTableWidget* list, const std::vector<TaskRow>& rows, std::vect
         const std::size_t added = rows.size() - shown.size();
         for (std::size_t i = 0; i < added; ++i)
             list->insertRow(at);
-        shown.insert(shown.begin() + static_cast<std::ptrdiff_t>(first), added, TaskRow());
+        shown.insert(shown.begin() + static_cast<std::ptrdiff_t>(first), added, Row());
         fresh_end = first + added;
     } else if (rows.size() < shown.size()) {
         const std::size_t removed = shown.size() - rows.size();
@@ -102,4 +104,13 @@ void mirror_rows(QTableWidget* list, const std::vector<TaskRow>& rows, std::vect
                 item->setText(to_qstring(text));
         }
     shown = rows;
+}
+} // namespace
+
+void mirror_rows(QTableWidget* list, const std::vector<TaskRow>& rows, std::vector<TaskRow>& shown) {
+    mirror_table_rows(list, rows, shown);
+}
+
+void mirror_rows(QTableWidget* list, const std::vector<ListedRow>& rows, std::vector<ListedRow>& shown) {
+    mirror_table_rows(list, rows, shown);
 }

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QTime>
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -36,3 +37,7 @@ void mirror_choice(QComboBox* box, const ChoiceList& list, std::vector<std::stri
 // inserted or removed where the two first differ, then only the cells whose text changed. The view
 // repaints just those cells that are in sight, so an edit on a full day redraws what it moved.
 void mirror_rows(QTableWidget* list, const std::vector<TaskRow>& rows, std::vector<TaskRow>& shown);
+// A task list row as the window shows it: the editor's row (its track beside the track's name)
+// and the task's ZONES last.
+using ListedRow = std::array<std::string, 7>;
+void mirror_rows(QTableWidget* list, const std::vector<ListedRow>& rows, std::vector<ListedRow>& shown);

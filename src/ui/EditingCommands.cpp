@@ -84,7 +84,7 @@ EditingCommands::EditingCommands(QDialog& window, const MainWindowControls& cont
                         {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)},
                         &EditingCommands::redo);
     m_add_to_days = add_action(QStringLiteral("Add the task to several days…"),
-                               {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_A)}, &EditingCommands::add_to_days);
+                               {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_D)}, &EditingCommands::add_to_days);
     m_copy_tasks = add_action(QStringLiteral("Copy the selected tasks to days…"),
                               {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C)}, &EditingCommands::copy_tasks);
     m_add_to_days_button->setToolTip(m_add_to_days->toolTip());

@@ -13,6 +13,7 @@
 #include "settings/AppSettings.h"
 #include "store/ScheduleWorkspace.h"
 #include "ui/ControlMap.h"
+#include "ui/ControlValues.h"
 #include "ui/MainWindowControls.h"
 #include "ui/ProgrammeCommands.h"
 #include "ui/StartUpDialog.h"
@@ -27,6 +28,7 @@
 #include <vector>
 
 class EditingCommands;
+class EditingAids;
 class MainLinkView;
 class QAction;
 class WeekWindow;
@@ -75,6 +77,8 @@ public:
     EditingCommands* editing() const { return m_editing; }
     // The main link: the port list's choice, the controller's supervision and UPLOAD's state.
     MainLinkSupervisor& main_link() { return *m_main_link; }
+    // The window's editing beyond its classic controls; nullptr before the controls exist.
+    EditingAids* editing_aids() const { return m_aids; }
     // The schedule editor on database(): the window shows its state and forwards the operator's events.
     ScheduleEditor& editor() { return m_editor; }
     const ScheduleEditor& editor() const { return m_editor; }
@@ -150,7 +154,7 @@ private:
     ScheduleEditor m_editor;
     // What the task list and the choice lists show, so that only what changed is redrawn and an
     // unchanged list keeps its scroll position.
-    std::vector<TaskRow> m_shown_rows;
+    std::vector<ListedRow> m_shown_rows;
     struct ShownChoices {
         std::vector<std::string> media;
         std::vector<std::string> mode;
@@ -164,6 +168,8 @@ private:
     WeekWindow* m_week = nullptr;
     EditingCommands* m_editing = nullptr;
     ProgrammeCommands* m_programmes = nullptr; // a child of the window
+    // ALL and NONE, the names of tracks and zones, MUSIC NAME's typed search, typed times.
+    EditingAids* m_aids = nullptr;
     bool m_initialised = false;
     std::unique_ptr<MainLinkSupervisor> m_main_link;
     // The port list and UPLOAD's status text, shown from m_main_link (a child of the window).

@@ -115,6 +115,11 @@ expect_choices "Holiday" vestomark-cli --db "$tmp/s.mdb" calendar import h.ics -
 expect "" vestomark-cli --db "$tmp/s.mdb" calendar --from ""
 expect "delete new rename" vestomark-cli programmes ""
 expect "add import remove" vestomark-cli calendar ""
+# --track also takes a track's name; tracks and zones name one.
+vestomark-cli --db "$tmp/s.mdb" tracks name 17 "Lesson bell"
+expect_choices "Lesson\\ bell" vestomark-cli --db "$tmp/s.mdb" add MON --media CD --track les
+expect "name" vestomark-cli tracks ""
+expect "name" vestomark-cli zones n
 expect "" vestomark-cli choices mode ""
 
 # File names for --db and the schedule files.

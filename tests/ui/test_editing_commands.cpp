@@ -102,7 +102,7 @@ private Q_SLOTS:
         QCOMPARE(s.times(), QStringList({"10:15:00"}));
         QCOMPARE(s.status(), QString("Task 10:15:00 added to MONDAY, TUESDAY, FRIDAY. Warning: no zone is open; the "
                                      "day's power-on time equals its power-off time 00:00."));
-        QVERIFY(s.editing().add_to_days_action()->toolTip().contains("Ctrl+Shift+A"));
+        QVERIFY(s.editing().add_to_days_action()->toolTip().contains("Ctrl+Shift+D"));
         // One step takes all three back.
         QTest::keySequence(s.window.get(), QKeySequence(Qt::CTRL | Qt::Key_Z));
         for (int day : {1, 2, 5})

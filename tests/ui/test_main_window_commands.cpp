@@ -30,7 +30,7 @@ private Q_SLOTS:
         QCOMPARE(s.take_steps(), expected);
         QCOMPARE(task_remarks(s.window->database()), std::vector<std::string>{"chosen"});
         QCOMPARE(task_remarks(s.db.path()), std::vector<std::string>{"chosen"});
-        QCOMPARE(s.control<QTableWidget>(ctl::kTaskList)->columnCount(), 6);
+        QCOMPARE(s.control<QTableWidget>(ctl::kTaskList)->columnCount(), 7);
         QCOMPARE(file_bytes(s.db.dir() + "/database_path.ini"), QByteArray::fromStdString(s.db.path()));
     }
 

@@ -269,10 +269,10 @@ private Q_SLOTS:
         Shell s;
         s.init();
         auto* list = s.control<QTableWidget>(ctl::kTaskList);
-        const std::pair<const char*, int> columns[] = {{"ID", 30},   {"TIME", 70},  {"MEDIA", 50},
-                                                       {"MODE", 80}, {"TRACK", 39}, {"REMARK", 100}};
-        QCOMPARE(list->columnCount(), 6);
-        for (int c = 0; c < 6; ++c) {
+        const std::pair<const char*, int> columns[] = {{"ID", 30},    {"TIME", 70},    {"MEDIA", 50}, {"MODE", 80},
+                                                       {"TRACK", 39}, {"REMARK", 100}, {"ZONES", 60}};
+        QCOMPARE(list->columnCount(), 7);
+        for (int c = 0; c < 7; ++c) {
             QCOMPARE(list->horizontalHeaderItem(c)->text(), QString(columns[c].first));
             QCOMPARE(list->columnWidth(c), columns[c].second);
         }

@@ -8,7 +8,8 @@ const char* const kDayWords = "DAY is MONDAY..SUNDAY (any letter case), MON..SUN
 const char* const kTaskOptions = R"(  --time HH:MM:SS    the task's time of day
   --media NAME        the sound source, one of the MEDIA choices (e.g. close, CD, Tune, MP3, AUX)
   --mode NAME         the play mode or band, one of the MODE choices for that media
-  --track N           the track, one of the MUSIC NAME choices for that media
+  --track N           the track, one of the MUSIC NAME choices for that media, or
+                      a track's name (see tracks)
   --zones LIST        the open zones, e.g. 1,3,9-12 (zones 1 to 20; "" for none)
   --remark TEXT       the remark: at most 100 characters, UTF-8, no NUL
   --power-on HH:MM    power-on time, written to all seven days
@@ -28,7 +29,8 @@ time, tab-separated under a heading line, or as JSON with --json.
 
 Shows the day's tasks as the main window's task list shows them (ID, TIME, MEDIA,
 MODE, TRACK, REMARK) plus the open zones (ZONES, e.g. 1,3,9-12), tab-separated
-under a heading line. In a cell a backslash, tab, line feed or carriage return of
+under a heading line; a named track shows its name after the number ("17 Lesson
+bell"; see tracks), and --json gives the name as "track_name". In a cell a backslash, tab, line feed or carriage return of
 the remark is written \\, \t, \n or \r, and a NUL \0, so each task is one line
 and whole. --json gives the same cells as JSON, refused when one is not UTF-8 text.
 )") + kDayWords});
@@ -217,9 +219,31 @@ the message names the first one. A file larger than 4 MiB is refused unread.
 )"});
 }
 
+// The names of tracks and zones.
+void add_name_specs(std::vector<CommandSpec>& specs) {
+    const char* const kNameRules = R"(
+A name is printable UTF-8 text of at most 40 characters (no tab or line break);
+blanks at either end are dropped, and an empty TEXT ("") removes the name. Names
+are kept in the schedule database and shown by the window beside the numbers.
+)";
+    specs.push_back({"tracks", {}, {}, std::string(R"(Usage: vestomark-cli [--db PATH] tracks [name NUMBER TEXT]
+
+Without arguments lists every track the lookup tables offer, one a line: its number
+(the number the task list shows), a tab, its name (empty when it has none).
+"tracks name NUMBER TEXT" names track NUMBER (1 to 255); add and modify then take
+the name wherever they take the track's number.
+)") + kNameRules});
+    specs.push_back({"zones", {}, {}, std::string(R"(Usage: vestomark-cli [--db PATH] zones [name NUMBER TEXT]
+
+Without arguments lists zones 1 to 20, one a line: the number, a tab, its name
+(empty when it has none). "zones name NUMBER TEXT" names zone NUMBER.
+)") + kNameRules});
+}
+
 std::vector<CommandSpec> make_specs() {
     std::vector<CommandSpec> specs;
     add_edit_specs(specs);
+    add_name_specs(specs);
     add_transfer_specs(specs);
     add_port_specs(specs);
     add_record_specs(specs);
@@ -276,6 +300,8 @@ Commands:
   calendar [--from DATE] [--to DATE] | add DATE[..DATE] PROGRAMME [--note TEXT]
            | remove DATE[..DATE] | import FILE.ics --programme NAME
                              which programme each date takes; dated exceptions
+  tracks [name NUMBER TEXT]  the tracks' names, or name one
+  zones [name NUMBER TEXT]   the zones' names, or name one
 
 Options:
   --db PATH    work on this schedule database instead of VureVevuDAR.mdb in the program directory

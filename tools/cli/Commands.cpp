@@ -85,7 +85,7 @@ int run_command(const CliContext& ctx, const ParsedArgs& args) {
         {"export", export_command},   {"import", import_command},         {"check", check_command},
         {"status", status_command},   {"history", history_command},       {"ports", ports_command},
         {"choices", choices_command}, {"programmes", programmes_command}, {"calendar", calendar_command},
-        {"print", print_command},
+        {"print", print_command},     {"tracks", tracks_command},         {"zones", zones_command},
     };
     for (const auto& [name, make] : kCommands)
         if (args.command == name)

@@ -88,6 +88,8 @@ bool takes_programme(const std::string& command);
 // The file of the programme NAME beside the context's working schedule; CommandFailed when there
 // is none or the name cannot be one.
 std::string programme_path(const CliContext& ctx, const std::string& name);
+std::unique_ptr<Command> tracks_command();
+std::unique_ptr<Command> zones_command();
 
 // upload's check of the days: findings are listed on standard error and, unless forced, refuse
 // the upload with CommandFailed.

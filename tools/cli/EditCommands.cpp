@@ -12,6 +12,7 @@
 #include "services/Services.h"
 #include "store/DatabaseError.h"
 #include "store/ScheduleDatabase.h"
+#include "store/ScheduleNames.h"
 #include "store/ScheduleStore.h"
 
 #include <algorithm>
@@ -199,6 +200,8 @@ int AddCommand::run(const CliContext& ctx, std::unique_ptr<ScheduleDatabase> db)
     ScheduleStore store(*db);
     for (const std::uint8_t day : m_days)
         check_day(store, day);
+    if (m_choices.track)
+        m_choices.track_names = names_to_show(*db).tracks;
     const ChoiceCatalogue catalogue = read_catalogue_for_tasks(store, ctx.messages);
     TaskDraft draft = new_task(catalogue, day_power_times(store, m_day));
     if (const std::string why = apply_task_choices(catalogue, draft, m_choices, MissingChoice::First); !why.empty())
@@ -247,6 +250,8 @@ private:
 int ModifyCommand::run(const CliContext& ctx, std::unique_ptr<ScheduleDatabase> db) {
     ScheduleStore store(*db);
     check_day(store, m_day);
+    if (m_choices.track)
+        m_choices.track_names = names_to_show(*db).tracks;
     const RowKey key = task_key(store, m_day, m_step);
     const ChoiceCatalogue catalogue = read_catalogue_for_tasks(store, ctx.messages);
     const std::optional<TaskRecord> task = store.read_task(m_day, key);

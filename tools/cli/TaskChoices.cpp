@@ -2,6 +2,7 @@
 
 #include "CliArgs.h"
 #include "CliText.h"
+#include "schedule/NameLabels.h"
 #include "services/Services.h"
 
 namespace {
@@ -33,6 +34,23 @@ std::string apply_media(const ChoiceCatalogue& catalogue, TaskDraft& d, const Ta
                 d.track = t;
     }
     return {};
+}
+
+// The offered track whose number carries that name (letter case ignored); none when no track
+// does, or when two offered tracks carry it (either would be a guess).
+const Choice* track_named(const ChoiceCatalogue& catalogue, const ChoiceSet& tracks, const NameMap& names,
+                          std::string_view name) {
+    const Choice* found = nullptr;
+    for (const Choice& track : tracks.choices) {
+        const auto number = track_number(catalogue, track.name);
+        const auto it = number ? names.find(*number) : names.end();
+        if (it == names.end() || !equal_nocase(it->second, name))
+            continue;
+        if (found)
+            return nullptr;
+        found = &track;
+    }
+    return found;
 }
 
 void apply_zones(const ChoiceCatalogue& catalogue, TaskDraft& d, const std::set<int>& zones) {
@@ -138,6 +156,8 @@ std::string apply_task_choices(const ChoiceCatalogue& catalogue, TaskDraft& d, c
     if (c.track) {
         const ChoiceSet& tracks = catalogue.tracks_of(d.offer_of);
         d.track = tracks.find(*c.track);
+        if (!d.track)
+            d.track = track_named(catalogue, tracks, c.track_names, *c.track);
         if (!d.track)
             return refused_choice("track", *c.track, tracks.names(), media);
     }

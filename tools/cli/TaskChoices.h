@@ -7,6 +7,7 @@
 #include "schedule/ChoiceCatalogue.h"
 #include "schedule/DayModel.h"
 #include "schedule/ScheduleEditor.h"
+#include "store/ScheduleNames.h"
 
 #include <optional>
 #include <set>
@@ -25,6 +26,8 @@ struct TaskChoices {
     std::optional<std::string> remark;
     std::optional<TimeValue> power_on;
     std::optional<TimeValue> power_off;
+    // The tracks' names, by which --track may name a track as well as by its entry.
+    NameMap track_names;
 };
 
 // Why a name is refused: a media that is not offered, a mode or track (`what`) the media does not

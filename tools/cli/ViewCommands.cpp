@@ -7,6 +7,7 @@
 #include "protocol/DeviceCommands.h"
 #include "schedule/ScheduleEditor.h"
 #include "store/ScheduleDatabase.h"
+#include "store/ScheduleNames.h"
 #include "store/ScheduleStore.h"
 
 #include <cstdio>
@@ -111,6 +112,13 @@ int TasksCommand::run(const CliContext&, std::unique_ptr<ScheduleDatabase> db) {
     const std::vector<TaskRow>& rows = list.rows;
     if (zones.size() != rows.size())
         throw CommandFailed("the day's tasks changed while they were read; try again");
+    // The name of each task's track, which the list shows beside the number as the window does.
+    const ScheduleNames names = names_to_show(*db);
+    std::vector<std::string> track_names;
+    for (const TaskRow& row : rows) {
+        const std::optional<int> number = row[4].size() <= 3 ? step_number(row[4]) : std::nullopt;
+        track_names.push_back(number ? names.name(NamedKind::Track, *number) : std::string());
+    }
 
     if (m_json) {
         // JSON is UTF-8 text: a cell that is not (a damaged remark, a code shown as stored) is
@@ -129,14 +137,17 @@ int TasksCommand::run(const CliContext&, std::unique_ptr<ScheduleDatabase> db) {
                 std::printf("\"%s\": %s, ", kKeys[c], json_string(rows[i][c]).c_str());
             std::printf("\"zones\": ");
             print_json_zones(zones[i]);
-            std::printf("}");
+            std::printf(", \"track_name\": %s}", json_string(track_names[i]).c_str());
         }
         std::printf("%s]}\n", rows.empty() ? "" : "\n");
     } else {
         std::printf("ID\tTIME\tMEDIA\tMODE\tTRACK\tREMARK\tZONES\n");
         for (std::size_t i = 0; i < rows.size(); ++i) {
-            for (const auto& cell : rows[i])
-                std::printf("%s\t", tsv_cell(cell).c_str());
+            for (std::size_t c = 0; c < rows[i].size(); ++c) {
+                const std::string& cell = rows[i][c];
+                const bool named = c == 4 && !track_names[i].empty();
+                std::printf("%s\t", tsv_cell(named ? cell + " " + track_names[i] : cell).c_str());
+            }
             std::printf("%s\n", format_zone_list(zones[i]).c_str());
         }
     }
