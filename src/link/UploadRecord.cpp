@@ -3,6 +3,7 @@
 #include "link/LatestUploads.h"
 #include "link/RecordFile.h"
 #include "protocol/Weekdays.h"
+#include "settings/LogCategories.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -209,6 +210,11 @@ bool UploadRecorder::session_ended(UploadOutcome outcome) {
         m_entry.ended = record_time_now();
         m_entry.outcome = outcome_record_text(outcome);
         m_problem = append_upload_entry(m_path, m_entry);
+        if (m_problem.empty())
+            qCDebug(log_upload).noquote()
+                << "recorded the session on" << m_entry.port.c_str() << "in" << m_path.c_str();
+        else
+            qCWarning(log_upload).noquote() << "the upload record was not written:" << m_problem.c_str();
         if (!m_problem.empty() && !m_reported) {
             m_reported = true;
             report = not_written_text(m_problem);

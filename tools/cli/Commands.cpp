@@ -2,6 +2,7 @@
 
 #include "CliText.h"
 #include "schedule/DayModel.h"
+#include "settings/LogCategories.h"
 #include "store/ScheduleDatabase.h"
 #include "store/ScheduleStore.h"
 #include "store/Schema.h"
@@ -24,6 +25,7 @@ std::unique_ptr<ScheduleDatabase> open_schedule(const CliContext& ctx) {
     }
     if (!why.empty())
         throw CommandFailed("cannot use the schedule database " + ctx.db_path + ": " + why);
+    qCDebug(log_store).noquote() << "opened the schedule" << ctx.db_path.c_str();
     return db;
 }
 
