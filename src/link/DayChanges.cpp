@@ -1,6 +1,7 @@
 #include "link/DayChanges.h"
 
 #include "link/DayFrames.h"
+#include "link/DueSlots.h"
 #include "protocol/Weekdays.h"
 
 std::optional<std::vector<Bytes>> day_frames_now(ScheduleDatabase& db, std::uint8_t day) {
@@ -11,13 +12,10 @@ std::optional<std::vector<Bytes>> day_frames_now(ScheduleDatabase& db, std::uint
 }
 
 std::optional<std::string> day_digest_now(ScheduleDatabase& db, std::uint8_t day) {
-    const auto frames = day_frames_now(db, day);
+    const std::optional<DayFrames> frames = read_day_frames(db, day);
     if (!frames)
         return std::nullopt;
-    Bytes all;
-    for (const Bytes& frame : *frames)
-        all.insert(all.end(), frame.begin(), frame.end());
-    return sha256_hex(all);
+    return frames_digest(*frames);
 }
 
 std::vector<DayChange> day_changes(ScheduleDatabase& db, const DeviceUploads& uploads) {

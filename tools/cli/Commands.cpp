@@ -1,6 +1,7 @@
 #include "Commands.h"
 
 #include "CliText.h"
+#include "DueCommand.h"
 #include "schedule/DayModel.h"
 #include "settings/LogCategories.h"
 #include "store/ScheduleDatabase.h"
@@ -77,7 +78,7 @@ int run_command(const CliContext& ctx, const ParsedArgs& args) {
         {"frames", frames_command},   {"upload", upload_command},   {"probe", probe_command},
         {"export", export_command},   {"import", import_command},   {"check", check_command},
         {"status", status_command},   {"history", history_command}, {"ports", ports_command},
-        {"choices", choices_command},
+        {"choices", choices_command}, {"due", due_command},
     };
     for (const auto& [name, make] : kCommands)
         if (args.command == name)

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -62,6 +63,12 @@ std::unique_ptr<ScheduleDatabase> open_schedule(const CliContext& ctx);
 // Day codes of the positional day names (in weekday order, each once) or of --all.
 std::vector<std::uint8_t> days_argument(const ParsedArgs& args, std::size_t first);
 std::uint8_t day_argument(const std::string& text);
+// The ports of --port (COM1..COM5 in any letter case, or device paths), each once; `otherwise`
+// when none is given; with neither, UsageError(usage).
+std::vector<std::string> ports_argument(const ParsedArgs& args, const char* usage,
+                                        const std::vector<std::string>& otherwise = {});
+// The seconds of --wait: 10 when not given.
+double wait_argument(const std::optional<std::string>& text);
 
 std::unique_ptr<Command> days_command();
 std::unique_ptr<Command> tasks_command();

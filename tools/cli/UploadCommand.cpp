@@ -3,6 +3,7 @@
 
 #include "CliText.h"
 #include "Commands.h"
+#include "DueCommand.h"
 #include "PortUpload.h"
 #include "schedule/DayModel.h"
 #include "settings/PortAddress.h"
@@ -13,7 +14,6 @@
 #include <set>
 
 namespace {
-
 // COM1..COM5 in any letter case, or a device path, which is taken as it is.
 std::string port_argument(const std::string& text) {
     const std::optional<PortAddress> port = parse_port_name(text);
@@ -21,10 +21,13 @@ std::string port_argument(const std::string& text) {
         throw UsageError("--port " + quote(text) + " is not a port name (COM1 to COM5) or a device path");
     return port->name;
 }
+} // namespace
 
-// The ports of --port, each once.
-std::vector<std::string> ports_argument(const ParsedArgs& args, const char* usage) {
-    const std::vector<std::string> given = args.all_values("--port");
+std::vector<std::string> ports_argument(const ParsedArgs& args, const char* usage,
+                                        const std::vector<std::string>& otherwise) {
+    std::vector<std::string> given = args.all_values("--port");
+    if (given.empty())
+        given = otherwise;
     if (given.empty())
         throw UsageError(usage);
     std::vector<std::string> ports;
@@ -48,17 +51,29 @@ double wait_argument(const std::optional<std::string>& text) {
     return v;
 }
 
+namespace {
+
 class UploadCommand : public ScheduleCommand {
 public:
     UploadCommand() : ScheduleCommand(Access::Read) {}
 
 private:
-    void prepare(const CliContext&, const ParsedArgs& args) override {
-        m_port_names = ports_argument(args, "upload needs --port COMn");
+    void prepare(const CliContext& ctx, const ParsedArgs& args) override {
         m_wait_seconds = wait_argument(args.value("--wait"));
+        m_verbose = args.flags.count("--verbose") > 0;
+        if (args.flags.count("--due")) {
+            if (!args.positional.empty() || args.flags.count("--all") || args.flags.count("--force"))
+                throw UsageError("upload --due sends the days that are due: give no days, --all or --force");
+            m_due = due_request(ctx, args, "upload --due needs --port COMn, or ports in [due] of vestomark.ini");
+            m_due_options = {args.flags.count("--dry-run") > 0, m_wait_seconds, m_verbose};
+            return;
+        }
+        for (const char* option : {"--at", "--dry-run"})
+            if (args.has(option))
+                throw UsageError(std::string(option) + " goes with --due");
+        m_port_names = ports_argument(args, "upload needs --port COMn");
         m_days = days_argument(args, 0);
         m_force = args.flags.count("--force") > 0;
-        m_verbose = args.flags.count("--verbose") > 0;
     }
     int run(const CliContext& ctx, std::unique_ptr<ScheduleDatabase> db) override;
 
@@ -67,9 +82,13 @@ private:
     std::vector<std::uint8_t> m_days;
     bool m_force = false;
     bool m_verbose = false;
+    std::optional<DueRequest> m_due;
+    DueUploadOptions m_due_options;
 };
 
 int UploadCommand::run(const CliContext& ctx, std::unique_ptr<ScheduleDatabase> db) {
+    if (m_due)
+        return run_due_upload(ctx, std::move(db), *m_due, m_due_options);
     std::vector<std::string> day_names;
     for (const std::uint8_t d : m_days)
         day_names.emplace_back(find_weekday(d)->name);
