@@ -6,7 +6,7 @@ set -euo pipefail
 
 run_packages=(
     build-essential cmake ninja-build pkg-config
-    qt6-base-dev qt6-serialport-dev libgl-dev libsqlcipher-dev libbenchmark-dev
+    qt6-base-dev qt6-serialport-dev libgl-dev libsqlcipher-dev libical-dev libbenchmark-dev
     fonts-liberation fonts-wqy-microhei fonts-dejavu-core
 )
 # The tests (offscreen and X windows, screenshots, fuzzing), the install checks and the package build.
