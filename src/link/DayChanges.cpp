@@ -1,7 +1,6 @@
 #include "link/DayChanges.h"
 
 #include "link/DayFrames.h"
-#include "link/DueSlots.h"
 #include "protocol/Weekdays.h"
 
 std::optional<std::vector<Bytes>> day_frames_now(ScheduleDatabase& db, std::uint8_t day) {
@@ -9,6 +8,13 @@ std::optional<std::vector<Bytes>> day_frames_now(ScheduleDatabase& db, std::uint
     if (!frames)
         return std::nullopt;
     return frames->in_order();
+}
+
+std::string frames_digest(const DayFrames& frames) {
+    Bytes all;
+    for (const Bytes& frame : frames.in_order())
+        all.insert(all.end(), frame.begin(), frame.end());
+    return sha256_hex(all);
 }
 
 std::optional<std::string> day_digest_now(ScheduleDatabase& db, std::uint8_t day) {

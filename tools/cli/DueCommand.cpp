@@ -1,10 +1,10 @@
 #include "DueCommand.h"
 
 #include "CliText.h"
-#include "DuePlanFiles.h"
 #include "PortUpload.h"
 #include "TerminalTexts.h"
-#include "link/DueSlots.h"
+#include "due/CalendarDuePlan.h"
+#include "due/DueSlots.h"
 #include "link/LatestUploads.h"
 #include "link/UploadRecord.h"
 #include "protocol/DeviceCommands.h"
@@ -63,7 +63,8 @@ std::vector<PortDue> compute_due(const CliContext& ctx, ScheduleDatabase& workin
     // A record that cannot be read would make every slot look unknown and send the whole week.
     if (!latest.error.empty())
         throw CommandFailed("cannot read the upload record: " + latest.error);
-    const std::unique_ptr<DuePlan> plan = make_due_plan(ctx, working);
+    const std::unique_ptr<DuePlan> plan =
+        make_calendar_due_plan(ctx.db_path, ctx.settings.database_password(), working);
     std::vector<PortDue> ports;
     for (const std::string& port : request.ports) {
         const std::string device = ctx.settings.device_for_port(port);

@@ -1,5 +1,6 @@
-#include "link/DueSlots.h"
+#include "due/DueSlots.h"
 
+#include "link/DayChanges.h"
 #include "protocol/Weekdays.h"
 #include "settings/LogCategories.h"
 
@@ -45,13 +46,6 @@ QDate next_date_of_slot(std::uint8_t day, const QDate& today, const QTime& now, 
     if (ahead == 0 && power_off && now >= *power_off)
         return today.addDays(7);
     return today.addDays(ahead);
-}
-
-std::string frames_digest(const DayFrames& frames) {
-    Bytes all;
-    for (const Bytes& frame : frames.in_order())
-        all.insert(all.end(), frame.begin(), frame.end());
-    return sha256_hex(all);
 }
 
 std::vector<DueSlot> due_slots(DuePlan& plan, const DeviceUploads& uploads, const QDateTime& moment) {

@@ -69,9 +69,6 @@ QDate next_date_of_slot(std::uint8_t day, const QDate& today, const QTime& now, 
 // The seven slots, Monday first.
 std::vector<DueSlot> due_slots(DuePlan& plan, const DeviceUploads& uploads, const QDateTime& moment);
 
-// SHA-256 of the day's frames in the order they go out, as the upload record keeps it.
-std::string frames_digest(const DayFrames& frames);
-
 // "in place", "differs", "unknown", "cannot be resolved".
 std::string slot_state_text(SlotState state);
 // What a person is told of a slot that is not in place, e.g. "Wednesday 2027-02-17: Holiday due,
