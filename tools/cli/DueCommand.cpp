@@ -7,6 +7,7 @@
 #include "due/DueSlots.h"
 #include "link/LatestUploads.h"
 #include "link/UploadRecord.h"
+#include "programmes/ProgrammeLibrary.h"
 #include "protocol/DeviceCommands.h"
 #include "protocol/Weekdays.h"
 #include "settings/LogCategories.h"
@@ -269,6 +270,18 @@ int run_due_upload(const CliContext& ctx, std::unique_ptr<ScheduleDatabase> work
         std::printf("%s: %s\n", port->port().c_str(), port->outcome().c_str());
     }
     return worst_exit_code(codes);
+}
+
+std::string programme_of_schedule(const CliContext& ctx) {
+    try {
+        const ProgrammeLibrary library(ctx.db_path, ctx.settings.database_password());
+        for (const Programme& p : library.list())
+            if (p.path == ctx.db_path)
+                return p.name;
+    } catch (const std::exception& e) {
+        qCWarning(log_store).noquote() << "the programmes cannot be listed:" << e.what();
+    }
+    return {};
 }
 
 std::unique_ptr<Command> due_command() {

@@ -31,5 +31,9 @@ struct DueUploadOptions {
 int run_due_upload(const CliContext& ctx, std::unique_ptr<ScheduleDatabase> working, const DueRequest& request,
                    const DueUploadOptions& options);
 
+// The name of the programme the command's schedule is (the working schedule's display name);
+// empty when the programme library cannot say.
+std::string programme_of_schedule(const CliContext& ctx);
+
 std::unique_ptr<Command> due_command();
 void add_due_specs(std::vector<CommandSpec>& specs);

@@ -204,6 +204,11 @@ void PortUpload::send_from(UploadSession::DaySource source, std::map<std::uint8_
         recorder->set_day_origins(std::move(origins));
 }
 
+void PortUpload::record_programme(const std::string& programme) {
+    if (UploadRecorder* recorder = m_station.recorder())
+        recorder->set_day_origins({}, DayOrigin{programme, {}});
+}
+
 void PortUpload::open(double wait_seconds) {
     m_wait_seconds = wait_seconds;
     m_view.waiting(wait_seconds);

@@ -121,6 +121,8 @@ public:
     // The days go out from the source rather than from the port's connection, and are recorded
     // with those origins (a due upload: each day from its own programme). Before open().
     void send_from(UploadSession::DaySource source, std::map<std::uint8_t, DayOrigin> origins);
+    // Every day goes out from the port's connection and is recorded as the programme's. Before open().
+    void record_programme(const std::string& programme);
     // Opens the port and starts polling the controller; it has wait_seconds to give a ready reply.
     void open(double wait_seconds);
     // Moves the port on once the interface thread has served its links: a ready controller gets

@@ -99,9 +99,13 @@ int UploadCommand::run(const CliContext& ctx, std::unique_ptr<ScheduleDatabase> 
     const bool several = m_port_names.size() > 1;
     StderrLines out(m_verbose);
     std::vector<std::unique_ptr<PortUpload>> ports;
-    for (const std::string& name : m_port_names)
+    // The record names the programme each day came from, so that due can say what a controller holds.
+    const std::string programme = programme_of_schedule(ctx);
+    for (const std::string& name : m_port_names) {
         ports.push_back(
             std::make_unique<PortUpload>(ctx, out, name, several, day_names, db ? std::move(db) : open_schedule(ctx)));
+        ports.back()->record_programme(programme);
+    }
     serve_ports(ports, m_wait_seconds);
 
     std::vector<int> codes;
