@@ -11,8 +11,9 @@ namespace {
 
 class CalendarDuePlan : public DuePlan {
 public:
-    CalendarDuePlan(const std::string& working_path, const std::string& password, ScheduleDatabase& working)
-        : m_library(working_path, password), m_password(password), m_working(working) {
+    CalendarDuePlan(const std::string& working_path, const std::string& password, ScheduleDatabase& open,
+                    std::string open_path)
+        : m_library(working_path, password), m_password(password), m_known(open), m_known_path(std::move(open_path)) {
         try {
             m_calendar = load_calendar(m_library);
         } catch (const std::exception& e) {
@@ -53,8 +54,8 @@ private:
 
     ScheduleDatabase* open(const std::string& programme, std::string& problem) {
         const std::string& path = m_paths.at(programme);
-        if (path == m_library.working_path())
-            return &m_working;
+        if (path == m_known_path)
+            return &m_known;
         auto it = m_open.find(path);
         if (it == m_open.end()) {
             Opened opened;
@@ -81,7 +82,8 @@ private:
 
     ProgrammeLibrary m_library;
     const std::string m_password;
-    ScheduleDatabase& m_working;
+    ScheduleDatabase& m_known;
+    const std::string m_known_path;
     std::optional<Calendar> m_calendar;
     std::string m_calendar_problem;
     std::map<std::string, std::string> m_paths; // programme name -> file, as the calendar resolved it
@@ -91,6 +93,6 @@ private:
 } // namespace
 
 std::unique_ptr<DuePlan> make_calendar_due_plan(const std::string& working_path, const std::string& password,
-                                                ScheduleDatabase& working) {
-    return std::make_unique<CalendarDuePlan>(working_path, password, working);
+                                                ScheduleDatabase& open, const std::string& open_path) {
+    return std::make_unique<CalendarDuePlan>(working_path, password, open, open_path);
 }

@@ -13,6 +13,8 @@
 
 class ScheduleDatabase;
 
-// working: the open connection of the working schedule at working_path; it must outlive the plan.
+// working_path: the working schedule, whose directory holds the library. `open` is an open
+// connection to the file at open_path (the schedule the caller edits), used for that programme's
+// days instead of a connection of the plan's own; it must outlive the plan.
 std::unique_ptr<DuePlan> make_calendar_due_plan(const std::string& working_path, const std::string& password,
-                                                ScheduleDatabase& working);
+                                                ScheduleDatabase& open, const std::string& open_path);

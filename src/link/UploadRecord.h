@@ -36,7 +36,7 @@ struct DayOrigin {
 struct RecordedDay {
     std::uint8_t day = 0; // 1 (Monday) .. 7
     std::string sha256;   // 64 lower-case hex digits
-    DayOrigin origin;
+    DayOrigin origin = {};
     bool operator==(const RecordedDay&) const = default;
 };
 

@@ -4,10 +4,10 @@
 #include "PortUpload.h"
 #include "TerminalTexts.h"
 #include "due/CalendarDuePlan.h"
+#include "due/DueNotes.h"
 #include "due/DueSlots.h"
 #include "link/LatestUploads.h"
 #include "link/UploadRecord.h"
-#include "programmes/ProgrammeLibrary.h"
 #include "protocol/DeviceCommands.h"
 #include "protocol/Weekdays.h"
 #include "settings/LogCategories.h"
@@ -65,7 +65,7 @@ std::vector<PortDue> compute_due(const CliContext& ctx, ScheduleDatabase& workin
     if (!latest.error.empty())
         throw CommandFailed("cannot read the upload record: " + latest.error);
     const std::unique_ptr<DuePlan> plan =
-        make_calendar_due_plan(ctx.db_path, ctx.settings.database_password(), working);
+        make_calendar_due_plan(ctx.db_path, ctx.settings.database_password(), working, ctx.db_path);
     std::vector<PortDue> ports;
     for (const std::string& port : request.ports) {
         const std::string device = ctx.settings.device_for_port(port);
@@ -273,15 +273,7 @@ int run_due_upload(const CliContext& ctx, std::unique_ptr<ScheduleDatabase> work
 }
 
 std::string programme_of_schedule(const CliContext& ctx) {
-    try {
-        const ProgrammeLibrary library(ctx.db_path, ctx.settings.database_password());
-        for (const Programme& p : library.list())
-            if (p.path == ctx.db_path)
-                return p.name;
-    } catch (const std::exception& e) {
-        qCWarning(log_store).noquote() << "the programmes cannot be listed:" << e.what();
-    }
-    return {};
+    return programme_name_of(ctx.db_path, ctx.settings.database_password(), ctx.db_path);
 }
 
 std::unique_ptr<Command> due_command() {
