@@ -8,6 +8,7 @@
 #include "link/SerialPort.h"
 #include "programmes/ProgrammeLibrary.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -219,6 +220,39 @@ private Q_SLOTS:
         QCOMPARE(site.history().size(), entries);
         window.close();
         QCOMPARE(site.cli({"upload", "--due"}).code, 0);
+    }
+
+    // A run killed in the middle of a day: nothing of the schedule or the programmes changes, and
+    // the next run sends every day that is not known to be on the controller.
+    void killed_run_is_finished_by_the_next() {
+        Site site;
+        QVERIFY(site.started());
+        site.calendar("2027-02-17\tHoliday\n");
+        const QByteArray schedule = site.schedule().file_hash();
+        const std::string rows = site.schedule().snapshot();
+        const auto holiday_hash = [&] {
+            QFile f(site.holiday());
+            return f.open(QIODevice::ReadOnly) ? QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256)
+                                               : QByteArray();
+        };
+        const QByteArray holiday = holiday_hash();
+        QProcess run;
+        run.start(site.dir().program(),
+                  site.dir().arguments(site.schedule(), {"upload", "--due", "--at", "2027-02-15 08:00"}));
+        QVERIFY(run.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(site.sim().count("day header") >= 2, 60000);
+        run.kill();
+        QVERIFY(run.waitForFinished());
+        QCOMPARE(run.exitStatus(), QProcess::CrashExit);
+
+        const Run next = site.cli({"upload", "--due", "--at", "2027-02-15 08:00"});
+        QCOMPARE(next.code, 0);
+        QCOMPARE(next.out, QString("COM1: Upload Completed!\n"));
+        QCOMPARE(site.history().last()["days"].toArray().size(), 7);
+        QCOMPARE(site.cli({"due", "--at", "2027-02-15 08:00"}).code, 0);
+        QCOMPARE(site.schedule().file_hash(), schedule);
+        QCOMPARE(site.schedule().snapshot(), rows);
+        QCOMPARE(holiday_hash(), holiday);
     }
 
     void wrong_usage_data() {
