@@ -15,9 +15,15 @@ if [ ! -f "$build/CMakeCache.txt" ]; then
     cmake -S "$root/fuzz" -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Release >/dev/null
 fi
 cmake --build "$build" >/dev/null
-for target in fuzz_protocol fuzz_cli_text; do
+for target in fuzz_protocol fuzz_cli_text fuzz_calendar; do
     corpus="$build/corpus/$target"
     mkdir -p "$corpus"
+    # The calendar target starts from the test fixtures: a first byte 0 reads an iCalendar file.
+    if [ "$target" = fuzz_calendar ]; then
+        for f in "$root"/tests/programmes/ics/*.ics; do
+            { printf '\0'; head -c 500 "$f"; } >"$corpus/seed-$(basename "$f")"
+        done
+    fi
     log="$build/$target.log"
     if ! "$build/$target" -runs="$runs" -max_len=512 -print_final_stats=1 -artifact_prefix="$build/$target-" \
         "$corpus" >"$log" 2>&1; then

@@ -16,21 +16,21 @@ namespace {
     throw ProgrammeError(ProgrammeError::Kind::FileFailed, what + ": " + std::strerror(errno));
 }
 
-std::string parent_of(const std::string& path) {
+} // namespace
+
+std::string parent_directory(const std::string& path) {
     const auto p = path.rfind('/');
     if (p == std::string::npos)
         return ".";
     return p == 0 ? "/" : path.substr(0, p);
 }
 
-} // namespace
-
 void write_file_atomically(const std::string& path, const std::string& content) {
     std::error_code ec;
     std::string target = path;
     if (std::filesystem::is_symlink(target, ec) && std::filesystem::exists(target, ec))
         target = std::filesystem::canonical(target, ec).string();
-    const std::string dir = parent_of(target);
+    const std::string dir = parent_directory(target);
     std::string tmp = dir + "/.vestomark-write-XXXXXX";
     const int fd = ::mkstemp(tmp.data());
     if (fd < 0)

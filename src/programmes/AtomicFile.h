@@ -4,6 +4,9 @@
 
 #include <string>
 
+// The directory part of a path ("." when it has none).
+std::string parent_directory(const std::string& path);
+
 // Writes content to a temporary file in path's directory, syncs it, renames it over path and
 // syncs the directory; a symbolic link at path is followed, so its target is replaced. Throws
 // ProgrammeError (FileFailed); path is unchanged then.

@@ -5,7 +5,6 @@
 
 #include <QList>
 #include <QString>
-#include <QStringDecoder>
 
 #include <algorithm>
 #include <fstream>
@@ -38,22 +37,12 @@ std::vector<std::string> tab_fields(const std::string& line) {
     return fields;
 }
 
-bool is_utf8(const std::string& bytes) {
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    (void)decoder.decode(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
-    return !decoder.hasError();
-}
-
 std::string iso(const QDate& d) {
     return d.toString(Qt::ISODate).toStdString();
 }
 
-std::string range_text(const QDate& first, const QDate& last) {
-    return first == last ? iso(first) : iso(first) + ".." + iso(last);
-}
-
 std::string note_problem(const std::string& note) {
-    if (!is_utf8(note))
+    if (!is_utf8_text(note))
         return "a note must be UTF-8 text";
     const QList<uint> chars = QString::fromUtf8(note).toUcs4();
     if (static_cast<std::size_t>(chars.size()) > kMaxNoteLength)
@@ -69,6 +58,10 @@ bool by_first(const CalendarException& a, const CalendarException& b) {
 }
 
 } // namespace
+
+std::string calendar_range_text(const QDate& first, const QDate& last) {
+    return first == last ? iso(first) : iso(first) + ".." + iso(last);
+}
 
 std::optional<QDate> parse_calendar_date(const std::string& text) {
     if (text.size() != 10 || text[4] != '-' || text[7] != '-')
@@ -117,7 +110,7 @@ Calendar Calendar::parse(const std::string& text, std::vector<CalendarProblem>* 
         const std::string content = trimmed(line);
         if (content.empty() || content[0] == '#')
             continue;
-        if (!is_utf8(line)) {
+        if (!is_utf8_text(line)) {
             found.push_back({number, "not UTF-8 text"});
             continue;
         }
@@ -151,15 +144,16 @@ Calendar Calendar::parse(const std::string& text, std::vector<CalendarProblem>* 
     std::stable_sort(calendar.m_exceptions.begin(), calendar.m_exceptions.end(), by_first);
     std::vector<CalendarException> kept;
     for (const auto& e : calendar.m_exceptions) {
-        // Sorted by first date, an overlap can only be with the kept exception that ends latest.
-        const auto latest =
-            std::max_element(kept.begin(), kept.end(), [](const auto& a, const auto& b) { return a.last < b.last; });
-        if (latest != kept.end() && latest->last >= e.first) {
+        // The kept exceptions are sorted and apart, so the last one ends latest: an overlap can
+        // only be with it.
+        if (!kept.empty() && kept.back().last >= e.first) {
+            CalendarException* latest = &kept.back();
             const CalendarException& earlier = latest->line < e.line ? *latest : e;
             const CalendarException& later = latest->line < e.line ? e : *latest;
-            found.push_back({later.line, range_text(std::max(e.first, latest->first), std::min(e.last, latest->last)) +
-                                             " is also named by line " + std::to_string(earlier.line) +
-                                             ": a date can have one programme only"});
+            found.push_back(
+                {later.line, calendar_range_text(std::max(e.first, latest->first), std::min(e.last, latest->last)) +
+                                 " is also named by line " + std::to_string(earlier.line) +
+                                 ": a date can have one programme only"});
             if (latest->line > e.line)
                 *latest = e;
             continue;
@@ -191,7 +185,7 @@ std::string Calendar::text() const {
     std::string out = "# VESTOMARK calendar: DATE or DATE..DATE, a tab, the programme, optionally a tab and a note.\n"
                       "# Dates no line names take the working schedule.\n";
     for (const auto& e : m_exceptions)
-        out += range_text(e.first, e.last) + "\t" + e.programme + (e.note.empty() ? "" : "\t" + e.note) + "\n";
+        out += calendar_range_text(e.first, e.last) + "\t" + e.programme + (e.note.empty() ? "" : "\t" + e.note) + "\n";
     return out;
 }
 
@@ -201,7 +195,7 @@ void Calendar::save(const std::string& path) const {
 
 void Calendar::add(const QDate& first, const QDate& last, const std::string& programme, const std::string& note) {
     if (const std::string why = exception_problem(first, last, programme, note); !why.empty())
-        throw ProgrammeError(ProgrammeError::Kind::BadCalendar, range_text(first, last) + ": " + why);
+        throw ProgrammeError(ProgrammeError::Kind::BadCalendar, calendar_range_text(first, last) + ": " + why);
     remove(first, last);
     const CalendarException added{first, last, programme, note, 0};
     m_exceptions.insert(std::upper_bound(m_exceptions.begin(), m_exceptions.end(), added, by_first), added);

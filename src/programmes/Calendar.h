@@ -90,6 +90,8 @@ private:
     std::vector<CalendarException> m_exceptions;
 };
 
+// "YYYY-MM-DD", or "YYYY-MM-DD..YYYY-MM-DD" when last is another date.
+std::string calendar_range_text(const QDate& first, const QDate& last);
 // "YYYY-MM-DD" of a date that exists, else nothing.
 std::optional<QDate> parse_calendar_date(const std::string& text);
 // "DATE" or "DATE..DATE" (the end not before the start), else nothing.

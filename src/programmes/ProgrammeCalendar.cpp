@@ -1,20 +1,13 @@
 #include "programmes/ProgrammeCalendar.h"
 
+#include "programmes/AtomicFile.h"
+#include "programmes/IcsImport.h"
 #include "programmes/LibraryLock.h"
 #include "programmes/ProgrammeNames.h"
 
 #include <set>
 
-namespace {
-
-std::string parent_of(const std::string& path) {
-    const auto p = path.rfind('/');
-    if (p == std::string::npos)
-        return ".";
-    return p == 0 ? "/" : path.substr(0, p);
-}
-
-} // namespace
+namespace {} // namespace
 
 Calendar load_calendar(const ProgrammeLibrary& library) {
     return Calendar::load(library.calendar_path());
@@ -49,7 +42,7 @@ ResolvedDay resolve_day(const Calendar& calendar, const ProgrammeLibrary& librar
 }
 
 Calendar change_calendar(const ProgrammeLibrary& library, const std::function<void(Calendar&)>& change) {
-    LibraryLock lock(parent_of(library.working_path()));
+    LibraryLock lock(parent_directory(library.working_path()));
     Calendar calendar = load_calendar(library);
     std::set<std::string> before;
     for (const auto& e : calendar.exceptions())
@@ -75,4 +68,17 @@ Calendar change_calendar(const ProgrammeLibrary& library, const std::function<vo
     }
     written.save(library.calendar_path());
     return written;
+}
+
+std::vector<CalendarException> import_ics(const ProgrammeLibrary& library, const std::string& ics_path,
+                                          const std::string& programme, const QDate& today) {
+    const auto target = library.find(programme);
+    if (!target)
+        throw ProgrammeError(ProgrammeError::Kind::UnknownProgramme, "there is no programme \"" + programme + "\"");
+    const auto added = read_ics_file(ics_path, target->name, today, today.addYears(1));
+    change_calendar(library, [&](Calendar& calendar) {
+        for (const auto& e : added)
+            calendar.add(e.first, e.last, e.programme, e.note);
+    });
+    return added;
 }

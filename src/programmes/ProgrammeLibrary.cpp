@@ -17,6 +17,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <functional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,13 +25,6 @@ namespace fs = std::filesystem;
 using Kind = ProgrammeError::Kind;
 
 namespace {
-
-std::string parent_of(const std::string& path) {
-    const auto p = path.rfind('/');
-    if (p == std::string::npos)
-        return ".";
-    return p == 0 ? "/" : path.substr(0, p);
-}
 
 std::string in_quotes(const std::string& name) {
     return "\"" + name + "\"";
@@ -52,14 +46,19 @@ void refuse_open_file(const Programme& p) {
         throw ProgrammeError(Kind::InUse, "the programme " + in_quotes(p.name) + " is open in another program");
 }
 
+// A rename and the calendar that follows it happen together or not at all.
+void save_or_undo(const Calendar& calendar, const std::string& path, const std::function<void()>& undo) {
+    try {
+        calendar.save(path);
+    } catch (const ProgrammeError&) {
+        undo();
+        throw;
+    }
+}
+
 void check_name(const std::string& name) {
     if (const std::string why = programme_name_problem(name); !why.empty())
         throw ProgrammeError(Kind::InvalidName, in_quotes(name) + " cannot be a programme's name: " + why);
-}
-
-std::string range_text(const CalendarException& e) {
-    const std::string first = e.first.toString(Qt::ISODate).toStdString();
-    return e.first == e.last ? first : first + ".." + e.last.toString(Qt::ISODate).toStdString();
 }
 
 } // namespace
@@ -68,11 +67,11 @@ ProgrammeLibrary::ProgrammeLibrary(std::string working_path, std::string passwor
     : m_working_path(std::move(working_path)), m_password(std::move(password)) {}
 
 std::string ProgrammeLibrary::directory() const {
-    return parent_of(m_working_path) + "/" + kProgrammesDirName;
+    return parent_directory(m_working_path) + "/" + kProgrammesDirName;
 }
 
 std::string ProgrammeLibrary::calendar_path() const {
-    return parent_of(m_working_path) + "/" + kCalendarFileName;
+    return parent_directory(m_working_path) + "/" + kCalendarFileName;
 }
 
 std::string ProgrammeLibrary::working_name() const {
@@ -138,7 +137,7 @@ std::string ProgrammeLibrary::file_problem(const std::string& path) const {
 
 Programme ProgrammeLibrary::create(const std::string& name, const std::optional<std::string>& from) {
     check_name(name);
-    LibraryLock lock(parent_of(m_working_path));
+    LibraryLock lock(parent_directory(m_working_path));
     if (const auto taken = find(name))
         throw ProgrammeError(Kind::NameTaken, "there is already a programme " + in_quotes(taken->name));
     std::optional<Programme> source;
@@ -189,7 +188,7 @@ Programme ProgrammeLibrary::create(const std::string& name, const std::optional<
 
 void ProgrammeLibrary::rename(const std::string& old_name, const std::string& new_name) {
     check_name(new_name);
-    LibraryLock lock(parent_of(m_working_path));
+    LibraryLock lock(parent_directory(m_working_path));
     const auto old = find(old_name);
     if (!old)
         throw ProgrammeError(Kind::UnknownProgramme, "there is no programme " + in_quotes(old_name));
@@ -203,34 +202,36 @@ void ProgrammeLibrary::rename(const std::string& old_name, const std::string& ne
     calendar.rename_programme(old->name, new_name);
 
     if (old->working) {
-        write_file_atomically(m_working_path + ".name", new_name + "\n");
-    } else {
-        refuse_open_file(*old);
-        const std::string dest = directory() + "/" + programme_file_name(new_name);
-        // A name that differs only in letter case is the same file; every other rename refuses
-        // to replace a file that appeared meanwhile.
-        if (::renameat2(AT_FDCWD, old->path.c_str(), AT_FDCWD, dest.c_str(), RENAME_NOREPLACE) != 0)
-            throw ProgrammeError(Kind::FileFailed,
-                                 "cannot rename the programme " + in_quotes(old->name) + ": " + std::strerror(errno));
-        sync_directory(directory());
-        if (named) {
-            try {
-                calendar.save(calendar_path());
-            } catch (const ProgrammeError&) {
-                ::rename(dest.c_str(), old->path.c_str());
-                sync_directory(directory());
-                throw;
-            }
-        }
+        const std::string name_file = m_working_path + ".name";
+        std::string previous;
+        const bool had_name = read_whole_file(name_file, previous, 4096);
+        write_file_atomically(name_file, new_name + "\n");
+        if (named)
+            save_or_undo(calendar, calendar_path(), [&] {
+                if (had_name)
+                    write_file_atomically(name_file, previous);
+                else
+                    ::unlink(name_file.c_str());
+            });
         return;
     }
+    refuse_open_file(*old);
+    const std::string dest = directory() + "/" + programme_file_name(new_name);
+    // Never over a file that appeared meanwhile.
+    if (::renameat2(AT_FDCWD, old->path.c_str(), AT_FDCWD, dest.c_str(), RENAME_NOREPLACE) != 0)
+        throw ProgrammeError(Kind::FileFailed,
+                             "cannot rename the programme " + in_quotes(old->name) + ": " + std::strerror(errno));
+    sync_directory(directory());
     if (named)
-        calendar.save(calendar_path());
+        save_or_undo(calendar, calendar_path(), [&] {
+            ::rename(dest.c_str(), old->path.c_str());
+            sync_directory(directory());
+        });
 }
 
 void ProgrammeLibrary::remove(const std::string& name) {
     check_name(name);
-    LibraryLock lock(parent_of(m_working_path));
+    LibraryLock lock(parent_directory(m_working_path));
     const auto p = find(name);
     if (!p)
         throw ProgrammeError(Kind::UnknownProgramme, "there is no programme " + in_quotes(name));
@@ -240,7 +241,8 @@ void ProgrammeLibrary::remove(const std::string& name) {
     const Calendar calendar = Calendar::load(calendar_path());
     if (const auto e = calendar.naming(p->name))
         throw ProgrammeError(Kind::InUse, "the programme " + in_quotes(p->name) + " is named by the calendar (" +
-                                              range_text(*e) + (e->line ? ", line " + std::to_string(e->line) : "") +
+                                              calendar_range_text(e->first, e->last) +
+                                              (e->line ? ", line " + std::to_string(e->line) : "") +
                                               "); remove its dates from the calendar first");
     refuse_open_file(*p);
     if (::unlink(p->path.c_str()) != 0)

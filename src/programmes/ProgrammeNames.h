@@ -24,5 +24,8 @@ std::string programme_file_name(const std::string& name);
 // valid name (a temporary copy, a file put there by hand).
 std::optional<std::string> programme_name_of_file(const std::string& file_name);
 
+// Whether the bytes are well-formed UTF-8 (no overlong forms, no surrogates, nothing past U+10FFFF).
+bool is_utf8_text(const std::string& bytes);
+
 // Whether two names are the same programme's: names differ by more than letter case.
 bool same_programme_name(const std::string& a, const std::string& b);

@@ -269,6 +269,8 @@ private Q_SLOTS:
             << QStringList{"due", "--port", "COM1", "--at", "2027-02-30 08:00"} << "is not a local date and time";
         QTest::newRow("no time") << QStringList{"due", "--port", "COM1", "--at", "2027-02-15"}
                                  << "is not a local date and time";
+        QTest::newRow("a programme with --due")
+            << QStringList{"--programme", "Normal week", "upload", "--due", "--port", "COM1"} << "give no --programme";
         QTest::newRow("no port anywhere") << QStringList{"due"} << "due needs --port COMn, or ports in [due]";
     }
     void wrong_usage() {

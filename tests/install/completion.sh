@@ -98,11 +98,26 @@ expect_choices "$( (echo 12; seq 120 129) | paste -sd'|')" vestomark-cli --db "$
 expect_choices "ALL|AM|FM|ONE|REPEAT|REPEAT\\ ALL" vestomark-cli --db "$tmp/s.mdb" modify MON 1 --mode ""
 [ -z "$(completions vestomark-cli --db "$tmp/none.mdb" add --media "" 2>&1)" ] || fail "an unreadable --db completes"
 expect "media mode track" vestomark-cli choices ""
+
+# Programme names from the programmes beside the schedule on the line; the actions of programmes
+# and calendar.
+vestomark-cli --db "$tmp/s.mdb" programmes new "Exam week" >/dev/null
+vestomark-cli --db "$tmp/s.mdb" programmes new "Holiday" >/dev/null
+expect_choices "Exam\\ week|Holiday|Normal\\ week" vestomark-cli --db "$tmp/s.mdb" --programme ""
+expect_choices "Exam\\ week" vestomark-cli --db "$tmp/s.mdb" tasks MON --programme ex
+expect_choices "Holiday" vestomark-cli --db "$tmp/s.mdb" programmes delete h
+expect_choices "Exam\\ week" vestomark-cli --db "$tmp/s.mdb" programmes new X --from e
+expect_choices "Holiday" vestomark-cli --db "$tmp/s.mdb" calendar add 2027-12-24 H
+expect_choices "Holiday" vestomark-cli --db "$tmp/s.mdb" calendar import h.ics --programme h
+expect "" vestomark-cli --db "$tmp/s.mdb" calendar --from ""
+expect "delete new rename" vestomark-cli programmes ""
+expect "add import remove" vestomark-cli calendar ""
 expect "" vestomark-cli choices mode ""
 
 # File names for --db and the schedule files.
-touch "$tmp/week.json"
+touch "$tmp/week.json" "$tmp/holidays.ics"
 cd "$tmp"
+expect "holidays.ics" vestomark-cli calendar import hol
 expect "week.json" vestomark-cli export we
 expect "week.json" vestomark-cli --db we
 expect "" vestomark-cli import week.json ""

@@ -211,6 +211,7 @@ std::vector<CommandSpec> make_specs() {
     add_port_specs(specs);
     add_record_specs(specs);
     add_due_specs(specs);
+    add_programme_specs(specs);
     return specs;
 }
 
@@ -253,16 +254,23 @@ Commands:
   check [DAY... | --all]     tasks that cannot play as meant
   status                     what each device last received, and what changed since
   due [--port PORT]... [--at "YYYY-MM-DD HH:MM"] [--json]
-                             what each controller must hold by the calendar, and whether it does
-  upload --due [--port PORT]... [--at ...] [--dry-run]
-                             upload exactly the days that are due
+                             what each controller must hold by the calendar, and whether it
+                             does; "upload --due [--port PORT]... [--dry-run]" sends just that
   history [--json]           the upload record
   ports                      the port names, the serial devices found, who may open them
   export FILE                the whole week as JSON
   import FILE                replace the whole week from JSON
+  programmes [new NAME [--from NAME] | rename OLD NEW | delete NAME]
+                             the named programmes: list, make, rename, delete
+  calendar [--from DATE] [--to DATE] | add DATE[..DATE] PROGRAMME [--note TEXT]
+           | remove DATE[..DATE] | import FILE.ics --programme NAME
+                             which programme each date takes; dated exceptions
 
 Options:
   --db PATH    work on this schedule database instead of VureVevuDAR.mdb in the program directory
+  --programme NAME
+               work on the programme NAME instead of the working schedule (the
+               schedule commands: days to import, upload, status, choices)
   --help       this text; "vestomark-cli COMMAND --help" shows a command's own
   --version    the version
 
@@ -349,7 +357,8 @@ private:
             return;
         }
         const bool is_db = name == "--db";
-        const bool takes_value = is_db || (m_spec && m_spec->value_options.count(name));
+        const bool is_programme = name == "--programme" && !(m_spec && m_spec->value_options.count(name));
+        const bool takes_value = is_db || is_programme || (m_spec && m_spec->value_options.count(name));
         const bool is_flag = m_spec && m_spec->flag_options.count(name);
         if (!takes_value && !is_flag) {
             if (!m_spec)
@@ -363,10 +372,11 @@ private:
                 throw UsageError(name + " is given twice");
             return;
         }
-        take_value(name, is_db, inline_value);
+        take_value(name, is_db, is_programme, inline_value);
     }
 
-    void take_value(const std::string& name, bool is_db, const std::optional<std::string>& inline_value) {
+    void take_value(const std::string& name, bool is_db, bool is_programme,
+                    const std::optional<std::string>& inline_value) {
         std::string value;
         if (inline_value) {
             value = *inline_value;
@@ -379,6 +389,10 @@ private:
             if (m_out.db)
                 throw UsageError("--db is given twice");
             m_out.db = value;
+        } else if (is_programme) {
+            if (m_out.programme)
+                throw UsageError("--programme is given twice");
+            m_out.programme = value;
         } else {
             std::vector<std::string>& given = m_out.values[name];
             if (!given.empty() && !m_spec->repeatable_options.count(name))

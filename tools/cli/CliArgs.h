@@ -40,6 +40,8 @@ struct CommandSpec {
 };
 
 const std::vector<CommandSpec>& command_specs();
+// The specs of programmes and calendar (ProgrammeSpecs.cpp).
+void add_programme_specs(std::vector<CommandSpec>& specs);
 // Also finds "--version", whose help text is the version line: parse_args turns --version into a
 // help request for it.
 const CommandSpec* find_command(const std::string& name);
@@ -52,6 +54,7 @@ struct ParsedArgs {
     std::map<std::string, std::vector<std::string>> values; // in the order given
     std::set<std::string> flags;
     std::optional<std::string> db;
+    std::optional<std::string> programme; // --programme beside --db, for a command that has no own --programme
     bool help = false;
 
     bool has(const std::string& option) const { return values.count(option) || flags.count(option); }

@@ -71,14 +71,25 @@ int run_command(const CliContext& ctx, const ParsedArgs& args) {
         std::fputs(general_help().c_str(), stderr);
         return kExitUsage;
     }
+    if (args.programme) {
+        if (!takes_programme(args.command))
+            throw UsageError("--programme does not apply to " + args.command);
+        CliContext on_programme = ctx;
+        on_programme.db_path = programme_path(ctx, *args.programme);
+        on_programme.working_db_path = ctx.working_path();
+        ParsedArgs rest = args;
+        rest.programme.reset();
+        return run_command(on_programme, rest);
+    }
     using Factory = std::unique_ptr<Command> (*)();
     static const std::pair<const char*, Factory> kCommands[] = {
-        {"days", days_command},       {"tasks", tasks_command},     {"add", add_command},
-        {"modify", modify_command},   {"delete", delete_command},   {"copy", copy_command},
-        {"frames", frames_command},   {"upload", upload_command},   {"probe", probe_command},
-        {"export", export_command},   {"import", import_command},   {"check", check_command},
-        {"status", status_command},   {"history", history_command}, {"ports", ports_command},
-        {"choices", choices_command}, {"due", due_command},
+        {"days", days_command},       {"tasks", tasks_command},           {"add", add_command},
+        {"modify", modify_command},   {"delete", delete_command},         {"copy", copy_command},
+        {"frames", frames_command},   {"upload", upload_command},         {"probe", probe_command},
+        {"export", export_command},   {"import", import_command},         {"check", check_command},
+        {"status", status_command},   {"history", history_command},       {"ports", ports_command},
+        {"choices", choices_command}, {"programmes", programmes_command}, {"calendar", calendar_command},
+        {"due", due_command},
     };
     for (const auto& [name, make] : kCommands)
         if (args.command == name)

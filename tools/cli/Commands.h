@@ -23,6 +23,10 @@ struct CliContext {
     std::string db_path;
     StderrMessages& messages;
     Pacer& pacer;
+    // The working schedule, whose directory holds the programmes and the calendar, when db_path
+    // is a programme's file (--programme); empty when db_path is the working schedule.
+    std::string working_db_path = {};
+    const std::string& working_path() const { return working_db_path.empty() ? db_path : working_db_path; }
 };
 
 // One command of vestomark-cli, made afresh for each run.
@@ -86,6 +90,14 @@ std::unique_ptr<Command> check_command();
 std::unique_ptr<Command> status_command();
 std::unique_ptr<Command> history_command();
 std::unique_ptr<Command> choices_command();
+std::unique_ptr<Command> programmes_command();
+std::unique_ptr<Command> calendar_command();
+
+// Whether --programme NAME may point the command at a programme's file.
+bool takes_programme(const std::string& command);
+// The file of the programme NAME beside the context's working schedule; CommandFailed when there
+// is none or the name cannot be one.
+std::string programme_path(const CliContext& ctx, const std::string& name);
 
 // upload's check of the days: findings are listed on standard error and, unless forced, refuse
 // the upload with CommandFailed.

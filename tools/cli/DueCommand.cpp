@@ -65,7 +65,7 @@ std::vector<PortDue> compute_due(const CliContext& ctx, ScheduleDatabase& workin
     if (!latest.error.empty())
         throw CommandFailed("cannot read the upload record: " + latest.error);
     const std::unique_ptr<DuePlan> plan =
-        make_calendar_due_plan(ctx.db_path, ctx.settings.database_password(), working, ctx.db_path);
+        make_calendar_due_plan(ctx.working_path(), ctx.settings.database_password(), working, ctx.db_path);
     std::vector<PortDue> ports;
     for (const std::string& port : request.ports) {
         const std::string device = ctx.settings.device_for_port(port);
@@ -273,7 +273,7 @@ int run_due_upload(const CliContext& ctx, std::unique_ptr<ScheduleDatabase> work
 }
 
 std::string programme_of_schedule(const CliContext& ctx) {
-    return programme_name_of(ctx.db_path, ctx.settings.database_password(), ctx.db_path);
+    return programme_name_of(ctx.working_path(), ctx.settings.database_password(), ctx.db_path);
 }
 
 std::unique_ptr<Command> due_command() {
