@@ -253,6 +253,15 @@ private Q_SLOTS:
         QCOMPARE(site.schedule().file_hash(), schedule);
         QCOMPARE(site.schedule().snapshot(), rows);
         QCOMPARE(holiday_hash(), holiday);
+
+        // An ordinary upload records the programme it sent, the working schedule's or --programme's.
+        QCOMPARE(site.cli({"upload", "--port", "COM1", "WED"}).code, 0);
+        Run r = site.cli({"due", "--at", "2027-02-15 08:00"});
+        QCOMPARE(due_line(r, "WEDNESDAY"), QString("WEDNESDAY\t2027-02-17\tHoliday\t-\tdiffers\tNormal week"));
+        QCOMPARE(site.cli({"--programme", "Holiday", "upload", "--port", "COM1", "WED"}).code, 0);
+        r = site.cli({"due", "--at", "2027-02-15 08:00"});
+        QCOMPARE(r.code, 0);
+        QCOMPARE(due_line(r, "WEDNESDAY"), QString("WEDNESDAY\t2027-02-17\tHoliday\t-\tin place\tHoliday"));
     }
 
     void wrong_usage_data() {
