@@ -186,6 +186,32 @@ private Q_SLOTS:
         QCOMPARE(site.cli({"due", "--at", "2027-02-15 08:00"}).code, 1);
     }
 
+    // A due day with findings of check is held back as upload holds such days back, and goes
+    // with --force.
+    void days_with_findings_wait_for_force() {
+        Site site;
+        QVERIFY(site.started());
+        QCOMPARE(site.cli({"upload", "--port", "COM1", "--all"}).code, 0);
+        site.calendar("2027-02-17\tHoliday\n");
+        QCOMPARE(on_file(site.holiday(), {"add", "WED", "--time", "11:00:00", "--media", "MP3", "--zones", ""}).code,
+                 0);
+        const qsizetype entries = site.history().size();
+        Run r = site.cli({"upload", "--due", "--at", "2027-02-15 08:00"});
+        QCOMPARE(r.code, 1);
+        QCOMPARE(r.out, QString());
+        QVERIFY2(r.err.contains("the programme \"Holiday\" has findings in days that are due:\nDAY\tSTEP\tTIME\tWHAT\n"
+                                "WEDNESDAY\t2\t11:00:00\tno zone is open\n"),
+                 qPrintable(r.err));
+        QVERIFY2(r.err.contains("COM1: Wednesday 2027-02-17: cannot be resolved: the day has the findings above "
+                                "(--force sends it anyway)"),
+                 qPrintable(r.err));
+        QCOMPARE(site.history().size(), entries);
+        r = site.cli({"upload", "--due", "--force", "--at", "2027-02-15 08:00"});
+        QCOMPARE(r.code, 0);
+        QCOMPARE(r.out, QString("COM1: Upload Completed!\n"));
+        QCOMPARE(site.history().last()["days"][0]["programme"].toString(), QString("Holiday"));
+    }
+
     // The window holds the line (its port class takes the device's lock): the due upload waits
     // for it, and goes ahead once the window lets go; held throughout, it gives up with exit 5.
     void line_held_by_the_window() {
@@ -267,9 +293,8 @@ private Q_SLOTS:
     void wrong_usage_data() {
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<QString>("message");
-        QTest::newRow("days with --due") << QStringList{"upload", "--due", "MON"} << "give no days, --all or --force";
-        QTest::newRow("--all with --due")
-            << QStringList{"upload", "--due", "--all"} << "give no days, --all or --force";
+        QTest::newRow("days with --due") << QStringList{"upload", "--due", "MON"} << "give no days or --all";
+        QTest::newRow("--all with --due") << QStringList{"upload", "--due", "--all"} << "give no days or --all";
         QTest::newRow("--at without --due")
             << QStringList{"upload", "--port", "COM1", "MON", "--at", "2027-02-15 08:00"} << "--at goes with --due";
         QTest::newRow("--dry-run without --due")

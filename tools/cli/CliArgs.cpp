@@ -173,7 +173,7 @@ line a port, in the order given ("COM1: Upload Completed!"). The exit code is th
 worst of the ports': 1 when any port could not be opened or its upload failed,
 else 3 when any controller did not become ready in time, else 0.
 
-       vestomark-cli upload --due [--port PORT]... [--at "YYYY-MM-DD HH:MM"] [--dry-run]
+       vestomark-cli upload --due [--port PORT]... [--at "YYYY-MM-DD HH:MM"] [--dry-run] [--force]
 
 With --due, sends to each PORT (default: the ports of [due] in vestomark.ini) exactly
 the weekday slots that are not in place (see due), each slot the day of the date it
@@ -183,8 +183,9 @@ slots are all in place is not opened. A line that another program holds (the
 window) is waited for, at most [due] line_wait seconds (default 120); then the port
 gets "line held by another program" and exit code 5, and the next run sends its
 days. Slots that cannot be resolved are named and not sent; the others are, and the
-exit code is 1. --dry-run prints what would be sent, frame by frame, and opens no
-port (exit codes as due). --at computes what is due at that local moment; the
+exit code is 1. Days with findings of check are listed and held back the same way,
+unless --force is given. --dry-run prints what would be sent, frame by frame, and
+opens no port (exit codes as due). --at computes what is due at that local moment; the
 record still says when the upload really ran.
 )") + kDayWords,
          {"--port"}});

@@ -6,9 +6,11 @@
 
 #include "CliArgs.h"
 #include "StderrMessages.h"
+#include "schedule/ScheduleCheck.h"
 #include "settings/AppSettings.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <optional>
 #include <string>
@@ -99,6 +101,8 @@ bool takes_programme(const std::string& command);
 // is none or the name cannot be one.
 std::string programme_path(const CliContext& ctx, const std::string& name);
 
+// The findings of check as check lists them, under a heading line.
+void print_findings(std::FILE* out, const std::vector<CheckFinding>& findings);
 // upload's check of the days: findings are listed on standard error and, unless forced, refuse
 // the upload with CommandFailed.
 void check_before_upload(ScheduleDatabase& db, const std::vector<std::uint8_t>& days, bool force);

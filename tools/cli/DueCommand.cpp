@@ -8,10 +8,12 @@
 #include "due/DueSlots.h"
 #include "link/LatestUploads.h"
 #include "link/UploadRecord.h"
+#include "programmes/ProgrammeLibrary.h"
 #include "protocol/DeviceCommands.h"
 #include "protocol/Weekdays.h"
 #include "settings/LogCategories.h"
 #include "store/ScheduleDatabase.h"
+#include "store/ScheduleStore.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -23,6 +25,8 @@
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <set>
+#include <utility>
 
 namespace {
 
@@ -178,6 +182,49 @@ std::map<std::string, std::string> wait_for_lines(StderrLines& out, const std::v
     }
 }
 
+// The days to send are checked as upload checks its days, each in its own programme: a day with
+// findings is listed and, unless forced, held back like a slot that cannot be resolved.
+void hold_back_findings(const CliContext& ctx, ScheduleDatabase& working, std::vector<PortDue>& due, bool force) {
+    std::map<std::string, std::set<std::uint8_t>> days_of;
+    for (const PortDue& p : due)
+        for (const DueSlot* s : p.to_send())
+            days_of[s->programme].insert(s->day);
+    std::map<std::pair<std::string, std::uint8_t>, std::string> held;
+    for (const auto& [programme, days] : days_of) {
+        std::vector<CheckFinding> findings;
+        try {
+            const std::string path =
+                ProgrammeLibrary(ctx.working_path(), ctx.settings.database_password()).path_of(programme);
+            ScheduleDatabase own(ctx.settings.database_password());
+            ScheduleDatabase* db = &working;
+            if (path != ctx.db_path) {
+                own.connect(path);
+                db = &own;
+            }
+            ScheduleStore store(*db);
+            findings = check_days(store, {days.begin(), days.end()});
+        } catch (const std::exception& e) {
+            for (const std::uint8_t day : days)
+                held[{programme, day}] = std::string("it cannot be checked: ") + e.what();
+            continue;
+        }
+        if (findings.empty())
+            continue;
+        std::fprintf(stderr, "vestomark-cli: the programme \"%s\" has findings in days that are due:\n",
+                     programme.c_str());
+        print_findings(stderr, findings);
+        if (!force)
+            for (const CheckFinding& f : findings)
+                held[{programme, f.day}] = "the day has the findings above (--force sends it anyway)";
+    }
+    for (PortDue& p : due)
+        for (DueSlot& s : p.slots)
+            if (const auto it = held.find({s.programme, s.day}); s.needs_upload() && it != held.end()) {
+                s.state = SlotState::Unresolved;
+                s.problem = it->second;
+            }
+}
+
 void print_dry_run(const PortDue& p, const std::vector<const DueSlot*>& send) {
     for (const DueSlot* s : send) {
         std::printf("%s: would send %s for %s from %s (%s)\n", p.port.c_str(), day_name(*s).c_str(),
@@ -205,6 +252,7 @@ DueRequest due_request(const CliContext& ctx, const ParsedArgs& args, const char
 int run_due_upload(const CliContext& ctx, std::unique_ptr<ScheduleDatabase> working, const DueRequest& request,
                    const DueUploadOptions& options) {
     std::vector<PortDue> due = compute_due(ctx, *working, request);
+    hold_back_findings(ctx, *working, due, options.force);
     const bool several = due.size() > 1;
     StderrLines out(options.verbose);
     std::vector<PortDue*> sending;

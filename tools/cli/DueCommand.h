@@ -24,6 +24,7 @@ DueRequest due_request(const CliContext& ctx, const ParsedArgs& args, const char
 
 struct DueUploadOptions {
     bool dry_run = false;
+    bool force = false; // send days with findings of check too
     double wait_seconds = 10;
     bool verbose = false;
 };

@@ -62,13 +62,14 @@ private:
         m_wait_seconds = wait_argument(args.value("--wait"));
         m_verbose = args.flags.count("--verbose") > 0;
         if (args.flags.count("--due")) {
-            if (!args.positional.empty() || args.flags.count("--all") || args.flags.count("--force"))
-                throw UsageError("upload --due sends the days that are due: give no days, --all or --force");
+            if (!args.positional.empty() || args.flags.count("--all"))
+                throw UsageError("upload --due sends the days that are due: give no days or --all");
             if (!ctx.working_db_path.empty())
                 throw UsageError("upload --due sends each day from the programme the calendar names: give no "
                                  "--programme");
             m_due = due_request(ctx, args, "upload --due needs --port COMn, or ports in [due] of vestomark.ini");
-            m_due_options = {args.flags.count("--dry-run") > 0, m_wait_seconds, m_verbose};
+            m_due_options = {args.flags.count("--dry-run") > 0, args.flags.count("--force") > 0, m_wait_seconds,
+                             m_verbose};
             return;
         }
         for (const char* option : {"--at", "--dry-run"})
