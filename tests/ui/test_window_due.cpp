@@ -4,12 +4,14 @@
 // A site without a calendar sees its tooltips and SELECT CHANGED as before (the window's own
 // tests show those).
 
+#include "CliRun.h"
 #include "MainWindowShell.h"
 #include "programmes/ProgrammeLibrary.h"
 #include "protocol/HexText.h"
 #include "ui/UpLoadDialog.h"
 
 #include <QCheckBox>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -78,6 +80,30 @@ private Q_SLOTS:
                          QString::fromStdString(shown_time("2027-02-08T00:05:00+01:00")) + " to " +
                          QString::fromStdString(device)));
         QVERIFY2(!tooltip_of(upload).contains('\n'), qPrintable(upload->toolTip()));
+    }
+
+    // The window's watch on the controller holds the line: a due upload of the command line meanwhile
+    // sends nothing and says so with its own exit code.
+    void line_held_by_the_window() {
+        QTemporaryDir links;
+        const QString link = links.path() + "/controller";
+        Controller controller(link.toStdString());
+        QVERIFY(controller.started());
+        Shell s("VESTOMARK", {}, "COM1=" + link.toUtf8() + "\n");
+        QCOMPARE(s.init(), std::nullopt);
+        QTRY_VERIFY_WITH_TIMEOUT(s.control<QPushButton>(ctl::kUpload)->isEnabled(), 60000);
+
+        ProgramDir program(link);
+        write_file(program.path("vestomark.ini").toStdString(),
+                   "[database]\npassword=736\n[ports]\nCOM1=" + link.toUtf8() + "\n[due]\nline_wait=0\n");
+        const Run r = run_program(program.program(),
+                                  {"--db", QString::fromStdString(s.db.path()), "upload", "--due", "--port", "COM1"});
+        QCOMPARE(r.code, 5);
+        QCOMPARE(r.out, QString("COM1: line held by another program\n"));
+        QVERIFY2(r.err.contains("line held by another program (" +
+                                QFileInfo(QCoreApplication::applicationFilePath()).fileName()),
+                 qPrintable(r.err));
+        QCOMPARE(controller.count("busy query"), 0);
     }
 
     void select_changed_picks_the_due_slots() {
