@@ -10,14 +10,18 @@ std::optional<std::vector<Bytes>> day_frames_now(ScheduleDatabase& db, std::uint
     return frames->in_order();
 }
 
-std::optional<std::string> day_digest_now(ScheduleDatabase& db, std::uint8_t day) {
-    const auto frames = day_frames_now(db, day);
-    if (!frames)
-        return std::nullopt;
+std::string frames_digest(const DayFrames& frames) {
     Bytes all;
-    for (const Bytes& frame : *frames)
+    for (const Bytes& frame : frames.in_order())
         all.insert(all.end(), frame.begin(), frame.end());
     return sha256_hex(all);
+}
+
+std::optional<std::string> day_digest_now(ScheduleDatabase& db, std::uint8_t day) {
+    const std::optional<DayFrames> frames = read_day_frames(db, day);
+    if (!frames)
+        return std::nullopt;
+    return frames_digest(*frames);
 }
 
 std::vector<DayChange> day_changes(ScheduleDatabase& db, const DeviceUploads& uploads) {

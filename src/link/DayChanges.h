@@ -6,6 +6,7 @@
 // to its end of day.
 // Threading: as the database given (one thread at a time).
 
+#include "link/DayFrames.h"
 #include "link/LatestUploads.h"
 #include "link/UploadRecord.h"
 #include "store/ScheduleDatabase.h"
@@ -19,6 +20,8 @@
 // header, one task frame per announced step, end of day. A step without a task that can be sent
 // ends the list there, as it ends the session's day. nullopt when the day header cannot be read.
 std::optional<std::vector<Bytes>> day_frames_now(ScheduleDatabase& db, std::uint8_t day);
+// SHA-256 of the day's frames in the order they go out, as the upload record keeps it.
+std::string frames_digest(const DayFrames& frames);
 // SHA-256 of those frames' bytes in order; nullopt when the header cannot be read.
 std::optional<std::string> day_digest_now(ScheduleDatabase& db, std::uint8_t day);
 

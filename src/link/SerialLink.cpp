@@ -2,6 +2,7 @@
 
 #include "link/PortErrors.h"
 #include "protocol/DeviceCommands.h"
+#include "settings/LogCategories.h"
 
 #include <QMetaObject>
 #include <QObject>
@@ -9,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 
 LinkTexts LinkTexts::main_link() {
     return {"Serias port\"%s\" can not be opened successfully,please try again!", "Setting Exception"};
@@ -82,7 +84,11 @@ bool SerialLink::close_port() {
     wait_for_reader_end();
     // A line check of another thread must not read while the descriptor goes away.
     std::lock_guard buffer_lock(m_buffer_mutex);
-    return m_port->close();
+    const bool was_open = m_port->is_open();
+    const bool closed = m_port->close();
+    if (was_open)
+        qCDebug(log_link).noquote() << "closed" << m_port_name.c_str() << (closed ? "" : "(the close failed)");
+    return closed;
 }
 
 bool SerialLink::reader_running() const {
@@ -158,6 +164,11 @@ void SerialLink::serve_port(LineTransport::OpenResult opened, const PortAddress&
 
 void SerialLink::run_reader(PortAddress port) {
     const LineTransport::OpenResult opened = m_port->open(port.address);
+    if (opened == LineTransport::OpenResult::Opened)
+        qCDebug(log_link).noquote() << "opened and locked" << port.name.c_str() << "at" << port.address.c_str();
+    else
+        qCDebug(log_link).noquote() << "cannot set up" << port.name.c_str() << "at" << port.address.c_str() << "-"
+                                    << std::strerror(m_port->last_error());
     // An open given up because the link is stopping: nobody asked to hear about it.
     const bool given_up = opened != LineTransport::OpenResult::Opened && m_port->last_error() == ECANCELED;
     if (!given_up)
@@ -240,6 +251,10 @@ SerialLink::ReadResult SerialLink::fill_and_read_locked() {
     m_last_count = count;
     if (count > 0 && m_buffer[0] == kReadyByte)
         m_ready_reads.fetch_add(1);
+    if (count > 0)
+        qCDebug(log_link).noquote()
+            << "read"
+            << QByteArray(reinterpret_cast<const char*>(m_buffer.data()), static_cast<qsizetype>(count)).toHex(' ');
     return {at_once, count, m_buffer[0]};
 }
 

@@ -3,6 +3,7 @@
 #include "link/LatestUploads.h"
 #include "link/RecordFile.h"
 #include "protocol/Weekdays.h"
+#include "settings/LogCategories.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -57,10 +58,16 @@ bool UploadEntry::completed() const {
     return outcome == outcome_record_text(UploadOutcome::Completed);
 }
 
-std::optional<std::string> UploadEntry::digest(std::uint8_t day) const {
+const RecordedDay* UploadEntry::day(std::uint8_t code) const {
     for (const RecordedDay& d : days)
-        if (d.day == day)
-            return d.sha256;
+        if (d.day == code)
+            return &d;
+    return nullptr;
+}
+
+std::optional<std::string> UploadEntry::digest(std::uint8_t code) const {
+    if (const RecordedDay* d = day(code))
+        return d->sha256;
     return std::nullopt;
 }
 
@@ -68,8 +75,14 @@ std::string entry_json(const UploadEntry& e) {
     QJsonArray days;
     for (const RecordedDay& d : e.days) {
         const Weekday* day = find_weekday(d.day);
-        days.append(QJsonObject{{"day", day ? QString::fromUtf8(day->name.data(), day->name.size()) : QString()},
-                                {"sha256", qs(d.sha256)}});
+        QJsonObject o{{"day", day ? QString::fromUtf8(day->name.data(), day->name.size()) : QString()},
+                      {"sha256", qs(d.sha256)}};
+        // Only days with an origin carry one, so entries without keep their form.
+        if (!d.origin.programme.empty())
+            o.insert("programme", qs(d.origin.programme));
+        if (!d.origin.date.empty())
+            o.insert("date", qs(d.origin.date));
+        days.append(o);
     }
     const QJsonObject o{{"started", qs(e.started)}, {"ended", qs(e.ended)}, {"port", qs(e.port)},
                         {"device", qs(e.device)},   {"days", days},         {"outcome", qs(e.outcome)}};
@@ -95,11 +108,14 @@ std::optional<UploadEntry> parse_entry(std::string_view line) {
                   {},
                   o.value("outcome").toString().toStdString()};
     for (const QJsonValue& v : o.value("days").toArray()) {
-        const Weekday* day = find_weekday_named(v.toObject().value("day").toString().toStdString());
-        const QString digest = v.toObject().value("sha256").toString();
+        const QJsonObject d = v.toObject();
+        const Weekday* day = find_weekday_named(d.value("day").toString().toStdString());
+        const QString digest = d.value("sha256").toString();
         if (!day || digest.size() != 64)
             return std::nullopt;
-        e.days.push_back({day->code, digest.toStdString()});
+        e.days.push_back({day->code,
+                          digest.toStdString(),
+                          {d.value("programme").toString().toStdString(), d.value("date").toString().toStdString()}});
     }
     return e;
 }
@@ -179,10 +195,19 @@ void UploadRecorder::session_started() {
 }
 
 void UploadRecorder::close_day() {
-    if (m_day)
-        m_entry.days.push_back({*m_day, sha256_hex(m_day_bytes)});
+    if (m_day) {
+        const auto origin = m_origins.find(*m_day);
+        m_entry.days.push_back(
+            {*m_day, sha256_hex(m_day_bytes), origin == m_origins.end() ? m_origin_otherwise : origin->second});
+    }
     m_day.reset();
     m_day_bytes.clear();
+}
+
+void UploadRecorder::set_day_origins(std::map<std::uint8_t, DayOrigin> origins, DayOrigin otherwise) {
+    std::lock_guard lock(m_mutex);
+    m_origins = std::move(origins);
+    m_origin_otherwise = std::move(otherwise);
 }
 
 void UploadRecorder::day_started(std::uint8_t day) {
@@ -209,6 +234,11 @@ bool UploadRecorder::session_ended(UploadOutcome outcome) {
         m_entry.ended = record_time_now();
         m_entry.outcome = outcome_record_text(outcome);
         m_problem = append_upload_entry(m_path, m_entry);
+        if (m_problem.empty())
+            qCDebug(log_upload).noquote()
+                << "recorded the session on" << m_entry.port.c_str() << "in" << m_path.c_str();
+        else
+            qCWarning(log_upload).noquote() << "the upload record was not written:" << m_problem.c_str();
         if (!m_problem.empty() && !m_reported) {
             m_reported = true;
             report = not_written_text(m_problem);

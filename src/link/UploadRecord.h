@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -23,9 +24,19 @@
 // "<program dir>/upload-record.jsonl".
 std::string upload_record_path(const std::string& program_dir);
 
+// Where a day that went out came from: the programme it was read from and the date it was sent
+// for (a due upload sends each weekday slot the day of the date it plays next). Both empty when
+// not known; entries written before programmes existed have neither.
+struct DayOrigin {
+    std::string programme;
+    std::string date; // "2027-02-17"
+    bool operator==(const DayOrigin&) const = default;
+};
+
 struct RecordedDay {
     std::uint8_t day = 0; // 1 (Monday) .. 7
     std::string sha256;   // 64 lower-case hex digits
+    DayOrigin origin = {};
     bool operator==(const RecordedDay&) const = default;
 };
 
@@ -42,6 +53,8 @@ struct UploadEntry {
     bool completed() const;
     // The digest recorded for the day; nullopt when the day was not sent.
     std::optional<std::string> digest(std::uint8_t day) const;
+    // The recorded day; nullptr when the day was not sent.
+    const RecordedDay* day(std::uint8_t day) const;
 };
 
 // The `outcome` text an entry keeps for a session's outcome: the words the operator was told, as
@@ -84,6 +97,8 @@ public:
     UploadRecorder(std::string record_path, std::string port, std::string device, MessageService& messages);
 
     void session_started();
+    // Where each day of the sessions from now on comes from; a day not named has `otherwise`.
+    void set_day_origins(std::map<std::uint8_t, DayOrigin> origins, DayOrigin otherwise = {});
     // The frames from now on until the next day belong to this day.
     void day_started(std::uint8_t day);
     void frame_sent(const Bytes& frame);
@@ -109,6 +124,8 @@ private:
     UploadEntry m_entry;
     std::optional<std::uint8_t> m_day;
     Bytes m_day_bytes;
+    std::map<std::uint8_t, DayOrigin> m_origins;
+    DayOrigin m_origin_otherwise;
     std::string m_problem;
     bool m_reported = false;
 };

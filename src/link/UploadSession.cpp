@@ -5,6 +5,7 @@
 #include "protocol/DeviceCommands.h"
 #include "protocol/HexText.h"
 #include "protocol/Weekdays.h"
+#include "settings/LogCategories.h"
 #include "store/DatabaseError.h"
 #include "store/FrameRecords.h"
 #include "store/ScheduleStore.h"
@@ -14,6 +15,12 @@
 #include <chrono>
 #include <cstdio>
 #include <system_error>
+
+namespace {
+QLatin1String text_of(std::string_view text) {
+    return QLatin1String(text.data(), static_cast<qsizetype>(text.size()));
+}
+} // namespace
 
 LinkWriter& SerialUploadLine::writer() {
     return m_link;
@@ -168,6 +175,7 @@ void UploadSession::send_disconnect() {
 
 void UploadSession::set_outcome(UploadOutcome outcome) {
     m_outcome.store(outcome);
+    qCDebug(log_upload).noquote() << "session ended:" << text_of(outcome_record_text(outcome));
     // Every way a session ends sets its outcome once: the moment its entry is complete.
     if (m_recorder)
         m_recorder->session_ended(outcome);
@@ -202,6 +210,7 @@ void UploadSession::run_session(const std::vector<std::string>& checked_day_name
         return;
     }
     const std::vector<const Weekday*> days = checked_days(checked_day_names);
+    qCDebug(log_upload) << "session started with" << days.size() << "day(s)";
     // With no day checked the bar is still reset once.
     if (days.empty())
         reset_progress();
@@ -256,11 +265,14 @@ void UploadSession::transfer_day(const Weekday& day) {
     }
     const std::optional<DayFrames> frames = read_day(day.code);
     if (!frames) {
+        qCWarning(log_upload).noquote() << "the stored day" << text_of(day.name)
+                                        << "cannot be read; nothing of it is sent";
         // Nothing of this day goes out: a header built from an unreadable row would announce a
         // day that is not there.
         m_flags.failed.store(true);
         return;
     }
+    qCDebug(log_upload).noquote() << "sending" << text_of(day.name) << "with" << frames->announced_steps << "task(s)";
     if (m_recorder)
         m_recorder->day_started(day.code);
     const SentFrame header = m_senders.send_day_frame(frames->header);

@@ -174,8 +174,15 @@ public:
     // "Current progress of your upload:%4.0f%%" for that position and range.
     static std::string progress_text(int pos, int lower, int upper);
 
-    // The day's frames from the session's connection.
-    std::optional<DayFrames> read_day(std::uint8_t day_code) { return read_day_frames(m_db, day_code); }
+    // The day's frames: from the day source when one is set, else from the session's connection.
+    std::optional<DayFrames> read_day(std::uint8_t day_code) {
+        return m_day_source ? m_day_source(day_code) : read_day_frames(m_db, day_code);
+    }
+    // Where the worker reads each day's frames instead of the session's connection (a due upload
+    // sends each day from its own programme); it runs on the worker's thread. Set it while no
+    // worker runs; an empty one gives the connection back.
+    using DaySource = std::function<std::optional<DayFrames>(std::uint8_t day_code)>;
+    void set_day_source(DaySource source) { m_day_source = std::move(source); }
 
     // Every session from now on is recorded there (nullptr: none is); the recorder must outlive
     // the sessions. Set it while no worker runs.
@@ -205,6 +212,7 @@ private:
     ControllerWatch m_watch;
     UploadProgress m_progress;
     UploadRecorder* m_recorder = nullptr;
+    DaySource m_day_source;
 
     std::atomic<UploadOutcome> m_outcome{UploadOutcome::None};
 

@@ -1,8 +1,11 @@
 #include "settings/AppSettings.h"
 
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QString>
+
+#include <algorithm>
 
 namespace {
 // The shipped password of the schedule database: the value the controller vendor's databases use.
@@ -35,6 +38,15 @@ AppSettings AppSettings::load(const std::string& directory) {
     // "com2" names COM2 as well; a path keeps its letter case.
     if (const auto start = parse_port_name(ini.value("ports/start").toString().trimmed().toStdString()))
         s.m_start_port = start->name;
+    // "COM1,COM2" reads as a list, "COM1 COM2" as one text: both name two ports.
+    for (const QString& part :
+         ini.value("due/ports").toStringList().join(' ').split(QRegularExpression("[,\\s]+"), Qt::SkipEmptyParts))
+        if (std::find(s.m_due_ports.begin(), s.m_due_ports.end(), part.toStdString()) == s.m_due_ports.end())
+            s.m_due_ports.push_back(part.toStdString());
+    bool ok = false;
+    const int wait = ini.value("due/line_wait").toInt(&ok);
+    if (ok && wait >= 0 && wait <= 24 * 3600)
+        s.m_due_line_wait_seconds = wait;
     return s;
 }
 

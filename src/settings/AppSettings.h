@@ -6,6 +6,12 @@
 //              start      the port the main window starts on: COM1..COM5, a device path or a
 //                         network address
 //                         (shipped COM1)
+//   [due]      ports      the ports the unattended due upload serves, separated by commas or
+//                         spaces (shipped: none, so the service uploads nothing until set)
+//              time       when its timer runs each day, HH:MM (read by the timer's generator;
+//                         shipped 00:05)
+//              line_wait  seconds a due upload waits for a line that another program holds
+//                         before it gives up (shipped 120)
 // A missing file or entry takes the shipped value. Read-only; safe from any thread once loaded.
 
 #include "settings/PortAddress.h"
@@ -14,6 +20,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class AppSettings {
 public:
@@ -32,9 +39,14 @@ public:
     // The port the main window starts on: [ports] start when that is a port name, else "COM1".
     const std::string& start_port() const { return m_start_port; }
     static const char* file_name() { return "vestomark.ini"; }
+    // [due] ports as written, each text once in its order; not checked to be port names.
+    const std::vector<std::string>& due_ports() const { return m_due_ports; }
+    int due_line_wait_seconds() const { return m_due_line_wait_seconds; }
 
 private:
     std::string m_password;
     std::map<std::string, std::string> m_ports;
     std::string m_start_port = "COM1";
+    std::vector<std::string> m_due_ports;
+    int m_due_line_wait_seconds = 120;
 };

@@ -42,13 +42,16 @@ DayMarkers make_day_markers(const DayButtons& days, QWidget* parent) {
     return markers;
 }
 
-void show_day_changes(const DayButtons& days, const RecordedChanges& changes, const DayMarkers* markers) {
+void show_day_changes(const DayButtons& days, const RecordedChanges& changes, const DayMarkers* markers,
+                      const DayDueTexts* due) {
     for (std::size_t i = 0; i < days.size(); ++i) {
         const DayChange* change = i < changes.days.size() ? &changes.days[i] : nullptr;
-        const std::string text = !changes.record_problem.empty()
-                                     ? "the upload record cannot be read: " + changes.record_problem
-                                 : change ? change_text(*change)
-                                          : std::string();
+        std::string text = !changes.record_problem.empty()
+                               ? "the upload record cannot be read: " + changes.record_problem
+                           : change ? change_text(*change)
+                                    : std::string();
+        if (due && !(*due)[i].empty() && changes.record_problem.empty())
+            text = (*due)[i] + "\n" + text;
         days[i]->setToolTip(QString::fromStdString(text));
         if (!markers)
             continue;
@@ -65,7 +68,9 @@ DayChangeTooltips::DayChangeTooltips(const DayButtons& days, std::function<Recor
 }
 
 bool DayChangeTooltips::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::ToolTip)
-        show_day_changes(m_days, m_read());
+    if (event->type() == QEvent::ToolTip) {
+        const DayDueTexts due = m_read_due ? m_read_due() : DayDueTexts{};
+        show_day_changes(m_days, m_read(), nullptr, &due);
+    }
     return QObject::eventFilter(watched, event);
 }

@@ -33,10 +33,14 @@ DayButtons as_day_buttons(const std::array<Button*, 7>& days) {
 // A marker for each control, on parent just under the control's left edge, empty until shown.
 DayMarkers make_day_markers(const DayButtons& days, QWidget* parent);
 
+// What the calendar makes due on each day's slot (DueNotes.h), Monday first; empty where nothing is.
+using DayDueTexts = std::array<std::string, 7>;
+
 // Sets the tooltips (and the markers, when given) of the seven controls, Monday first. A record
 // problem takes the place of the change texts, so that an unreadable record is never taken for
-// "never uploaded".
-void show_day_changes(const DayButtons& days, const RecordedChanges& changes, const DayMarkers* markers = nullptr);
+// "never uploaded". A day's due text, when given, stands on the line before its change text.
+void show_day_changes(const DayButtons& days, const RecordedChanges& changes, const DayMarkers* markers = nullptr,
+                      const DayDueTexts* due = nullptr);
 
 // Keeps the tooltips of the seven controls current: each time one of them is about to show its
 // tooltip, the changes are read afresh from `read` and shown on all seven.
@@ -44,6 +48,8 @@ class DayChangeTooltips : public QObject {
     Q_OBJECT
 public:
     DayChangeTooltips(const DayButtons& days, std::function<RecordedChanges()> read, QObject* parent);
+    // The due texts are read afresh with the changes from then on.
+    void set_due_texts(std::function<DayDueTexts()> read) { m_read_due = std::move(read); }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -51,4 +57,5 @@ protected:
 private:
     DayButtons m_days;
     std::function<RecordedChanges()> m_read;
+    std::function<DayDueTexts()> m_read_due;
 };

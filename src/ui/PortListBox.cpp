@@ -5,6 +5,7 @@
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QEvent>
 #include <QSignalBlocker>
 
 #include <algorithm>
@@ -50,8 +51,23 @@ void MainLinkView::refresh_ports() {
         fill_ports();
 }
 
+void MainLinkView::set_due_text(std::function<std::string()> read) {
+    m_read_due = std::move(read);
+    m_upload.installEventFilter(this);
+}
+
+bool MainLinkView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == &m_upload && event->type() == QEvent::ToolTip && m_read_due) {
+        m_due = m_read_due();
+        show_status();
+    }
+    return QObject::eventFilter(watched, event);
+}
+
 void MainLinkView::show_status() {
-    const QString text = QString::fromStdString(m_link.status_text());
+    QString text = QString::fromStdString(m_link.status_text());
+    if (!m_due.empty())
+        text += "\n" + QString::fromStdString(m_due);
     if (m_upload.toolTip() == text)
         return;
     m_upload.setToolTip(text);

@@ -10,6 +10,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <string>
 
 class MainLinkSupervisor;
 class QAbstractButton;
@@ -38,10 +39,18 @@ public:
     void refresh_ports();
     // Shows the status text now (the timer shows it every kStatusIntervalMs as well).
     void show_status();
+    // What is due, read afresh each time UPLOAD is about to show its tooltip and shown below the
+    // status text; empty text when nothing is.
+    void set_due_text(std::function<std::string()> read);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     MainLinkSupervisor& m_link;
     PortListBox& m_ports;
     QAbstractButton& m_upload;
     QTimer m_timer;
+    std::function<std::string()> m_read_due;
+    std::string m_due;
 };

@@ -253,6 +253,10 @@ void CUpLoadDialog::start_link_monitor() {
     m_station = std::make_unique<UploadStation>(m_services.settings, m_services.pacer, m_services.flags, *m_db, *m_view,
                                                 m_services.messages, m_port_name,
                                                 upload_record_path(m_services.program_directory));
+    // The record names the programme each day came from, so that what is due can say what a
+    // controller holds.
+    m_programme = m_due ? m_due->edited_programme() : std::string();
+    m_station->recorder()->set_day_origins({}, DayOrigin{m_programme, {}});
     m_station->recorder()->set_after_append([this] {
         QMetaObject::invokeMethod(
             m_view_context, [this] { refresh_day_marks(); }, Qt::QueuedConnection);
@@ -334,8 +338,10 @@ void CUpLoadDialog::on_start_upload() {
 }
 
 void CUpLoadDialog::on_select_changed() {
-    for (std::size_t i = 0; i < m_days.size() && i < m_changes.size(); ++i)
-        m_days[i]->setChecked(m_changes[i].state == DayState::Changed);
+    for (std::size_t i = 0; i < m_days.size() && i < m_changes.size(); ++i) {
+        const DueSlot* slot = i < m_due_slots.size() ? &m_due_slots[i] : nullptr;
+        m_days[i]->setChecked(select_for_upload(slot, m_changes[i].state == DayState::Changed, m_programme));
+    }
 }
 
 void CUpLoadDialog::refresh_day_marks() {
@@ -348,7 +354,9 @@ void CUpLoadDialog::refresh_day_marks() {
     const RecordedChanges changes = record_day_changes(*m_db, upload_record_path(m_services.program_directory),
                                                        m_services.settings.device_for_port(m_port_name));
     m_changes = changes.days;
-    show_day_changes(as_day_buttons(m_days), changes, &m_markers);
+    m_due_slots = m_due ? m_due->slots(*m_db, m_port_name) : std::vector<DueSlot>{};
+    const DayDueTexts due = calendar_due_texts(m_due_slots, m_programme);
+    show_day_changes(as_day_buttons(m_days), changes, &m_markers, &due);
 }
 
 void CUpLoadDialog::on_disconnect() {

@@ -14,6 +14,7 @@
 #include "store/ScheduleWorkspace.h"
 #include "ui/ControlMap.h"
 #include "ui/StartUpDialog.h"
+#include "ui/WindowDue.h"
 
 #include <array>
 #include <map>
@@ -86,6 +87,9 @@ public:
     int run(const std::string& port_name);
     // The port name the next OnInitDialog opens.
     void set_port_name(const std::string& port_name) { m_port_name = port_name; }
+    // What is due on the port's controller (nullptr: nothing is shown of it); it must outlive
+    // the dialog.
+    void set_due(const WindowDue* due) { m_due = due; }
     const std::string& port_name() const { return m_port_name; }
 
     // Begins an opening: day boxes unchecked, START UPLOAD enabled, the opening's own connection
@@ -172,4 +176,7 @@ private:
     std::unique_ptr<ScheduleDatabase> m_db;
     std::unique_ptr<UploadStation> m_station;
     std::vector<DayChange> m_changes;
+    const WindowDue* m_due = nullptr;
+    std::vector<DueSlot> m_due_slots; // as of the last refresh of the day marks
+    std::string m_programme;          // the programme the sessions upload
 };

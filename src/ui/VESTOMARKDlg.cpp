@@ -69,6 +69,7 @@ CVESTOMARKDlg::CVESTOMARKDlg(ScheduleWorkspace& schedule, MainWindowServices ser
                                         this);
     m_programmes = new ProgrammeCommands(*this, m_schedule, m_services.messages, m_services.files,
                                          [this] { reload_from_database(); });
+    m_upload_dialog->set_due(&m_due);
     // One refresh of the controls after every editor operation, however the operation came about.
     m_editor.set_change_callback([this] {
         mirror_editor();
@@ -173,7 +174,9 @@ void CVESTOMARKDlg::create_controls() {
         return record_day_changes(m_schedule.connection(), upload_record_path(m_services.program_directory),
                                   m_services.settings.device_for_port(m_main_link->current_port_name()));
     };
-    new DayChangeTooltips(as_day_buttons(m_controls.days), read_changes, this);
+    auto* tooltips = new DayChangeTooltips(as_day_buttons(m_controls.days), read_changes, this);
+    // ... and what the calendar makes due on its slot.
+    tooltips->set_due_texts([this] { return calendar_due_texts(due_slots_now(), m_due.edited_programme()); });
     m_editing = new EditingCommands(*this, m_controls, m_ids, m_editor, read_changes);
     // A record changed without its index (by hand, by an older version) is read whole once to
     // make the index again: here, off the interface thread, rather than at the first tooltip.
@@ -294,7 +297,16 @@ void CVESTOMARKDlg::connect_link_controls() {
     // activated: the operator's choice only, so putting back the confirmed port asks nothing.
     connect(m_controls.ports, &QComboBox::activated, this, &CVESTOMARKDlg::on_port_selected);
     m_link_view = new MainLinkView(*m_main_link, *m_controls.ports, *m_controls.upload, this);
+    m_link_view->set_due_text([this] { return calendar_due_lines(due_slots_now(), m_due.edited_programme()); });
     connect(m_controls.disconnect, &QPushButton::clicked, this, [this] { m_main_link->disconnect(); });
+}
+
+void CVESTOMARKDlg::set_due_clock(std::function<QDateTime()> now) {
+    m_due.set_clock(std::move(now));
+}
+
+std::vector<DueSlot> CVESTOMARKDlg::due_slots_now() {
+    return m_due.slots(m_schedule.connection(), m_main_link->current_port_name());
 }
 
 void CVESTOMARKDlg::on_port_selected(int index) {

@@ -18,6 +18,7 @@
 #include "ui/ProgrammeCommands.h"
 #include "ui/StartUpDialog.h"
 #include "ui/UpLoadDialog.h"
+#include "ui/WindowDue.h"
 
 #include <functional>
 #include <initializer_list>
@@ -88,6 +89,12 @@ public:
     ProgrammeCommands& programmes() { return *m_programmes; }
     // The program directory as held by the hidden field 1075.
     std::string program_directory_field() const;
+
+    // The clock of what the weekday buttons, UPLOAD and the upload dialog say is due; tests set
+    // their own (the local time now by default).
+    void set_due_clock(std::function<QDateTime()> now);
+    // The slots of the controller on the chosen port as of the due clock.
+    std::vector<DueSlot> due_slots_now();
 
     // The window's size and place for a display whose usable area has that size.
     static QRect window_geometry_for(const QSize& display);
@@ -178,4 +185,6 @@ private:
     UploadFlags m_upload_flags;
     // One upload dialog for the whole run, opened again at each UPLOAD.
     std::unique_ptr<CUpLoadDialog> m_upload_dialog;
+    // What is due on the chosen port's controller, for the tooltips and the upload dialog.
+    WindowDue m_due{m_schedule, m_services.settings, m_services.program_directory};
 };

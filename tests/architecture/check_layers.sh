@@ -41,6 +41,11 @@ must_not_link vm_programmes Qt6::Widgets Qt6::Gui vm_ui vm_link vm_schedule vm_s
 for lib in vm_protocol vm_services vm_store vm_settings vm_schedule vm_link; do
     must_not_link "$lib" vm_programmes
 done
+# What is due sits on the line and the programmes, below the windows.
+must_not_link vm_due Qt6::Widgets Qt6::Gui vm_ui vm_schedule
+for lib in vm_protocol vm_services vm_store vm_settings vm_schedule vm_link vm_programmes; do
+    must_not_link "$lib" vm_due
+done
 
 # Qt SerialPort only discovers devices, and only in the link: the line itself is the link's own
 # termios port (space parity with parity checking off, pseudo-terminals, exclusive open).
@@ -53,7 +58,7 @@ includes() { grep -lE "^#include [<\"]$2" "$src/src/$1"/*.h "$src/src/$1"/*.cpp 
 for folder in protocol services store schedule; do
     for f in $(includes "$folder" 'Q'); do fail "$f includes Qt"; done
 done
-for folder in protocol services store settings schedule link week programmes; do
+for folder in protocol services store settings schedule link week programmes due; do
     for f in $(includes "$folder" '(QtWidgets|QWidget|QDialog|QApplication|QMessageBox|QPrinter|QPrintDialog)'); do
         fail "$f includes Qt Widgets"
     done

@@ -287,6 +287,39 @@ private Q_SLOTS:
         // Its session began as soon as it answered, well within the wait for the others.
         QVERIFY(frame_ms(first, "busy query", false) - frame_ms(first, "idle", false) < 4500);
     }
+
+    // The logging categories are quiet unless QT_LOGGING_RULES turns them on, one by one or all.
+    void logging_categories_data() {
+        QTest::addColumn<QString>("rules");
+        QTest::addColumn<bool>("link");
+        QTest::addColumn<bool>("upload");
+        QTest::newRow("default") << QString() << false << false;
+        QTest::newRow("the link's") << "vestomark.link.debug=true" << true << false;
+        QTest::newRow("all") << "vestomark.*.debug=true" << true << true;
+    }
+    void logging_categories() {
+        QFETCH(QString, rules);
+        QFETCH(bool, link);
+        QFETCH(bool, upload);
+        Controllers controllers({"ready"});
+        QVERIFY(controllers.started());
+        const ProgramDir program(controllers.devices());
+        const Schedule s;
+        add_tasks(s, "MON", 1);
+        if (rules.isEmpty())
+            qunsetenv("QT_LOGGING_RULES");
+        else
+            qputenv("QT_LOGGING_RULES", rules.toUtf8());
+        const Run r = program.cli(s, {"upload", "--port", "COM1", "MON"});
+        qunsetenv("QT_LOGGING_RULES");
+        QCOMPARE(r.code, 0);
+        // Every frame with its outcome, the idle command among them; the session's ending.
+        QCOMPARE(r.err.contains("vestomark.link: wrote fe 03 09 10 24 3e - completed at once"), link);
+        QCOMPARE(r.err.contains("vestomark.link: opened and locked COM1 at " + controllers.devices().front()), link);
+        QCOMPARE(r.err.contains("vestomark.upload: session ended: Upload Completed!"), upload);
+        QCOMPARE(r.err.contains("vestomark.store: opened the schedule"), upload);
+        QCOMPARE(r.err.contains("vestomark."), link || upload);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestCliUpload)

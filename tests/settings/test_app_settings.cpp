@@ -124,6 +124,32 @@ private Q_SLOTS:
         QFETCH(QString, start);
         QCOMPARE(QString::fromStdString(loaded(ini).start_port()), start);
     }
+    // The due upload's ports as a technician may write them, and its wait for a held line.
+    void dueSection_data() {
+        QTest::addColumn<QByteArray>("ini");
+        QTest::addColumn<QStringList>("ports");
+        QTest::addColumn<int>("lineWait");
+        QTest::newRow("none") << QByteArray("[ports]\nCOM2=/tmp/ctl\n") << QStringList{} << 120;
+        QTest::newRow("empty") << QByteArray("[due]\nports=\nline_wait=\n") << QStringList{} << 120;
+        QTest::newRow("commas") << QByteArray("[due]\nports=COM1,COM3\n") << QStringList{"COM1", "COM3"} << 120;
+        QTest::newRow("spaces, a path, twice") << QByteArray("[due]\nports = COM2  /dev/ttyUSB0 COM2\nline_wait=0\n")
+                                               << QStringList{"COM2", "/dev/ttyUSB0"} << 0;
+        QTest::newRow("quoted list") << QByteArray("[due]\nports=\"COM1, COM2\"\nline_wait=30\n")
+                                     << QStringList{"COM1", "COM2"} << 30;
+        QTest::newRow("wait not a number") << QByteArray("[due]\nline_wait=soon\n") << QStringList{} << 120;
+        QTest::newRow("wait negative") << QByteArray("[due]\nline_wait=-5\n") << QStringList{} << 120;
+    }
+    void dueSection() {
+        QFETCH(QByteArray, ini);
+        QFETCH(QStringList, ports);
+        QFETCH(int, lineWait);
+        const AppSettings s = loaded(ini);
+        QStringList got;
+        for (const std::string& p : s.due_ports())
+            got << QString::fromStdString(p);
+        QCOMPARE(got, ports);
+        QCOMPARE(s.due_line_wait_seconds(), lineWait);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestAppSettings)

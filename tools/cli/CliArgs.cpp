@@ -1,5 +1,6 @@
 #include "CliArgs.h"
 #include "CliText.h"
+#include "DueCommand.h"
 
 namespace {
 
@@ -156,8 +157,8 @@ session depend on its answers and are not listed.
 )") + kDayWords});
     specs.push_back(
         {"upload",
-         {"--port", "--wait"},
-         {"--all", "--force", "--verbose"},
+         {"--port", "--wait", "--at"},
+         {"--all", "--force", "--verbose", "--due", "--dry-run"},
          std::string(
              R"(Usage: vestomark-cli [--db PATH] upload --port PORT... (DAY... | --all) [--wait SECONDS] [--force]
                                       [--verbose]
@@ -183,6 +184,21 @@ standard error begin with their port ("COM2: "); standard output has one outcome
 line a port, in the order given ("COM1: Upload Completed!"). The exit code is the
 worst of the ports': 1 when any port could not be opened or its upload failed,
 else 3 when any controller did not become ready in time, else 0.
+
+       vestomark-cli upload --due [--port PORT]... [--at "YYYY-MM-DD HH:MM"] [--dry-run] [--force]
+
+With --due, sends to each PORT (default: the ports of [due] in vestomark.ini) exactly
+the weekday slots that are not in place (see due), each slot the day of the date it
+plays next, from the programme the calendar names for that date, in one session a
+port; the upload record keeps each day with its programme and date. A port whose
+slots are all in place is not opened. A line that another program holds (the
+window) is waited for, at most [due] line_wait seconds (default 120); then the port
+gets "line held by another program" and exit code 5, and the next run sends its
+days. Slots that cannot be resolved are named and not sent; the others are, and the
+exit code is 1. Days with findings of check are listed and held back the same way,
+unless --force is given. --dry-run prints what would be sent, frame by frame, and
+opens no port (exit codes as due). --at computes what is due at that local moment; the
+record still says when the upload really ran.
 )") + kDayWords,
          {"--port"}});
     specs.push_back({"export", {}, {}, R"(Usage: vestomark-cli [--db PATH] export FILE
@@ -247,6 +263,7 @@ std::vector<CommandSpec> make_specs() {
     add_transfer_specs(specs);
     add_port_specs(specs);
     add_record_specs(specs);
+    add_due_specs(specs);
     add_programme_specs(specs);
     return specs;
 }
@@ -289,6 +306,9 @@ Commands:
                              whether the controller answers
   check [DAY... | --all]     tasks that cannot play as meant
   status                     what each device last received, and what changed since
+  due [--port PORT]... [--at "YYYY-MM-DD HH:MM"] [--json]
+                             what each controller must hold by the calendar, and whether it
+                             does; "upload --due [--port PORT]... [--dry-run]" sends just that
   history [--json]           the upload record
   ports                      the port names, the serial devices found, who may open them
   export FILE                the whole week as JSON
@@ -319,8 +339,9 @@ else $XDG_DATA_HOME/vestomark, else ~/.local/share/vestomark. The vestomark laun
 makes that directory on its first run.
 
 Exit codes: 0 done, 1 the operation failed (the message says why), 2 wrong usage,
-3 the controller did not become ready in time. An upload to several ports exits
-with the worst of theirs: 1 before 3 before 0.
+3 the controller did not become ready in time, 4 an upload is due (due), 5 another
+program held the line (upload --due). An upload to several ports exits with the
+worst of theirs: 1 before 5 before 3 before 0.
 )";
 }
 

@@ -16,6 +16,8 @@ inline constexpr int kExitDone = 0;
 inline constexpr int kExitFailed = 1;   // the operation failed; the message says why
 inline constexpr int kExitUsage = 2;    // wrong usage
 inline constexpr int kExitNotReady = 3; // the controller did not become ready in time
+inline constexpr int kExitDue = 4;      // due: an upload is due
+inline constexpr int kExitLineHeld = 5; // upload --due: another program held the line throughout the wait
 
 // Wrong usage: the message goes to standard error with a pointer to the command's help.
 class UsageError : public std::runtime_error {

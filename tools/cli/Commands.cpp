@@ -1,7 +1,9 @@
 #include "Commands.h"
 
 #include "CliText.h"
+#include "DueCommand.h"
 #include "schedule/DayModel.h"
+#include "settings/LogCategories.h"
 #include "store/ScheduleDatabase.h"
 #include "store/ScheduleStore.h"
 #include "store/Schema.h"
@@ -24,6 +26,7 @@ std::unique_ptr<ScheduleDatabase> open_schedule(const CliContext& ctx) {
     }
     if (!why.empty())
         throw CommandFailed("cannot use the schedule database " + ctx.db_path + ": " + why);
+    qCDebug(log_store).noquote() << "opened the schedule" << ctx.db_path.c_str();
     return db;
 }
 
@@ -73,6 +76,7 @@ int run_command(const CliContext& ctx, const ParsedArgs& args) {
             throw UsageError("--programme does not apply to " + args.command);
         CliContext on_programme = ctx;
         on_programme.db_path = programme_path(ctx, *args.programme);
+        on_programme.working_db_path = ctx.working_path();
         ParsedArgs rest = args;
         rest.programme.reset();
         return run_command(on_programme, rest);
@@ -86,6 +90,7 @@ int run_command(const CliContext& ctx, const ParsedArgs& args) {
         {"status", status_command},   {"history", history_command},       {"ports", ports_command},
         {"choices", choices_command}, {"programmes", programmes_command}, {"calendar", calendar_command},
         {"print", print_command},     {"tracks", tracks_command},         {"zones", zones_command},
+        {"due", due_command},
     };
     for (const auto& [name, make] : kCommands)
         if (args.command == name)

@@ -6,10 +6,13 @@
 
 #include "CliArgs.h"
 #include "StderrMessages.h"
+#include "schedule/ScheduleCheck.h"
 #include "settings/AppSettings.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,6 +25,10 @@ struct CliContext {
     std::string db_path;
     StderrMessages& messages;
     Pacer& pacer;
+    // The working schedule, whose directory holds the programmes and the calendar, when db_path
+    // is a programme's file (--programme); empty when db_path is the working schedule.
+    std::string working_db_path = {};
+    const std::string& working_path() const { return working_db_path.empty() ? db_path : working_db_path; }
 };
 
 // One command of vestomark-cli, made afresh for each run.
@@ -62,6 +69,12 @@ std::unique_ptr<ScheduleDatabase> open_schedule(const CliContext& ctx);
 // Day codes of the positional day names (in weekday order, each once) or of --all.
 std::vector<std::uint8_t> days_argument(const ParsedArgs& args, std::size_t first);
 std::uint8_t day_argument(const std::string& text);
+// The ports of --port (COM1..COM5 in any letter case, or device paths), each once; `otherwise`
+// when none is given; with neither, UsageError(usage).
+std::vector<std::string> ports_argument(const ParsedArgs& args, const char* usage,
+                                        const std::vector<std::string>& otherwise = {});
+// The seconds of --wait: 10 when not given.
+double wait_argument(const std::optional<std::string>& text);
 
 std::unique_ptr<Command> days_command();
 std::unique_ptr<Command> tasks_command();
@@ -91,6 +104,8 @@ std::string programme_path(const CliContext& ctx, const std::string& name);
 std::unique_ptr<Command> tracks_command();
 std::unique_ptr<Command> zones_command();
 
+// The findings of check as check lists them, under a heading line.
+void print_findings(std::FILE* out, const std::vector<CheckFinding>& findings);
 // upload's check of the days: findings are listed on standard error and, unless forced, refuse
 // the upload with CommandFailed.
 void check_before_upload(ScheduleDatabase& db, const std::vector<std::uint8_t>& days, bool force);

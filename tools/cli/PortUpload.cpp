@@ -198,6 +198,17 @@ PortUpload::~PortUpload() {
     m_station.session().wait_for_worker([] { QCoreApplication::processEvents(); });
 }
 
+void PortUpload::send_from(UploadSession::DaySource source, std::map<std::uint8_t, DayOrigin> origins) {
+    m_station.session().set_day_source(std::move(source));
+    if (UploadRecorder* recorder = m_station.recorder())
+        recorder->set_day_origins(std::move(origins));
+}
+
+void PortUpload::record_programme(const std::string& programme) {
+    if (UploadRecorder* recorder = m_station.recorder())
+        recorder->set_day_origins({}, DayOrigin{programme, {}});
+}
+
 void PortUpload::open(double wait_seconds) {
     m_wait_seconds = wait_seconds;
     m_view.waiting(wait_seconds);
@@ -321,7 +332,7 @@ void serve_ports(const std::vector<std::unique_ptr<PortUpload>>& ports, double w
 }
 
 int worst_exit_code(const std::vector<int>& codes) {
-    for (const int worst : {kExitFailed, kExitNotReady})
+    for (const int worst : {kExitFailed, kExitLineHeld, kExitNotReady})
         if (std::find(codes.begin(), codes.end(), worst) != codes.end())
             return worst;
     return kExitDone;

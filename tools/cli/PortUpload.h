@@ -13,6 +13,8 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -116,6 +118,11 @@ public:
     PortUpload(const PortUpload&) = delete;
     PortUpload& operator=(const PortUpload&) = delete;
 
+    // The days go out from the source rather than from the port's connection, and are recorded
+    // with those origins (a due upload: each day from its own programme). Before open().
+    void send_from(UploadSession::DaySource source, std::map<std::uint8_t, DayOrigin> origins);
+    // Every day goes out from the port's connection and is recorded as the programme's. Before open().
+    void record_programme(const std::string& programme);
     // Opens the port and starts polling the controller; it has wait_seconds to give a ready reply.
     void open(double wait_seconds);
     // Moves the port on once the interface thread has served its links: a ready controller gets
@@ -157,5 +164,6 @@ private:
 void serve_ports(const std::vector<std::unique_ptr<PortUpload>>& ports, double wait_seconds);
 
 // The worst of the ports' exit codes: kExitFailed when any failed (could not be opened, or its
-// session failed), else kExitNotReady when any controller did not become ready, else kExitDone.
+// session failed), else kExitLineHeld when another program held a line, else kExitNotReady when
+// any controller did not become ready, else kExitDone.
 int worst_exit_code(const std::vector<int>& codes);

@@ -43,6 +43,8 @@ std::vector<CheckFinding> check_findings(ScheduleDatabase& db, const std::vector
     return check_days(store, days);
 }
 
+} // namespace
+
 void print_findings(std::FILE* out, const std::vector<CheckFinding>& findings) {
     std::fprintf(out, "DAY\tSTEP\tTIME\tWHAT\n");
     for (const CheckFinding& f : findings) {
@@ -50,8 +52,6 @@ void print_findings(std::FILE* out, const std::vector<CheckFinding>& findings) {
         std::fprintf(out, "%s\t%s\t%s\t%s\n", c.day.c_str(), c.step.c_str(), c.time.c_str(), tsv_cell(c.what).c_str());
     }
 }
-
-} // namespace
 
 void check_before_upload(ScheduleDatabase& db, const std::vector<std::uint8_t>& days, bool force) {
     const std::vector<CheckFinding> findings = check_findings(db, days);

@@ -138,6 +138,16 @@ constexpr Rewording kRewordings[] = {
 
 } // namespace
 
+namespace {
+void add_uucp_lock_owner(std::vector<PortHolder>& holders, const fs::path& device, int self) {
+    for (const char* dir : {"/run/lock", "/var/lock"}) {
+        const int pid = lock_owner(fs::path(dir) / ("LCK.." + device.filename().string()));
+        if (pid > 0 && pid != self && !listed(holders, pid))
+            holders.push_back({process_name(pid), pid});
+    }
+}
+} // namespace
+
 std::vector<PortHolder> port_holders(const std::string& device_path) {
     std::vector<PortHolder> holders;
     std::error_code ec;
@@ -170,11 +180,25 @@ std::vector<PortHolder> port_holders(const std::string& device_path) {
     if (std::any_of(holders.begin(), holders.end(), locks))
         holders.erase(std::remove_if(holders.begin(), holders.end(), [&](const PortHolder& h) { return !locks(h); }),
                       holders.end());
-    for (const char* dir : {"/run/lock", "/var/lock"}) {
-        const int pid = lock_owner(fs::path(dir) / ("LCK.." + device.filename().string()));
-        if (pid > 0 && pid != self && !listed(holders, pid))
+    add_uucp_lock_owner(holders, device, self);
+    return holders;
+}
+
+std::string port_holder_names(const std::vector<PortHolder>& holders) {
+    return holder_list(holders);
+}
+
+std::vector<PortHolder> port_lockers(const std::string& device_path) {
+    std::vector<PortHolder> holders;
+    std::error_code ec;
+    const fs::path device = fs::canonical(device_path, ec);
+    if (ec)
+        return holders;
+    const int self = static_cast<int>(::getpid());
+    for (const int pid : lockers(device))
+        if (pid != self && !listed(holders, pid))
             holders.push_back({process_name(pid), pid});
-    }
+    add_uucp_lock_owner(holders, device, self);
     return holders;
 }
 

@@ -22,6 +22,14 @@ struct PortHolder {
 // /var/lock. This process is not one of them.
 std::vector<PortHolder> port_holders(const std::string& device_path);
 
+// The processes that lock the device against other programs (a whole-file lock, as VESTOMARK's
+// own links take, or a UUCP lock file), so that it cannot be opened now; this process is not one
+// of them. Looks at the system without opening the device.
+std::vector<PortHolder> port_lockers(const std::string& device_path);
+
+// "VESTOMARK (process 4242)", "VESTOMARK (process 4242) and minicom (process 4243)".
+std::string port_holder_names(const std::vector<PortHolder>& holders);
+
 using HolderLookup = std::function<std::vector<PortHolder>(const std::string& device_path)>;
 
 // The terminal's text for a message the session shows in a message box; empty when the command

@@ -3,6 +3,7 @@
 
 #include "CliText.h"
 #include "Commands.h"
+#include "DueCommand.h"
 #include "PortUpload.h"
 #include "schedule/DayModel.h"
 #include "settings/PortAddress.h"
@@ -22,10 +23,13 @@ std::string port_argument(const std::string& text) {
                          " is not a port name (COM1 to COM5), a device path or rfc2217://HOST:PORT");
     return port->name;
 }
+} // namespace
 
-// The ports of --port, each once.
-std::vector<std::string> ports_argument(const ParsedArgs& args, const char* usage) {
-    const std::vector<std::string> given = args.all_values("--port");
+std::vector<std::string> ports_argument(const ParsedArgs& args, const char* usage,
+                                        const std::vector<std::string>& otherwise) {
+    std::vector<std::string> given = args.all_values("--port");
+    if (given.empty())
+        given = otherwise;
     if (given.empty())
         throw UsageError(usage);
     std::vector<std::string> ports;
@@ -49,17 +53,33 @@ double wait_argument(const std::optional<std::string>& text) {
     return v;
 }
 
+namespace {
+
 class UploadCommand : public ScheduleCommand {
 public:
     UploadCommand() : ScheduleCommand(Access::Read) {}
 
 private:
-    void prepare(const CliContext&, const ParsedArgs& args) override {
-        m_port_names = ports_argument(args, "upload needs --port COMn");
+    void prepare(const CliContext& ctx, const ParsedArgs& args) override {
         m_wait_seconds = wait_argument(args.value("--wait"));
+        m_verbose = args.flags.count("--verbose") > 0;
+        if (args.flags.count("--due")) {
+            if (!args.positional.empty() || args.flags.count("--all"))
+                throw UsageError("upload --due sends the days that are due: give no days or --all");
+            if (!ctx.working_db_path.empty())
+                throw UsageError("upload --due sends each day from the programme the calendar names: give no "
+                                 "--programme");
+            m_due = due_request(ctx, args, "upload --due needs --port COMn, or ports in [due] of vestomark.ini");
+            m_due_options = {args.flags.count("--dry-run") > 0, args.flags.count("--force") > 0, m_wait_seconds,
+                             m_verbose};
+            return;
+        }
+        for (const char* option : {"--at", "--dry-run"})
+            if (args.has(option))
+                throw UsageError(std::string(option) + " goes with --due");
+        m_port_names = ports_argument(args, "upload needs --port COMn");
         m_days = days_argument(args, 0);
         m_force = args.flags.count("--force") > 0;
-        m_verbose = args.flags.count("--verbose") > 0;
     }
     int run(const CliContext& ctx, std::unique_ptr<ScheduleDatabase> db) override;
 
@@ -68,9 +88,13 @@ private:
     std::vector<std::uint8_t> m_days;
     bool m_force = false;
     bool m_verbose = false;
+    std::optional<DueRequest> m_due;
+    DueUploadOptions m_due_options;
 };
 
 int UploadCommand::run(const CliContext& ctx, std::unique_ptr<ScheduleDatabase> db) {
+    if (m_due)
+        return run_due_upload(ctx, std::move(db), *m_due, m_due_options);
     std::vector<std::string> day_names;
     for (const std::uint8_t d : m_days)
         day_names.emplace_back(find_weekday(d)->name);
@@ -81,9 +105,13 @@ int UploadCommand::run(const CliContext& ctx, std::unique_ptr<ScheduleDatabase> 
     const bool several = m_port_names.size() > 1;
     StderrLines out(m_verbose);
     std::vector<std::unique_ptr<PortUpload>> ports;
-    for (const std::string& name : m_port_names)
+    // The record names the programme each day came from, so that due can say what a controller holds.
+    const std::string programme = programme_of_schedule(ctx);
+    for (const std::string& name : m_port_names) {
         ports.push_back(
             std::make_unique<PortUpload>(ctx, out, name, several, day_names, db ? std::move(db) : open_schedule(ctx)));
+        ports.back()->record_programme(programme);
+    }
     serve_ports(ports, m_wait_seconds);
 
     std::vector<int> codes;
