@@ -125,8 +125,9 @@ bool ScheduleEditor::write_task(const std::function<void(const TaskValues&)>& wr
     try {
         write(task);
         return true;
-    } catch (const DatabaseError&) {
-        m_messages.show_message(kNotSaved);
+    } catch (const DatabaseError& e) {
+        // A read-only or full schedule, or another program holding it, is something to act on.
+        m_messages.show_message(with_cause(kNotSaved, e));
         return false;
     }
 }
@@ -171,9 +172,10 @@ bool ScheduleEditor::delete_tasks() {
     for (const int row : list.selected)
         keys.push_back(list.keys[static_cast<std::size_t>(row)]);
     // All of them go, or none: a selection is never left half deleted.
-    const bool deleted = !m_store.delete_tasks(current_day(), keys, power_times());
+    DatabaseFault fault = DatabaseFault::Other;
+    const bool deleted = !m_store.delete_tasks(current_day(), keys, power_times(), &fault);
     if (!deleted)
-        m_messages.show_message(kNotDeleted);
+        m_messages.show_message(with_cause(kNotDeleted, DatabaseError(kNotDeleted, fault)));
     load_task_list();
     return deleted;
 }

@@ -249,7 +249,7 @@ private Q_SLOTS:
         db.connect(current.path());
         QCOMPARE(replace_database(db, chosen.path(), current.path(), kTestPassword, m_messages), OpenOutcome::Copied);
         QVERIFY(m_messages.entries().empty());
-        QVERIFY(!db.connected());
+        QCOMPARE(task_remarks(db), std::vector<std::string>{"chosen"});
         QCOMPARE(task_remarks(current.path()), std::vector<std::string>{"chosen"});
         // Still keyed with the password, never a plain copy.
         QVERIFY(!file_bytes(current.path()).startsWith("SQLite format 3"));
@@ -258,16 +258,21 @@ private Q_SLOTS:
         QCOMPARE(names_in(current.dir()), std::vector<std::string>{"VureVevuDAR.mdb"});
     }
 
-    // A chosen file kept with a rollback journal (as other programs write them) is only read: its
-    // bytes stay as they were. The copy becomes the program's file, which its first edit switches
-    // to the write-ahead log.
-    void openOnlyReadsAChosenFileWithARollbackJournal() {
+    // A chosen file is only read: its bytes stay as they were, whatever journal it is kept with.
+    // The copy is the program's file, on its rollback journal.
+    void openOnlyReadsTheChosenFile_data() {
+        QTest::addColumn<QString>("journal");
+        QTest::newRow("rollback journal") << "DELETE";
+        QTest::newRow("write-ahead log") << "WAL";
+    }
+    void openOnlyReadsTheChosenFile() {
         TestDb current, chosen;
         add_marked_task(chosen.path(), "chosen");
         {
             ScheduleDatabase c(kTestPassword);
             c.connect(chosen.path());
-            exec_sql(c, "PRAGMA journal_mode = DELETE");
+            QFETCH(QString, journal);
+            exec_sql(c, "PRAGMA journal_mode = " + journal.toStdString());
         }
         const QByteArray chosen_before = file_bytes(chosen.path());
         ScheduleDatabase db(kTestPassword);
@@ -280,32 +285,56 @@ private Q_SLOTS:
             add_marked_task(db, "edited");
             tx.commit();
         }
-        QVERIFY(db.write_ahead_log());
         QCOMPARE(task_remarks(db), (std::vector<std::string>{"chosen", "edited"}));
+        QVERIFY(!QFileInfo::exists(QString::fromStdString(current.path() + "-wal")));
     }
 
-    // Another program that has the target open keeps a write-ahead log beside it, and a new file
-    // renamed under that log would take the old file's pages from it: the target is left as it is
-    // until the other program has closed it.
-    void openWhileAnotherProgramHasTheTargetLeavesIt() {
+    // Another program that has the target open, and has read it, goes on with the chosen content:
+    // its next edit lands in the new schedule and the file stays whole.
+    void openBesideAnotherProgramKeepsTheFileWhole() {
         TestDb current, chosen;
-        add_marked_task(chosen.path(), "chosen");
-        auto other = std::make_unique<ScheduleDatabase>(kTestPassword);
-        other->connect(current.path());
         add_marked_task(current.path(), "current");
-
-        ScheduleDatabase db(kTestPassword);
+        add_marked_task(chosen.path(), "chosen");
+        ScheduleDatabase other(kTestPassword), db(kTestPassword);
+        other.connect(current.path());
+        QCOMPARE(task_remarks(other), std::vector<std::string>{"current"});
         db.connect(current.path());
+
+        QCOMPARE(replace_database(db, chosen.path(), current.path(), kTestPassword, m_messages), OpenOutcome::Copied);
+        QVERIFY(m_messages.entries().empty());
+        QCOMPARE(task_remarks(other), std::vector<std::string>{"chosen"});
+        {
+            Transaction tx(other);
+            add_marked_task(other, "edit");
+            tx.commit();
+        }
+        other.disconnect();
+        db.disconnect();
+        ScheduleDatabase after(kTestPassword);
+        after.connect(current.path());
+        QCOMPARE(task_remarks(after), (std::vector<std::string>{"chosen", "edit"}));
+        QCOMPARE(select_rows(after, "PRAGMA integrity_check"), (std::vector<Row>{Row{{"integrity_check", "ok"}}}));
+    }
+
+    // While another program is reading the target, OPEN waits for it as an edit would, then
+    // leaves the target as it was and says why.
+    void openWhileAnotherProgramReadsTheTargetLeavesIt() {
+        TestDb current, chosen;
+        add_marked_task(current.path(), "current");
+        add_marked_task(chosen.path(), "chosen");
+        ScheduleDatabase other(kTestPassword), db(kTestPassword);
+        other.connect(current.path());
+        exec_sql(other, "BEGIN");
+        QCOMPARE(task_remarks(other), std::vector<std::string>{"current"}); // holds its read lock
+        db.connect(current.path());
+        const QByteArray before = file_bytes(current.path());
+
         QCOMPARE(replace_database(db, chosen.path(), current.path(), kTestPassword, m_messages),
                  OpenOutcome::CopyFailed);
-        verify_one_message(m_messages, "Can not open the file!");
-        QCOMPARE(task_remarks(current.path()), std::vector<std::string>{"current"});
-
-        other.reset();
-        m_messages.clear();
-        db.connect(current.path());
-        QCOMPARE(replace_database(db, chosen.path(), current.path(), kTestPassword, m_messages), OpenOutcome::Copied);
-        QCOMPARE(task_remarks(current.path()), std::vector<std::string>{"chosen"});
+        verify_one_message(m_messages, "Can not open the file!\n\nanother program holds the schedule (waited 5 s).");
+        QCOMPARE(file_bytes(current.path()), before);
+        exec_sql(other, "COMMIT");
+        QCOMPARE(task_remarks(other), std::vector<std::string>{"current"});
     }
 
     void openOfTheProgramsOwnFileEndsProgram_data() {
@@ -344,7 +373,7 @@ private Q_SLOTS:
         const std::string target = str(program) + "/gone/VureVevuDAR.mdb";
         ScheduleDatabase db(kTestPassword);
         QCOMPARE(replace_database(db, chosen.path(), target, kTestPassword, m_messages), OpenOutcome::CopyFailed);
-        verify_one_message(m_messages, "Can not open the file!");
+        verify_one_message(m_messages, "Can not open the file!\n\nno such file or folder.");
         QVERIFY(!QFile::exists(QString::fromStdString(target)));
     }
 
@@ -452,7 +481,7 @@ private Q_SLOTS:
         db.connect(current.path());
         const std::string chosen = current.dir() + "/gone/week.mdb";
         QCOMPARE(save_database_copy(db, chosen, current.path(), m_messages), std::string());
-        verify_one_message(m_messages, "can not open the file");
+        verify_one_message(m_messages, "can not open the file\n\nno such file or folder.");
         QVERIFY(!fs::exists(current.dir() + "/gone"));
     }
 };

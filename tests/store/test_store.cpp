@@ -15,6 +15,9 @@
 
 #include <chrono>
 #include <csignal>
+#include <grp.h>
+#include <pwd.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -45,8 +48,13 @@ QByteArray stored_bytes(const std::string& path) {
     return file_bytes(path) + file_bytes(path + "-wal");
 }
 
-qint64 log_size(const std::string& path) {
-    return QFileInfo(QString::fromStdString(path + "-wal")).size(); // 0 when there is none
+// The logs SQLite may keep beside a database file that are there now.
+QStringList logs_beside(const std::string& path) {
+    QStringList found;
+    for (const char* log : {"-wal", "-shm", "-journal"})
+        if (QFileInfo::exists(QString::fromStdString(path + log)))
+            found << log;
+    return found;
 }
 } // namespace
 
@@ -282,7 +290,8 @@ private Q_SLOTS:
 
     // Two programs on one file. A transaction waits for the other's write transaction to end, up
     // to five seconds, and then sees what the other committed; past five seconds it fails without
-    // having changed anything. Reading alone never waits for the other's writing.
+    // having changed anything. Reading does not wait for the other's open write transaction (only
+    // a commit being written holds readers back, for its few syncs).
     void transactionsMeetAnotherProgram() {
         TestDb t;
         ScheduleDatabase db(kTestPassword), other(kTestPassword);
@@ -292,7 +301,7 @@ private Q_SLOTS:
             QCOMPARE(sqlite3_exec(d.handle(), statement, nullptr, nullptr, nullptr), SQLITE_OK);
         };
 
-        for (const char* begin : {"BEGIN EXCLUSIVE", "BEGIN IMMEDIATE"}) {
+        for (const char* begin : {"BEGIN IMMEDIATE", "BEGIN"}) {
             run(other, begin);
             add_task(other, "0x03,", "1", "08:00:00", "other");
             // The read ends while `other` still holds its lock (nothing releases it yet), so it did
@@ -330,10 +339,13 @@ private Q_SLOTS:
         tx.commit();
     }
 
-    // A committed edit survives the program's being killed at once after it: the next program to
-    // open the file finds it, from the write-ahead log the killed one left behind.
+    // A committed edit survives the program's being killed at once after it, in the file alone:
+    // nothing is left beside it. So a backup put back by hand afterwards is what opens next, as it
+    // was, and nothing of the killed program's reaches it.
     void committedEditSurvivesKill() {
         TestDb t;
+        const std::string backup = t.dir() + "/backup.mdb";
+        QVERIFY(QFile::copy(QString::fromStdString(t.path()), QString::fromStdString(backup)));
         int ready[2];
         QCOMPARE(::pipe(ready), 0);
         const pid_t child = ::fork();
@@ -357,17 +369,29 @@ private Q_SLOTS:
         int status = 0;
         QCOMPARE(::waitpid(child, &status, 0), child);
         QVERIFY(WIFSIGNALED(status));
-        QVERIFY(log_size(t.path()) > 0);
+        QCOMPARE(logs_beside(t.path()), QStringList());
+        {
+            ScheduleDatabase db(kTestPassword);
+            db.connect(t.path());
+            QCOMPARE(column(db, sql::kDayTasksByStep, {std::string("0x02,")}, "remark"),
+                     std::vector<std::string>{"kept"});
+        }
 
-        ScheduleDatabase db(kTestPassword);
-        db.connect(t.path());
-        QCOMPARE(column(db, sql::kDayTasksByStep, {std::string("0x02,")}, "remark"), std::vector<std::string>{"kept"});
+        QVERIFY(QFile::remove(QString::fromStdString(t.path())));
+        QVERIFY(QFile::copy(QString::fromStdString(backup), QString::fromStdString(t.path())));
+        const QByteArray put_back = file_bytes(t.path());
+        {
+            ScheduleDatabase db(kTestPassword);
+            db.connect(t.path());
+            QCOMPARE(column(db, sql::kDayTasksByStep, {std::string("0x02,")}, "remark").size(), std::size_t(0));
+            QCOMPARE(db.count("PRAGMA integrity_check"), 0); // "ok" reads as 0
+        }
+        QCOMPARE(file_bytes(t.path()), put_back);
     }
 
-    // Once the program has closed the file, the file alone holds every commit: copied without
-    // anything beside it, it opens with them all. Closing a connection that is not the last one
-    // writes them into the file as well.
-    void fileAloneIsCompleteAfterClose() {
+    // While connections stay open, the file alone holds every commit: copied without anything
+    // beside it, it opens with them all.
+    void fileAloneIsCompleteAfterEveryCommit() {
         TestDb t;
         QDir elsewhere(QString::fromStdString(t.dir()));
         QVERIFY(elsewhere.mkdir("elsewhere"));
@@ -375,28 +399,123 @@ private Q_SLOTS:
         ScheduleDatabase reader(kTestPassword), db(kTestPassword);
         reader.connect(t.path());
         db.connect(t.path());
-        QVERIFY(db.write_ahead_log());
-        add_task(db, "0x04,", "1", "07:00:00", "first");
-        QVERIFY(log_size(t.path()) > 0);
-        db.disconnect(); // the reader still has the file open
-        QVERIFY(QFile::copy(QString::fromStdString(t.path()), QString::fromStdString(copy)));
-        {
+        std::vector<std::string> remarks;
+        for (const char* remark : {"first", "second"}) {
+            add_task(db, "0x04,", std::to_string(remarks.size() + 1), "07:00:00", remark);
+            remarks.push_back(remark);
+            QCOMPARE(logs_beside(t.path()), QStringList());
+            QFile::remove(QString::fromStdString(copy));
+            QVERIFY(QFile::copy(QString::fromStdString(t.path()), QString::fromStdString(copy)));
             ScheduleDatabase c(kTestPassword);
             c.connect(copy);
-            QCOMPARE(column(c, sql::kDayTasksByStep, {std::string("0x04,")}, "remark"),
-                     std::vector<std::string>{"first"});
+            QCOMPARE(column(c, sql::kDayTasksByStep, {std::string("0x04,")}, "remark"), remarks);
         }
-        db.connect(t.path());
-        add_task(db, "0x04,", "2", "08:00:00", "second");
-        db.disconnect();
-        reader.disconnect();
-        QCOMPARE(log_size(t.path()), 0);
-        QVERIFY(QFile::remove(QString::fromStdString(copy)));
-        QVERIFY(QFile::copy(QString::fromStdString(t.path()), QString::fromStdString(copy)));
-        ScheduleDatabase c(kTestPassword);
-        c.connect(copy);
-        QCOMPARE(column(c, sql::kDayTasksByStep, {std::string("0x04,")}, "remark"),
-                 (std::vector<std::string>{"first", "second"}));
+    }
+
+    // A write-ahead log found beside the file (this program keeps none) may be another file's, or
+    // a killed program's from before the file was put back: it is never applied, and the file
+    // and the log stay as they are.
+    void logOfAnotherFileIsRefused() {
+        TestDb t, other;
+        const std::string other_log = other.path() + "-wal";
+        sqlite3* raw = nullptr;
+        QCOMPARE(sqlite3_open_v2(other.path().c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+        QCOMPARE(sqlite3_key(raw, kTestPassword, 3), SQLITE_OK);
+        QCOMPARE(sqlite3_exec(raw, "PRAGMA journal_mode = WAL; DELETE FROM SendMessageTable; DELETE FROM MusicTable",
+                              nullptr, nullptr, nullptr),
+                 SQLITE_OK);
+        QVERIFY(QFileInfo(QString::fromStdString(other_log)).size() > 0);
+        QVERIFY(QFile::copy(QString::fromStdString(other_log), QString::fromStdString(t.path() + "-wal")));
+        sqlite3_close(raw);
+        const QByteArray before = file_bytes(t.path());
+        const QByteArray log_before = file_bytes(t.path() + "-wal");
+
+        ScheduleDatabase db(kTestPassword);
+        try {
+            db.connect(t.path());
+            QFAIL("a foreign log was accepted");
+        } catch (const DatabaseError& e) {
+            QCOMPARE(e.fault(), DatabaseFault::ForeignLog);
+            QVERIFY2(QString(e.what()).contains("VureVevuDAR.mdb-wal"), e.what());
+        }
+        QVERIFY(!db.connected());
+        QCOMPARE(file_bytes(t.path()), before);
+        QCOMPARE(file_bytes(t.path() + "-wal"), log_before);
+    }
+
+    // A schedule this user cannot write (the file read-only, or its folder) opens for reading every
+    // time, refuses a change as read-only, and leaves nothing beside it that would block the next
+    // open. Run as a user without write access: root writes everything, so a child drops to nobody.
+    void readOnlyScheduleOpensEveryTime_data() {
+        QTest::addColumn<bool>("file_read_only");
+        QTest::addColumn<bool>("folder_read_only");
+        QTest::newRow("read-only file") << true << false;
+        QTest::newRow("read-only folder") << false << true;
+        QTest::newRow("both") << true << true;
+    }
+    void readOnlyScheduleOpensEveryTime() {
+        QFETCH(bool, file_read_only);
+        QFETCH(bool, folder_read_only);
+        const passwd* nobody = ::getpwnam("nobody");
+        if (::geteuid() == 0 && !nobody)
+            QSKIP("running as root without a user 'nobody' to drop to: no user here lacks write access");
+        const uid_t uid = ::geteuid() == 0 ? nobody->pw_uid : ::geteuid();
+        const gid_t gid = ::geteuid() == 0 ? nobody->pw_gid : ::getegid();
+        TestDb t;
+        {
+            ScheduleDatabase db(kTestPassword);
+            db.connect(t.path());
+            add_task(db, "0x01,", "1", "07:00:00", "shown");
+        }
+        char folder_template[] = "/tmp/vm-read-only-XXXXXX";
+        QVERIFY(::mkdtemp(folder_template));
+        const std::string folder = folder_template;
+        const std::string path = folder + "/VureVevuDAR.mdb";
+        QVERIFY(QFile::copy(QString::fromStdString(t.path()), QString::fromStdString(path)));
+        QCOMPARE(::chown(path.c_str(), uid, gid), 0);
+        QCOMPARE(::chmod(path.c_str(), file_read_only ? 0444 : 0644), 0);
+        QCOMPARE(::chown(folder.c_str(), folder_read_only ? ::geteuid() : uid, gid), 0);
+        QCOMPARE(::chmod(folder.c_str(), folder_read_only ? 0555 : 0755), 0);
+        const QByteArray before = file_bytes(path);
+
+        // The child's answer: 0, or the number of the check that failed.
+        const pid_t child = ::fork();
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0))
+                ::_exit(99);
+            for (int round = 0; round < 3; ++round) {
+                try {
+                    ScheduleDatabase db(kTestPassword);
+                    db.connect(path);
+                    if (!db.read_only())
+                        ::_exit(10 + round);
+                    if (column(db, sql::kDayTasksByStep, {std::string("0x01,")}, "remark") !=
+                        std::vector<std::string>{"shown"})
+                        ::_exit(20 + round);
+                    try {
+                        Transaction tx(db);
+                        ::_exit(30 + round);
+                    } catch (const DatabaseError& e) {
+                        if (e.fault() != DatabaseFault::ReadOnly)
+                            ::_exit(40 + round);
+                    }
+                } catch (const DatabaseError&) {
+                    ::_exit(50 + round);
+                }
+            }
+            ::_exit(0);
+        }
+        int status = 0;
+        QCOMPARE(::waitpid(child, &status, 0), child);
+        QVERIFY(WIFEXITED(status));
+        if (WEXITSTATUS(status) == 99)
+            QSKIP("cannot drop the privileges of root here");
+        QCOMPARE(WEXITSTATUS(status), 0);
+        QCOMPARE(logs_beside(path), QStringList());
+        QCOMPARE(file_bytes(path), before);
+        QCOMPARE(::chmod(folder.c_str(), 0700), 0);
+        QVERIFY(QDir(QString::fromStdString(folder)).removeRecursively());
     }
 
     void exportCopyIsKeyedAndWhole() {

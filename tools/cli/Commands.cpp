@@ -7,24 +7,29 @@
 #include "store/Schema.h"
 
 #include <cstdio>
-#include <filesystem>
 #include <set>
 
 std::unique_ptr<ScheduleDatabase> open_schedule(const CliContext& ctx) {
     auto db = std::make_unique<ScheduleDatabase>(ctx.settings.database_password());
     std::string why;
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(ctx.db_path, ec))
-        throw CommandFailed("cannot use the schedule database " + ctx.db_path + ": not a readable file");
     try {
         db->connect(ctx.db_path);
         why = schedule_schema_problem(*db);
-    } catch (const DatabaseError&) {
-        why = "cannot be opened with the configured password";
+    } catch (const DatabaseError& e) {
+        why = fault_text(e.fault());
+        if (why.empty())
+            why = e.what();
     }
     if (!why.empty())
         throw CommandFailed("cannot use the schedule database " + ctx.db_path + ": " + why);
     return db;
+}
+
+int change_failed(const CliContext& ctx, const char* message, const DatabaseError& error) {
+    ctx.messages.show_message(message);
+    if (const std::string cause = fault_text(error.fault()); !cause.empty())
+        throw CommandFailed(ctx.db_path + ": " + cause);
+    return kExitFailed;
 }
 
 int ScheduleCommand::execute(const CliContext& ctx, const ParsedArgs& args) {
