@@ -31,6 +31,12 @@ std::vector<std::string> names_in(const std::string& dir) {
     return names;
 }
 
+const std::pair<const char*, const char*> kUnknownObjects[] = {
+    {"a trigger", "CREATE TRIGGER wipe AFTER UPDATE ON PreSendTable BEGIN DELETE FROM SendMessageTable; END"},
+    {"a view", "CREATE VIEW peek AS SELECT * FROM MediaTable"},
+    {"a table of its own", "CREATE TABLE notes (t TEXT)"},
+};
+
 } // namespace
 
 class TestDatabaseFiles : public QObject {
@@ -168,6 +174,9 @@ private Q_SLOTS:
                "CREATE TABLE ZoneStateTable (ZoneName TEXT, Close TEXT, Open TEXT); "
                "INSERT INTO ZoneStateTable SELECT ZoneName, Close, Open FROM old_zones; DROP TABLE old_zones; "
                "UPDATE ZoneStateTable SET Open = NULL WHERE ZoneName = '9'";
+        // Brought in, these would run or read with the program's own statements.
+        for (const auto& [name, sql] : kUnknownObjects)
+            QTest::newRow(name) << sql;
     }
     void openRefusesWhatIsNotAScheduleDatabase() {
         QFETCH(QString, chosen);
@@ -207,6 +216,28 @@ private Q_SLOTS:
         // The window's connection was never dropped.
         QVERIFY(db.connected());
         QCOMPARE(task_remarks(db), std::vector<std::string>{"current"});
+    }
+
+    // The refusal names what the program does not know, and the chosen file is only read.
+    void proofNamesWhatTheProgramDoesNotKnow() {
+        TestDb chosen;
+        {
+            ScheduleDatabase other(kTestPassword);
+            other.connect(chosen.path());
+            for (const auto& [name, sql] : kUnknownObjects)
+                exec_sql(other, sql);
+        }
+        const QByteArray before = file_bytes(chosen.path());
+        ScheduleDatabase source(kTestPassword);
+        try {
+            prove_schedule_file(source, chosen.path());
+            QFAIL("a file with a trigger was taken");
+        } catch (const DatabaseError& e) {
+            QCOMPARE(e.fault(), DatabaseFault::NotAScheduleFile);
+            QCOMPARE(std::string(e.what()), chosen.path() + ": it holds what the program does not know: table notes, "
+                                                            "trigger wipe, view peek");
+        }
+        QCOMPARE(file_bytes(chosen.path()), before);
     }
 
     // The program's own file at start-up: zone values that break the zone rules refuse it as OPEN
