@@ -48,6 +48,11 @@ QByteArray stored_bytes(const std::string& path) {
     return file_bytes(path) + file_bytes(path + "-wal");
 }
 
+std::string select_integrity(ScheduleDatabase& db) {
+    Statement st(db.handle(), "PRAGMA integrity_check");
+    return st.step() ? std::string(reinterpret_cast<const char*>(sqlite3_column_text(st.get(), 0))) : std::string();
+}
+
 // The logs SQLite may keep beside a database file that are there now.
 QStringList logs_beside(const std::string& path) {
     QStringList found;
@@ -441,6 +446,69 @@ private Q_SLOTS:
         QVERIFY(!db.connected());
         QCOMPARE(file_bytes(t.path()), before);
         QCOMPARE(file_bytes(t.path() + "-wal"), log_before);
+    }
+
+    // A program killed in the middle of a large change leaves a hot rollback journal, which the next
+    // reader plays back: onto its own file that restores the content from before. Onto another
+    // schedule put in the file's place meanwhile it would write the old file's pages: refused.
+    void hotJournalMeetsOnlyItsOwnFile_data() {
+        QTest::addColumn<bool>("replaced");
+        QTest::newRow("its own file") << false;
+        QTest::newRow("another schedule put in its place") << true;
+    }
+    void hotJournalMeetsOnlyItsOwnFile() {
+        QFETCH(bool, replaced);
+        TestDb t, other;
+        {
+            ScheduleDatabase o(kTestPassword);
+            o.connect(other.path());
+            add_task(o, "0x05,", "1", "06:00:00", "other");
+        }
+        int ready[2];
+        QCOMPARE(::pipe(ready), 0);
+        const pid_t child = ::fork();
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            ScheduleDatabase db(kTestPassword);
+            db.connect(t.path());
+            // A small cache writes changed pages into the file before the commit.
+            exec_plain(db.handle(), "PRAGMA cache_size = 4");
+            Transaction tx(db);
+            for (int i = 0; i < 400; ++i)
+                add_task(db, "0x01,", std::to_string(i + 1), "07:00:00", std::string(200, 'r'));
+            const char done = 1;
+            (void)!::write(ready[1], &done, 1);
+            for (;;)
+                ::pause();
+        }
+        ::close(ready[1]);
+        char done = 0;
+        QCOMPARE(::read(ready[0], &done, 1), ssize_t(1));
+        ::close(ready[0]);
+        QCOMPARE(::kill(child, SIGKILL), 0);
+        QCOMPARE(::waitpid(child, nullptr, 0), child);
+        QVERIFY(QFileInfo(QString::fromStdString(t.path() + "-journal")).size() > 0);
+
+        if (replaced) {
+            QVERIFY(QFile::remove(QString::fromStdString(t.path())));
+            QVERIFY(QFile::copy(QString::fromStdString(other.path()), QString::fromStdString(t.path())));
+            const QByteArray before = file_bytes(t.path());
+            ScheduleDatabase db(kTestPassword);
+            try {
+                db.connect(t.path());
+                QFAIL("another file's journal was played back");
+            } catch (const DatabaseError& e) {
+                QCOMPARE(e.fault(), DatabaseFault::ForeignLog);
+            }
+            QCOMPARE(file_bytes(t.path()), before);
+            return;
+        }
+        ScheduleDatabase db(kTestPassword);
+        db.connect(t.path());
+        QCOMPARE(column(db, sql::kDayTasksByStep, {std::string("0x01,")}, "remark").size(), std::size_t(0));
+        QCOMPARE(select_integrity(db), std::string("ok"));
+        QVERIFY(!QFileInfo::exists(QString::fromStdString(t.path() + "-journal")) ||
+                QFileInfo(QString::fromStdString(t.path() + "-journal")).size() == 0);
     }
 
     // A schedule this user cannot write (the file read-only, or its folder) opens for reading every
