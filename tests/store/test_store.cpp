@@ -15,6 +15,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <functional>
 #include <grp.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -46,6 +47,31 @@ QByteArray file_bytes(const std::string& path) {
 // What a database is on disk while it is open: the file and its write-ahead log.
 QByteArray stored_bytes(const std::string& path) {
     return file_bytes(path) + file_bytes(path + "-wal");
+}
+
+// Runs work in a child process and kills it (SIGKILL) once work has returned: a program killed at
+// that very point. Whether the child was killed there.
+bool killed_once_ready(const std::function<void()>& work) {
+    int ready[2];
+    if (::pipe(ready) != 0)
+        return false;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(ready[0]);
+        work();
+        const char done = 1;
+        (void)!::write(ready[1], &done, 1);
+        for (;;)
+            ::pause();
+    }
+    ::close(ready[1]);
+    char done = 0;
+    const bool got_ready = child > 0 && ::read(ready[0], &done, 1) == 1;
+    ::close(ready[0]);
+    if (child > 0)
+        ::kill(child, SIGKILL);
+    int status = 0;
+    return child > 0 && ::waitpid(child, &status, 0) == child && got_ready && WIFSIGNALED(status);
 }
 
 std::string select_integrity(ScheduleDatabase& db) {
@@ -351,29 +377,13 @@ private Q_SLOTS:
         TestDb t;
         const std::string backup = t.dir() + "/backup.mdb";
         QVERIFY(QFile::copy(QString::fromStdString(t.path()), QString::fromStdString(backup)));
-        int ready[2];
-        QCOMPARE(::pipe(ready), 0);
-        const pid_t child = ::fork();
-        QVERIFY(child >= 0);
-        if (child == 0) {
+        QVERIFY(killed_once_ready([&] {
             ScheduleDatabase db(kTestPassword);
             db.connect(t.path());
             Transaction tx(db);
             add_task(db, "0x02,", "1", "07:00:00", "kept");
             tx.commit();
-            const char done = 1;
-            (void)!::write(ready[1], &done, 1);
-            for (;;)
-                ::pause();
-        }
-        ::close(ready[1]);
-        char done = 0;
-        QCOMPARE(::read(ready[0], &done, 1), ssize_t(1));
-        ::close(ready[0]);
-        QCOMPARE(::kill(child, SIGKILL), 0);
-        int status = 0;
-        QCOMPARE(::waitpid(child, &status, 0), child);
-        QVERIFY(WIFSIGNALED(status));
+        }));
         QCOMPARE(logs_beside(t.path()), QStringList());
         {
             ScheduleDatabase db(kTestPassword);
@@ -464,29 +474,16 @@ private Q_SLOTS:
             o.connect(other.path());
             add_task(o, "0x05,", "1", "06:00:00", "other");
         }
-        int ready[2];
-        QCOMPARE(::pipe(ready), 0);
-        const pid_t child = ::fork();
-        QVERIFY(child >= 0);
-        if (child == 0) {
-            ScheduleDatabase db(kTestPassword);
-            db.connect(t.path());
+        QVERIFY(killed_once_ready([&] {
+            // Left open when the child is killed: never ended, so never rolled back.
+            auto* db = new ScheduleDatabase(kTestPassword);
+            db->connect(t.path());
             // A small cache writes changed pages into the file before the commit.
-            exec_plain(db.handle(), "PRAGMA cache_size = 4");
-            Transaction tx(db);
+            exec_plain(db->handle(), "PRAGMA cache_size = 4");
+            new Transaction(*db);
             for (int i = 0; i < 400; ++i)
-                add_task(db, "0x01,", std::to_string(i + 1), "07:00:00", std::string(200, 'r'));
-            const char done = 1;
-            (void)!::write(ready[1], &done, 1);
-            for (;;)
-                ::pause();
-        }
-        ::close(ready[1]);
-        char done = 0;
-        QCOMPARE(::read(ready[0], &done, 1), ssize_t(1));
-        ::close(ready[0]);
-        QCOMPARE(::kill(child, SIGKILL), 0);
-        QCOMPARE(::waitpid(child, nullptr, 0), child);
+                add_task(*db, "0x01,", std::to_string(i + 1), "07:00:00", std::string(200, 'r'));
+        }));
         QVERIFY(QFileInfo(QString::fromStdString(t.path() + "-journal")).size() > 0);
 
         if (replaced) {
