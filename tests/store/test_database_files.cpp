@@ -433,6 +433,9 @@ private Q_SLOTS:
                                            << "week.MDB.mdb";
         QTest::newRow("over an existing database") << "existing.mdb"
                                                    << "existing.mdb";
+        // Written into through SQLite: the other program reads the saved content, whole.
+        QTest::newRow("over a database another program has open") << "existing.mdb held"
+                                                                  << "existing.mdb";
     }
     void saveWritesAKeyedCopy() {
         QFETCH(QString, chosen);
@@ -442,6 +445,12 @@ private Q_SLOTS:
         const std::string dir = str(elsewhere);
         create_schedule_database(dir + "/existing.mdb", kTestPassword);
         add_marked_task(dir + "/existing.mdb", "old content");
+        ScheduleDatabase other(kTestPassword);
+        if (chosen.endsWith(" held")) {
+            chosen.chop(5);
+            other.connect(dir + "/existing.mdb");
+            QCOMPARE(task_remarks(other), std::vector<std::string>{"old content"});
+        }
 
         ScheduleDatabase db(kTestPassword);
         db.connect(current.path());
@@ -456,6 +465,10 @@ private Q_SLOTS:
         QVERIFY(db.connected());
         add_marked_task(db, "after");
         QCOMPARE(task_remarks(result), std::vector<std::string>{"saved"});
+        if (other.connected()) {
+            QCOMPARE(task_remarks(other), std::vector<std::string>{"saved"});
+            QCOMPARE(select_rows(other, "PRAGMA integrity_check"), (std::vector<Row>{Row{{"integrity_check", "ok"}}}));
+        }
     }
 
     void saveOntoTheDatabaseItselfIsRefused_data() {
