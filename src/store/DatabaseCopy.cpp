@@ -11,7 +11,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -42,11 +41,6 @@ DatabaseFault fault_of_errno(int error) {
     default:
         return DatabaseFault::InputOutput;
     }
-}
-
-bool exists(const std::string& path) {
-    struct stat st {};
-    return ::lstat(path.c_str(), &st) == 0;
 }
 } // namespace
 
@@ -86,7 +80,7 @@ void ScheduleDatabase::export_copy(const std::string& dest_path) {
         return;
     }
     // A new file renamed under a log of the old one would take the log's pages when next opened.
-    if (exists(dest_path + "-wal") || exists(dest_path + "-journal"))
+    if (log_beside(dest_path))
         throw DatabaseError("a log lies beside " + dest_path, DatabaseFault::ForeignLog);
     const std::string dir = parent_folder(dest_path);
     std::string tmpl = dir + "/.vestomark-copy-XXXXXX";

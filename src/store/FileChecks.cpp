@@ -36,6 +36,13 @@ private:
     int m_fd;
 };
 
+constexpr std::array<unsigned char, 8> kJournalMagic = {0xd9, 0xd5, 0x05, 0xf9, 0x20, 0xa1, 0x63, 0xd7};
+
+bool wal_with_frames(const std::string& path) {
+    struct stat st {};
+    return ::stat((path + "-wal").c_str(), &st) == 0 && st.st_size > 0;
+}
+
 bool power_of_two_between(std::uint32_t v, std::uint32_t low, std::uint32_t high) {
     return v >= low && v <= high && (v & (v - 1)) == 0;
 }
@@ -44,12 +51,11 @@ bool power_of_two_between(std::uint32_t v, std::uint32_t low, std::uint32_t high
 // SQLite's: a header sector (magic, record count, nonce, initial size, sector size, page size),
 // then records of page number, page, checksum.
 bool journal_of_another_file(const std::string& path) {
-    static constexpr std::array<unsigned char, 8> kMagic = {0xd9, 0xd5, 0x05, 0xf9, 0x20, 0xa1, 0x63, 0xd7};
     const Fd journal(path + "-journal");
     const off_t size = journal.size();
     std::array<unsigned char, 28> header{};
     if (size <= 0 || !journal.read_at(header.data(), header.size(), 0) ||
-        std::memcmp(header.data(), kMagic.data(), kMagic.size()) != 0)
+        std::memcmp(header.data(), kJournalMagic.data(), kJournalMagic.size()) != 0)
         return false; // SQLite plays nothing back from a journal without its header
     const std::uint32_t sector = big_endian(&header[20]);
     const std::uint32_t page = big_endian(&header[24]);
@@ -78,9 +84,14 @@ std::string parent_folder(const std::string& path) {
     return p == 0 ? "/" : path.substr(0, p);
 }
 
+bool log_beside(const std::string& path) {
+    std::array<unsigned char, 8> header{};
+    return wal_with_frames(path) ||
+           (Fd(path + "-journal").read_at(header.data(), header.size(), 0) && header == kJournalMagic);
+}
+
 std::string leftover_log_problem(const std::string& path) {
-    struct stat st {};
-    if (::stat((path + "-wal").c_str(), &st) == 0 && st.st_size > 0)
+    if (wal_with_frames(path))
         return path + "-wal is a log that another program or an earlier run left beside it";
     if (journal_of_another_file(path))
         return path + "-journal holds pages of another file";

@@ -12,3 +12,8 @@ std::string parent_folder(const std::string& path);
 // killed program is applied by SQLite at the next read; one whose copy of the first page holds
 // another file's salt belongs to another file.
 std::string leftover_log_problem(const std::string& path);
+
+// Whether a log lies beside path that SQLite would apply to whatever file carries the name: a
+// write-ahead log with frames, or a rollback journal with its header (a hot one). An empty
+// journal, or one whose header was never synced, is never played back.
+bool log_beside(const std::string& path);
