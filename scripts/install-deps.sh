@@ -9,11 +9,13 @@ run_packages=(
     qt6-base-dev qt6-serialport-dev libgl-dev libsqlcipher-dev libbenchmark-dev
     fonts-liberation fonts-wqy-microhei fonts-dejavu-core
 )
-# The tests (offscreen and X windows, screenshots, fuzzing), the install checks and the package build.
+# The tests (offscreen and X windows, screenshots, fuzzing), the install checks and the package build;
+# strace and the sqlcipher shell for bench/store_faults.sh.
 test_packages=(
     xvfb xauth x11-utils imagemagick
     clang clang-format libclang-rt-14-dev
     desktop-file-utils appstream librsvg2-bin groff-base dpkg-dev
+    strace sqlcipher
 )
 
 packages=("${run_packages[@]}")
