@@ -10,12 +10,12 @@ run_packages=(
     fonts-liberation fonts-wqy-microhei fonts-dejavu-core
 )
 # The tests (offscreen and X windows, screenshots, fuzzing, network ports through ser2net), the install
-# checks and the package build.
+# checks and the package build; strace and the sqlcipher shell for bench/store_faults.sh.
 test_packages=(
     xvfb xauth x11-utils imagemagick ser2net
     clang clang-format libclang-rt-14-dev
     desktop-file-utils appstream librsvg2-bin groff-base dpkg-dev
-    poppler-utils
+    poppler-utils strace sqlcipher
 )
 
 packages=("${run_packages[@]}")

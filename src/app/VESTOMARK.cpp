@@ -32,8 +32,8 @@ void on_end_signal(int signal_number) {
 }
 
 // A polite end (SIGTERM at a logout or from kill, SIGHUP, SIGINT) leaves every event loop, so the
-// program ends as after the window has ended: the connections close and the database file alone
-// holds every edit again, without the log beside it. The handler only writes a byte to a pipe;
+// program ends as after the window has ended: an edit under way finishes first, then the
+// connections close. The handler only writes a byte to a pipe;
 // the interface thread does the rest. Returns false when the handlers could not be set up: the
 // program then runs without them and a signal ends it at once, as it always could.
 bool end_event_loops_on_signals(QObject* owner) {

@@ -73,7 +73,7 @@ QByteArray index_json(const RecordIndex& index) {
 
 // The index when it was made for the record as it is now.
 std::optional<RecordIndex> load_index(const std::string& record_path, const std::string& stamp) {
-    const RecordFd fd(::open(upload_index_path(record_path).c_str(), O_RDONLY | O_CLOEXEC));
+    const RecordFd fd(open_record_file(upload_index_path(record_path), O_RDONLY));
     std::string text;
     if (fd.get() < 0 || !read_all(fd.get(), text))
         return std::nullopt;
@@ -194,7 +194,7 @@ std::string upload_index_path(const std::string& record_path) {
 
 LatestUploads read_latest_uploads(const std::string& record_path) {
     LatestUploads out;
-    const RecordFd fd(::open(record_path.c_str(), O_RDONLY | O_CLOEXEC));
+    const RecordFd fd(open_record_file(record_path, O_RDONLY));
     struct stat st {};
     if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0) {
         if (errno != ENOENT)

@@ -2,6 +2,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 RecordFd::~RecordFd() {
@@ -9,8 +11,23 @@ RecordFd::~RecordFd() {
         ::close(m_fd);
 }
 
+int open_record_file(const std::string& path, int flags, unsigned mode) {
+    const int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, static_cast<mode_t>(mode));
+    if (fd < 0)
+        return -1;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        errno = EINVAL;
+        return -1;
+    }
+    // A regular file never blocks; the flag goes so that nothing later depends on it.
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
 std::string record_errno_text(const std::string& path, const char* what) {
-    return path + ": " + what + ": " + std::strerror(errno);
+    return path + ": " + what + ": " + (errno == EINVAL ? "not a regular file" : std::strerror(errno));
 }
 
 bool write_all(int fd, const std::string& text) {

@@ -18,7 +18,11 @@ private:
     int m_fd;
 };
 
-// "<path>: <what>: <strerror(errno)>".
+// Opens a file of the record (flags as for open(2); O_CLOEXEC is added) without ever waiting: a
+// FIFO or device put in its place would block the open or the first read for good. Such a file
+// is closed again and -1 returned with errno EINVAL (which open(2) gives for nothing else here).
+int open_record_file(const std::string& path, int flags, unsigned mode = 0);
+// "<path>: <what>: <strerror(errno)>", or "<path>: <what>: not a regular file" for EINVAL.
 std::string record_errno_text(const std::string& path, const char* what);
 bool write_all(int fd, const std::string& text);
 // The whole file from its first byte; false (errno set) when it could not be read.

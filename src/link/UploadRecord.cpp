@@ -148,7 +148,7 @@ void for_each_line(std::string_view text, const std::function<void(std::size_t, 
 
 RecordContents read_upload_record(const std::string& path) {
     RecordContents out;
-    const RecordFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    const RecordFd fd(open_record_file(path, O_RDONLY));
     std::string text;
     if (fd.get() < 0 || !read_all(fd.get(), text)) {
         if (errno != ENOENT)
@@ -166,7 +166,7 @@ RecordContents read_upload_record(const std::string& path) {
 
 std::string append_upload_entry(const std::string& path, const UploadEntry& entry) {
     // Private: the record tells which devices the site has and when it works on them.
-    const RecordFd fd(::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0600));
+    const RecordFd fd(open_record_file(path, O_RDWR | O_APPEND | O_CREAT, 0600));
     if (fd.get() < 0)
         return record_errno_text(path, "cannot open");
     if (::flock(fd.get(), LOCK_EX) != 0)

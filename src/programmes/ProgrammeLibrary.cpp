@@ -38,12 +38,17 @@ void sync_directory(const std::string& dir) {
     }
 }
 
-// A programme open in another program has its write-ahead log beside it; a file renamed or
-// deleted under that program would leave it editing a file nobody finds again.
-void refuse_open_file(const Programme& p) {
+// A programme another program edits (it holds the programme), or one with a log beside it (a
+// write under way, or one a killed program left to be rolled back): a file renamed or deleted under
+// that program would leave it editing a file nobody finds again. The hold returned keeps others
+// from taking the programme until the rename or the delete is done.
+ProgrammeHold refuse_open_file(const Programme& p) {
+    std::optional<ProgrammeHold> hold = ProgrammeHold::exclusive(p.path);
     std::error_code ec;
-    if (fs::exists(p.path + "-wal", ec) || fs::exists(p.path + "-shm", ec) || fs::exists(p.path + "-journal", ec))
+    if (!hold || fs::exists(p.path + "-wal", ec) || fs::exists(p.path + "-shm", ec) ||
+        fs::exists(p.path + "-journal", ec))
         throw ProgrammeError(Kind::InUse, "the programme " + in_quotes(p.name) + " is open in another program");
+    return std::move(*hold);
 }
 
 // A rename and the calendar that follows it happen together or not at all.
@@ -215,7 +220,7 @@ void ProgrammeLibrary::rename(const std::string& old_name, const std::string& ne
             });
         return;
     }
-    refuse_open_file(*old);
+    const ProgrammeHold hold = refuse_open_file(*old);
     const std::string dest = directory() + "/" + programme_file_name(new_name);
     // Never over a file that appeared meanwhile.
     if (::renameat2(AT_FDCWD, old->path.c_str(), AT_FDCWD, dest.c_str(), RENAME_NOREPLACE) != 0)
@@ -244,7 +249,7 @@ void ProgrammeLibrary::remove(const std::string& name) {
                                               calendar_range_text(e->first, e->last) +
                                               (e->line ? ", line " + std::to_string(e->line) : "") +
                                               "); remove its dates from the calendar first");
-    refuse_open_file(*p);
+    const ProgrammeHold hold = refuse_open_file(*p);
     if (::unlink(p->path.c_str()) != 0)
         throw ProgrammeError(Kind::FileFailed,
                              "cannot delete the programme " + in_quotes(p->name) + ": " + std::strerror(errno));

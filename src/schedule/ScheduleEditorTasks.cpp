@@ -138,8 +138,9 @@ bool ScheduleEditor::write_task(const std::function<void(const TaskValues&)>& wr
     try {
         write(task);
         return true;
-    } catch (const DatabaseError&) {
-        m_messages.show_message(kNotSaved);
+    } catch (const DatabaseError& e) {
+        // A read-only or full schedule, or another program holding it, is something to act on.
+        m_messages.show_message(with_cause(kNotSaved, e));
         return false;
     }
 }
@@ -195,12 +196,13 @@ bool ScheduleEditor::delete_tasks() {
     bool deleted = false;
     try {
         record_edit("DELETE " + status_text::days({day}) + " " + what, {day}, [&] {
-            if (m_store.delete_tasks(day, keys, power_times()))
-                throw DatabaseError("not every task could be deleted");
+            DatabaseFault fault = DatabaseFault::Other;
+            if (m_store.delete_tasks(day, keys, power_times(), &fault))
+                throw DatabaseError(kNotDeleted, fault);
         });
         deleted = true;
-    } catch (const DatabaseError&) {
-        m_messages.show_message(kNotDeleted);
+    } catch (const DatabaseError& e) {
+        m_messages.show_message(with_cause(kNotDeleted, e));
     }
     load_task_list();
     if (deleted)

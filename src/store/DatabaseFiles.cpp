@@ -58,7 +58,10 @@ std::string resolve_write_target(const std::string& path) {
 bool connect_main_database(ScheduleDatabase& db, const std::string& path, MessageService& messages) {
     try {
         db.connect(path);
-    } catch (const DatabaseError&) {
+    } catch (const DatabaseError& e) {
+        const std::string cause = fault_text(e.fault());
+        messages.show_message("Database Initialization Error!\n\n" + path + ": " +
+                              (cause.empty() ? std::string("cannot be opened") : cause) + ".");
         return false;
     }
     if (zone_values_problem(ScheduleStore(db).zone_rows()).empty())
@@ -68,6 +71,28 @@ bool connect_main_database(ScheduleDatabase& db, const std::string& path, Messag
     return false;
 }
 
+void prove_schedule_file(ScheduleDatabase& source, const std::string& path) {
+    source.connect(path, ScheduleDatabase::Use::ReadOnly);
+    // Its zone rows are part of the proof: the reload gives every zone its closed value from
+    // them, and a zone left without one would keep its old value unseen.
+    for (const auto& problem :
+         {schedule_schema_problem(source), unknown_schema_objects(source), zone_rows_problem(source)})
+        if (!problem.empty())
+            throw DatabaseError(path + ": " + problem, DatabaseFault::NotAScheduleFile);
+}
+
+void bring_in_schedule_file(const std::string& chosen, const std::string& schedule, const std::string& password,
+                            ScheduleDatabase* live) {
+    if (is_same_file(chosen, schedule))
+        throw DatabaseError(chosen + " is the schedule itself");
+    ScheduleDatabase source(password);
+    prove_schedule_file(source, chosen);
+    if (live && live->connected() && is_same_file(live->path(), schedule))
+        live->bring_in(source);
+    else
+        source.export_copy(schedule);
+}
+
 OpenOutcome replace_database(ScheduleDatabase& db, const std::string& chosen, const std::string& target,
                              const std::string& password, MessageService& messages) {
     if (is_same_file(chosen, target))
@@ -75,31 +100,21 @@ OpenOutcome replace_database(ScheduleDatabase& db, const std::string& chosen, co
                                  "please choose other paths of the database file!");
 
     // The chosen file is proved before the current database is touched, so a wrong file never
-    // costs the schedule. Its zone rows are part of the proof: the reload gives every zone its
-    // closed value from them, and a zone left without one would keep its old value unseen.
+    // costs the schedule.
     ScheduleDatabase source(password);
     try {
-        source.connect(chosen);
-        if (!schedule_schema_problem(source).empty() || !zone_rows_problem(source).empty())
-            throw DatabaseError("not a schedule database");
+        prove_schedule_file(source, chosen);
     } catch (const DatabaseError&) {
         messages.show_message("can not open the file");
         return OpenOutcome::NotADatabase;
     }
-
-    // The target is replaced by rename; a connection left open on it would keep the old file.
-    db.disconnect();
-    const std::string written = resolve_write_target(target);
     try {
-        // Closing the last connection empties the file's write-ahead log. One that is still there
-        // belongs to another program that has the file open: renamed under that log, the new file
-        // would take the old file's pages from it when next opened.
-        std::error_code ec;
-        if (fs::file_size(written + "-wal", ec) > 0 && !ec)
-            throw DatabaseError("the database is open in another program");
-        source.export_copy(written);
-    } catch (const DatabaseError&) {
-        messages.show_message("Can not open the file!");
+        if (db.connected())
+            db.bring_in(source);
+        else
+            source.export_copy(target);
+    } catch (const DatabaseError& e) {
+        messages.show_message(with_cause("Can not open the file!", e));
         return OpenOutcome::CopyFailed;
     }
     return OpenOutcome::Copied;
@@ -115,8 +130,8 @@ std::string save_database_copy(ScheduleDatabase& db, const std::string& chosen, 
     const std::string target = resolve_write_target(path);
     try {
         db.export_copy(target);
-    } catch (const DatabaseError&) {
-        messages.show_message("can not open the file");
+    } catch (const DatabaseError& e) {
+        messages.show_message(with_cause("can not open the file", e));
         return {};
     }
     return target;

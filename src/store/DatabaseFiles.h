@@ -25,21 +25,36 @@ std::string single_root_separator(const std::string& path);
 std::string resolve_write_target(const std::string& path);
 
 // The main window's connection at start-up to its own database file. False, with db not
-// connected, when the file cannot be opened (nothing is said: the loads that follow say it) or its
-// zone values break the zone rules (zone_values_problem), which would show a zone closed while its
-// bit is sent: that file is refused as OPEN refuses a file, with "can not open the file".
+// connected, when the file cannot be opened (one message names the file and the cause: the
+// window's loads that follow find nothing and need not say it again) or its zone values break
+// the zone rules (zone_values_problem), which would show a zone closed while its bit is sent:
+// that file is refused as OPEN refuses a file, with "can not open the file".
 bool connect_main_database(ScheduleDatabase& db, const std::string& path, MessageService& messages);
 
+// Connects source to the file at path and proves it can become a schedule: it opens with the
+// password, holds the schedule's tables and usable zone rows, and nothing the program does not
+// know (triggers, views, other tables). Throws DatabaseError naming what is wrong.
+void prove_schedule_file(ScheduleDatabase& source, const std::string& path);
+
+// Brings the content of the schedule file chosen into the schedule file at schedule, safely
+// against every other connection to it: through live when it is connected to that file, else
+// through a connection of its own (ScheduleDatabase::bring_in), or, when schedule is no database
+// of this password (missing, emptied, another kind), by a keyed copy renamed into place
+// (ScheduleDatabase::export_copy). The chosen file is proved first (prove_schedule_file) and only
+// read. Throws DatabaseError with the fault; on failure the schedule is as it was.
+void bring_in_schedule_file(const std::string& chosen, const std::string& schedule, const std::string& password,
+                            ScheduleDatabase* live = nullptr);
+
 enum class OpenOutcome {
-    NotADatabase, // the chosen file was refused; nothing was touched, db stays connected
-    CopyFailed,   // db was disconnected and the target left as it was
-    Copied,       // db was disconnected and the target now holds the chosen database
+    NotADatabase, // the chosen file was refused; nothing was touched
+    CopyFailed,   // the target was left as it was (the message names the cause)
+    Copied,       // the target now holds the chosen database
 };
 
-// OPEN's copy of a chosen database file over the program's own database file (target). The
-// chosen file must open with the password and hold the schedule's tables before anything changes.
-// The chosen file being the target itself throws ConfigurationError with the refusal.
-// After CopyFailed and Copied the caller reconnects db to the target.
+// OPEN: the chosen database file's content brought into the program's own database file
+// (target) through db, its connection, as bring_in_schedule_file does. The chosen file being the
+// target itself throws ConfigurationError with the refusal. After CopyFailed and Copied the
+// caller reconnects db to the target (a target that did not connect has been replaced).
 OpenOutcome replace_database(ScheduleDatabase& db, const std::string& chosen, const std::string& target,
                              const std::string& password, MessageService& messages);
 

@@ -1,8 +1,14 @@
 #include "store/ScheduleDatabase.h"
 
+#include "store/FileChecks.h"
+
 #include <sqlite3.h>
 
+#include <cerrno>
+#include <cstring>
 #include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 // ---- ScheduleDatabase ----
 
@@ -14,31 +20,46 @@ ScheduleDatabase::~ScheduleDatabase() {
 }
 
 void ScheduleDatabase::raise(const char* what) const {
-    throw DatabaseError(std::string(what) + ": " + (m_db ? sqlite3_errmsg(m_db) : "not connected"));
+    throw DatabaseError(std::string(what) + ": " + (m_db ? sqlite3_errmsg(m_db) : "not connected"),
+                        m_db ? fault_of_result(sqlite3_extended_errcode(m_db)) : DatabaseFault::Other);
 }
 
-void ScheduleDatabase::connect(const std::string& path) {
-    open_keyed(path, true);
+void ScheduleDatabase::connect(const std::string& path, Use use) {
+    open_keyed(path, true, use);
 }
 
 void ScheduleDatabase::connect_new(const std::string& path) {
-    open_keyed(path, false);
+    open_keyed(path, false, Use::Edit);
 }
 
-void ScheduleDatabase::open_keyed(const std::string& path, bool prove) {
+void ScheduleDatabase::open_keyed(const std::string& path, bool prove, Use use) {
     disconnect();
+    // SQLite would open a directory, and a FIFO or device would block the first read for good.
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        throw DatabaseError("cannot open the database: " + std::string(std::strerror(errno)),
+                            errno == ENOENT ? DatabaseFault::NoSuchFile : DatabaseFault::InputOutput);
+    if (!S_ISREG(st.st_mode))
+        throw DatabaseError("cannot open the database: not a regular file", DatabaseFault::NotAScheduleFile);
+    if (const std::string log = leftover_log_problem(path); !log.empty())
+        throw DatabaseError("cannot open the database: " + log, DatabaseFault::ForeignLog);
+    // A change needs the file and, for its journal, the folder. Opened read-only where either
+    // cannot be written, the file is read in place and nothing is made beside it; every change
+    // then fails as read-only, never halfway.
+    const bool writable =
+        use == Use::Edit && ::access(path.c_str(), W_OK) == 0 && ::access(parent_folder(path).c_str(), W_OK) == 0;
     sqlite3* db = nullptr;
     // Never create: a missing file must fail here.
-    const int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX, nullptr);
-    if (rc != SQLITE_OK) {
+    const int flags = (writable ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY) | SQLITE_OPEN_FULLMUTEX;
+    if (const int rc = sqlite3_open_v2(path.c_str(), &db, flags, nullptr); rc != SQLITE_OK) {
         std::string msg = db ? sqlite3_errmsg(db) : "cannot open";
         sqlite3_close(db);
-        throw DatabaseError("cannot open the database: " + msg);
+        throw DatabaseError("cannot open the database: " + msg, fault_of_result(rc));
     }
     try {
         if (sqlite3_key(db, m_password.data(), static_cast<int>(m_password.size())) != SQLITE_OK)
             throw DatabaseError("cannot key the database");
-        sqlite3_busy_timeout(db, 5000);
+        sqlite3_busy_timeout(db, kBusyWaitMs);
         // Statement and savepoint journals stay in memory: they never need to outlive the
         // connection, and written to disk each would be encrypted page by page.
         exec_plain(db, "PRAGMA temp_store = MEMORY");
@@ -47,58 +68,55 @@ void ScheduleDatabase::open_keyed(const std::string& path, bool prove) {
         if (prove) {
             Statement probe(db, "SELECT count(*) FROM sqlite_master");
             if (!probe.step() || sqlite3_column_int64(probe.get(), 0) == 0)
-                throw DatabaseError("cannot read the database");
+                throw DatabaseError("the file holds no tables", DatabaseFault::NotAScheduleFile);
         }
-    } catch (const DatabaseError&) {
+    } catch (const DatabaseError& e) {
         sqlite3_close(db);
-        throw DatabaseError("cannot open the database: wrong password or not a schedule database");
+        // Busy, full or unreadable is told as such; anything else is a file of another kind.
+        const DatabaseFault fault = e.fault() == DatabaseFault::Other ? DatabaseFault::NotAScheduleFile : e.fault();
+        throw DatabaseError(fault == DatabaseFault::NotAScheduleFile
+                                ? "cannot open the database: wrong password or not a schedule database"
+                                : "cannot open the database: " + std::string(e.what()),
+                            fault);
     }
     m_db = db;
     m_path = path;
-    // Every commit synced before it returns, in either journal mode: a committed edit survives a
-    // killed program and a power loss alike.
+    m_read_only = sqlite3_db_readonly(db, "main") == 1;
+    // Every commit synced before it returns: a committed edit survives a killed program and a
+    // power loss alike.
     exec_plain(db, "PRAGMA synchronous = FULL");
-    m_write_ahead_log = journal_mode_is_wal(db, "PRAGMA journal_mode");
+    try {
+        if (use == Use::Edit)
+            use_rollback_journal();
+    } catch (const DatabaseError&) {
+        disconnect();
+        throw;
+    }
 }
 
-// A commit in a write-ahead log syncs the log once; the rollback journal syncs the journal, the
-// file and the journal's removal, four syncs an edit (measured: bench_store's BM_Commit_*). The
-// mode is kept in the file, so a file is switched once, by the first transaction on it: a
-// connection that only reads (OPEN's proof of a chosen file, a copy's source) leaves the file's
-// bytes alone. While another program holds the file the switch waits like any write and may not
-// happen: the connection then keeps the rollback journal, as durable, only slower.
-bool ScheduleDatabase::journal_mode_is_wal(sqlite3* db, const char* pragma) {
-    sqlite3_stmt* st = nullptr;
-    bool wal = false;
-    if (sqlite3_prepare_v2(db, pragma, -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
-        wal = strcasecmp(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)), "wal") == 0;
-    sqlite3_finalize(st);
-    return wal;
-}
-
-bool ScheduleDatabase::checkpoint() {
-    if (!m_db)
-        raise("checkpoint");
-    if (!m_write_ahead_log)
-        return true;
-    // Passive: it never waits for another program, and copies every commit no reader still needs
-    // in the log.
-    int in_log = 0, copied = 0;
-    const int rc = sqlite3_wal_checkpoint_v2(m_db, nullptr, SQLITE_CHECKPOINT_PASSIVE, &in_log, &copied);
-    return rc == SQLITE_OK && copied == in_log;
+// The rollback journal lives only while a change is being written: after every commit, and after
+// a killed program's journal has been rolled back by the next reader, nothing lies beside the
+// file. No log can outlive its change and meet a file put in its place by hand, and a reader
+// needs no shared-memory file (so a read-only folder or medium opens). A commit syncs about four
+// times instead of once (bench_store's BM_Commit_*: well under a millisecond here). A file an
+// earlier release kept with a write-ahead log is switched back once; that waits like any write,
+// and fails while another program holds the file through its log.
+void ScheduleDatabase::use_rollback_journal() {
+    Statement mode(m_db, m_read_only ? "PRAGMA journal_mode" : "PRAGMA journal_mode = DELETE");
+    if (!mode.step())
+        raise("journal mode");
+    const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(mode.get(), 0));
+    if (name && strcasecmp(name, "wal") == 0)
+        throw DatabaseError("the database is held through a write-ahead log",
+                            m_read_only ? DatabaseFault::ReadOnly : DatabaseFault::Busy);
 }
 
 void ScheduleDatabase::disconnect() {
     m_cache->clear();
     if (m_db) {
-        // The file alone complete once the program no longer has it open. The last connection to
-        // the file checkpoints on closing as well; this one may not be the last (a dialog's), and
-        // a checkpoint another program's reader holds back is done by whoever closes last.
-        checkpoint();
         sqlite3_close_v2(m_db);
         m_db = nullptr;
-        m_write_ahead_log = false;
-        m_switch_tried = false;
+        m_read_only = false;
     }
     m_savepoint_depth = 0;
 }
@@ -150,17 +168,15 @@ long long ScheduleDatabase::last_insert_key() const {
 // anew with a fresh random IV, so the file's bytes change although its content did not.
 // BEGIN IMMEDIATE takes the file's write lock at once, waiting up to the busy timeout while
 // another program writes: a transaction never starts on a view of the file that another program's
-// commit makes stale before its first write (in a write-ahead log that write would fail at once,
-// without waiting). Readers are not held up by it. Inner levels are savepoints.
+// commit makes stale before its first write. Inner levels are savepoints.
 Transaction::Transaction(ScheduleDatabase& db) : m_db(db) {
     if (!db.m_db)
         db.raise("transaction");
+    // Told before anything is tried, so the cause is the same whatever the change would touch.
+    if (db.m_read_only)
+        throw DatabaseError("the database is read-only", DatabaseFault::ReadOnly);
     if (db.m_savepoint_depth > 0)
         m_name = "vm_sp" + std::to_string(db.m_savepoint_depth);
-    else if (!db.m_write_ahead_log && !db.m_switch_tried) {
-        db.m_switch_tried = true;
-        db.m_write_ahead_log = ScheduleDatabase::journal_mode_is_wal(db.m_db, "PRAGMA journal_mode = WAL");
-    }
     exec_plain(db.m_db, m_name.empty() ? "BEGIN IMMEDIATE" : ("SAVEPOINT " + m_name).c_str());
     ++db.m_savepoint_depth;
 }

@@ -25,22 +25,22 @@ public:
     ScheduleDatabase& operator=(const ScheduleDatabase&) = delete;
 
     // Opens an existing database file (never creates one) and proves the key with one statement,
-    // so a missing file, a wrong password and a file of another kind all fail here.
-    void connect(const std::string& path);
+    // so a missing file, a wrong password and a file of another kind all fail here, each with its
+    // fault. A file this user cannot write, or in a folder this user cannot write, opens for
+    // reading only (read_only). A log beside the file that may belong to another file is refused
+    // (ForeignLog) before SQLite could apply it. A file kept with a write-ahead log is switched to
+    // the rollback journal, which fails Busy while another program holds it that way.
+    // Reading only: the file is never written, whatever journal it is kept with (a chosen file
+    // that is only to be copied).
+    enum class Use { Edit, ReadOnly };
+    void connect(const std::string& path, Use use = Use::Edit);
     // Opens an existing empty file (never creates one) and keys it, for a new schedule database's
     // tables to be written into it.
     void connect_new(const std::string& path);
-    // Checkpoints the write-ahead log into the file first (see checkpoint).
     void disconnect();
     bool connected() const { return m_db != nullptr; }
-    // Whether commits go to a write-ahead log beside the file (the mode a connection's first
-    // transaction switches the file to), or to a rollback journal (a file not switched yet, or
-    // one that could not be).
-    bool write_ahead_log() const { return m_write_ahead_log; }
-    // Copies every committed change from the write-ahead log into the file, without waiting.
-    // Returns whether the file alone now holds everything committed (always so without a log);
-    // false while another connection's reader still needs the log's older pages.
-    bool checkpoint();
+    // Whether every change fails ReadOnly: the file, its folder or its medium cannot be written.
+    bool read_only() const { return m_read_only; }
     const std::string& path() const { return m_path; }
 
     // A statement that returns no rows; returns the number of rows changed.
@@ -55,9 +55,17 @@ public:
     // The row key of the row this connection added last.
     long long last_insert_key() const;
 
-    // A consistent snapshot of this database written to dest_path, keyed with the same password:
-    // written to a temporary file in dest's folder, synced, then renamed over dest.
+    // A consistent snapshot of this database written to dest_path, keyed with the same password.
+    // A dest that is a database this password opens gets the content through SQLite (bring_in),
+    // so that every other connection to it waits for the copy or sees it whole; anything else is
+    // replaced by a temporary file in dest's folder, synced, then renamed over it, unless a log
+    // lies beside dest that the new file would meet (ForeignLog).
     void export_copy(const std::string& dest_path);
+    // Replaces this connection's whole database with source's content, through SQLite's backup
+    // in one write transaction: other connections to the file (of this program or another) wait
+    // for it or see it whole, and a failure leaves the file as it was. Fails Busy while another
+    // connection reads or writes for longer than the busy wait.
+    void bring_in(ScheduleDatabase& source);
 
     sqlite3* handle() const { return m_db; }
 
@@ -65,17 +73,16 @@ private:
     friend class Transaction;
     [[noreturn]] void raise(const char* what) const;
     // Opens and keys the file; proves the key unless the file is to be new.
-    void open_keyed(const std::string& path, bool prove);
-    // Runs a journal_mode pragma; whether the mode it reports is the write-ahead log.
-    static bool journal_mode_is_wal(sqlite3* db, const char* pragma);
+    void open_keyed(const std::string& path, bool prove, Use use);
+    // Puts the file on the rollback journal (see the definition).
+    void use_rollback_journal();
 
     std::string m_password;
     std::string m_path;
     sqlite3* m_db = nullptr;
     std::unique_ptr<StatementCache> m_cache;
     int m_savepoint_depth = 0;
-    bool m_write_ahead_log = false;
-    bool m_switch_tried = false; // this connection has asked once to switch the file to the log
+    bool m_read_only = false;
 };
 
 // Makes a series of changes whole: rolls back unless committed. The outermost one is a transaction

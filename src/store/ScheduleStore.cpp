@@ -330,7 +330,7 @@ void ScheduleStore::update_task(std::uint8_t day, RowKey key, const TaskValues& 
 }
 
 std::optional<RowKey> ScheduleStore::delete_tasks(std::uint8_t day, const std::vector<RowKey>& keys,
-                                                  const PowerTimes& power) {
+                                                  const PowerTimes& power, DatabaseFault* fault) {
     if (keys.empty())
         return std::nullopt;
     const std::string week = week_of(day);
@@ -347,7 +347,9 @@ std::optional<RowKey> ScheduleStore::delete_tasks(std::uint8_t day, const std::v
         write_header(m_db, week, -static_cast<long long>(keys.size()), power);
         renumber(m_db, week);
         tx.commit();
-    } catch (const DatabaseError&) {
+    } catch (const DatabaseError& e) {
+        if (fault)
+            *fault = e.fault();
         // The transaction took every deletion back with it. A header or renumbering that fails
         // names no key of its own: the last one deleted stands for them.
         if (!failed)

@@ -6,6 +6,7 @@
 // Days are day codes 1 (Monday) to 7 (Sunday); another code throws DatabaseError.
 // Threading: as its ScheduleDatabase (one thread at a time).
 
+#include "store/DatabaseError.h"
 #include "store/ScheduleTypes.h"
 
 #include <cstdint>
@@ -49,8 +50,9 @@ public:
     // Deletes the tasks in one transaction, together with the lowered step count, the power times of
     // the day's header and the day's renumbering: all of them go, or none. Returns the first key
     // that could not be deleted (a key no task of the day has, or a row the database refused), in
-    // which case nothing changed; nothing when all went.
-    std::optional<RowKey> delete_tasks(std::uint8_t day, const std::vector<RowKey>& keys, const PowerTimes& power);
+    // which case nothing changed, and fault (when given) says why; nothing when all went.
+    std::optional<RowKey> delete_tasks(std::uint8_t day, const std::vector<RowKey>& keys, const PowerTimes& power,
+                                       DatabaseFault* fault = nullptr);
     // The task added to each of the days (each once) as add_task adds it, all in one transaction.
     // When a day has no room for one more task, nothing is added and the full days are named.
     DaysAdded add_task_to_days(const std::vector<std::uint8_t>& days, const TaskValues& task, const PowerTimes& power);

@@ -94,6 +94,27 @@ std::string schedule_schema_problem(ScheduleDatabase& connected) {
     return {};
 }
 
+std::string unknown_schema_objects(ScheduleDatabase& connected) {
+    if (!connected.connected())
+        return "not connected";
+    std::string known;
+    for (const auto& [table, columns] : kRequiredColumns)
+        known += std::string(known.empty() ? "" : ",") + "'" + table + "'";
+    // The program's own tables of names, made by the first name given.
+    for (const std::string_view table : {sql::kTrackNamesTable, sql::kZoneNamesTable})
+        known += ",'" + std::string(table) + "'";
+    // Triggers and views run or read whatever they were written to whenever the program's own
+    // statements touch their tables; an index is SQLite's own (autoindex) or on a table above.
+    const std::string query = "SELECT 0, type, name FROM sqlite_master WHERE type IN ('trigger', 'view') OR "
+                              "(type = 'table' AND substr(name, 1, 7) <> 'sqlite_' AND name COLLATE NOCASE NOT IN (" +
+                              known + ")) OR (type = 'index' AND tbl_name COLLATE NOCASE NOT IN (" + known +
+                              ")) ORDER BY type, name";
+    std::string found;
+    for (Statement rows = connected.select(query); rows.step();)
+        found += (found.empty() ? "" : ", ") + rows.text("type") + " " + rows.text("name");
+    return found.empty() ? found : "it holds what the program does not know: " + found;
+}
+
 std::string zone_rows_problem(ScheduleDatabase& connected) {
     if (!connected.connected())
         return "not connected";
@@ -133,7 +154,7 @@ bool is_schedule_database(const std::string& path, const std::string& password, 
         return fail("not a readable file");
     ScheduleDatabase db(password);
     try {
-        db.connect(path);
+        db.connect(path, ScheduleDatabase::Use::ReadOnly);
     } catch (const DatabaseError&) {
         return fail("cannot be opened with the configured password");
     }

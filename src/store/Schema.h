@@ -13,6 +13,10 @@ class ScheduleDatabase;
 // reader relies on, and the seven day headers), or empty text when it is one.
 std::string schedule_schema_problem(ScheduleDatabase& connected);
 
+// The triggers, views, and tables and indexes the program does not know, named, in a connected
+// database; empty text when it holds none. A file about to become the schedule must hold none.
+std::string unknown_schema_objects(ScheduleDatabase& connected);
+
 // Why the zone rows of a connected database cannot serve the editor, or empty text when they can:
 // every zone 1 to 24 needs its ZoneStateTable row, and both its Close and its Open value must be
 // an item. Without them a zone keeps whatever value it held before, unseen by the operator. The

@@ -19,11 +19,61 @@ std::string table_of(std::string_view statement) {
 
 sqlite3_stmt* prepared(sqlite3* db, std::string_view text) {
     sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(db, text.data(), static_cast<int>(text.size()), &st, nullptr) != SQLITE_OK)
-        throw DatabaseError(std::string("statement rejected: ") + sqlite3_errmsg(db));
+    // Preparing reads the schema, so a busy, unreadable or foreign file fails here already.
+    if (const int rc = sqlite3_prepare_v2(db, text.data(), static_cast<int>(text.size()), &st, nullptr);
+        rc != SQLITE_OK)
+        throw DatabaseError(std::string("statement rejected: ") + sqlite3_errmsg(db), fault_of_result(rc));
     return st;
 }
 } // namespace
+
+DatabaseFault fault_of_result(int sqlite_result) {
+    switch (sqlite_result & 0xff) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return DatabaseFault::Busy;
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
+        return DatabaseFault::ReadOnly;
+    case SQLITE_FULL:
+        return DatabaseFault::DiskFull;
+    case SQLITE_NOTADB:
+    case SQLITE_CORRUPT:
+        return DatabaseFault::NotAScheduleFile;
+    case SQLITE_CANTOPEN:
+    case SQLITE_IOERR:
+        return DatabaseFault::InputOutput;
+    default:
+        return DatabaseFault::Other;
+    }
+}
+
+std::string fault_text(DatabaseFault fault) {
+    switch (fault) {
+    case DatabaseFault::NoSuchFile:
+        return "no such file or folder";
+    case DatabaseFault::NotAScheduleFile:
+        return "not a schedule file (or another password)";
+    case DatabaseFault::Busy:
+        return "another program holds the schedule (waited " + std::to_string(kBusyWaitMs / 1000) + " s)";
+    case DatabaseFault::ReadOnly:
+        return "the schedule is read-only";
+    case DatabaseFault::DiskFull:
+        return "the disk is full";
+    case DatabaseFault::InputOutput:
+        return "the file could not be read or written (input/output error)";
+    case DatabaseFault::ForeignLog:
+        return "a log file that another program or an earlier run left lies beside it";
+    case DatabaseFault::Other:
+        break;
+    }
+    return {};
+}
+
+std::string with_cause(const std::string& text, const DatabaseError& error) {
+    const std::string cause = fault_text(error.fault());
+    return cause.empty() ? text : text + "\n\n" + cause + ".";
+}
 
 // ---- StatementCache ----
 
@@ -104,7 +154,7 @@ bool Statement::step() {
         return m_on_row = true;
     if (rc == SQLITE_DONE)
         return false;
-    throw DatabaseError(std::string("statement failed: ") + sqlite3_errmsg(m_db));
+    throw DatabaseError(std::string("statement failed: ") + sqlite3_errmsg(m_db), fault_of_result(rc));
 }
 
 void Statement::require_row() const {
@@ -162,9 +212,9 @@ bool Statement::is_null(std::string_view field) const {
 
 void exec_plain(sqlite3* db, const char* text) {
     char* err = nullptr;
-    if (sqlite3_exec(db, text, nullptr, nullptr, &err) != SQLITE_OK) {
+    if (const int rc = sqlite3_exec(db, text, nullptr, nullptr, &err); rc != SQLITE_OK) {
         std::string msg = err ? err : "unknown error";
         sqlite3_free(err);
-        throw DatabaseError(msg);
+        throw DatabaseError(msg, fault_of_result(rc));
     }
 }

@@ -51,6 +51,7 @@ void EditedProgramme::switch_to(const std::string& name) {
     if (const std::string problem = m_library->file_problem(programme.path); !problem.empty())
         throw ProgrammeError(ProgrammeError::Kind::InvalidFile, problem);
     reopen(programme.path, m_schedule.path());
+    m_hold = programme.working ? ProgrammeHold() : ProgrammeHold(programme.path);
     m_working = programme.working;
     m_name = programme.working ? std::string() : programme.name;
     tell(Change::Content);
@@ -72,13 +73,16 @@ void EditedProgramme::rename(const std::string& old_name, const std::string& new
     }
     const std::string before = m_schedule.path();
     m_schedule.close();
+    m_hold = ProgrammeHold();
     try {
         m_library->rename(old_name, new_name);
     } catch (...) {
+        m_hold = ProgrammeHold(before);
         m_schedule.open(before, m_messages);
         throw;
     }
     const Programme renamed = found(new_name);
+    m_hold = ProgrammeHold(renamed.path);
     m_schedule.open(renamed.path, m_messages);
     m_name = renamed.name;
     tell(Change::Names);

@@ -8,6 +8,7 @@
 // connection is left on a name that no longer exists.
 // Threading: all member functions are to be called from the interface thread.
 
+#include "programmes/LibraryLock.h"
 #include "programmes/ProgrammeLibrary.h"
 #include "services/Services.h"
 #include "store/ScheduleWorkspace.h"
@@ -60,5 +61,7 @@ private:
     std::optional<ProgrammeLibrary> m_library;
     std::string m_name; // of a programme other than the working schedule
     bool m_working = true;
+    // Keeps other programs from renaming or deleting the programme the window edits.
+    ProgrammeHold m_hold;
     std::function<void(Change)> m_changed;
 };

@@ -53,7 +53,7 @@ constexpr TaskListColumn kTaskListColumns[] = {{"ID", 30},    {"TIME", 70},    {
 
 CVESTOMARKDlg::CVESTOMARKDlg(ScheduleWorkspace& schedule, MainWindowServices services, QWidget* parent)
     : StartUpDialog(services.messages, parent), m_schedule(schedule), m_services(std::move(services)),
-      m_editor(m_schedule.connection(), m_services.messages),
+      m_editor(m_schedule.connection(), m_editor_messages),
       m_main_link(std::make_unique<MainLinkSupervisor>(m_services.settings, m_services.messages, m_services.pacer,
                                                        m_services.port_discovery)) {
     m_main_link->set_upload_enabled_handler([this](bool enabled) {
@@ -139,13 +139,16 @@ void CVESTOMARKDlg::run_start_up() {
     place_window();
     note_step("read_window_title");
     setWindowTitle(QString::fromLocal8Bit(read_window_title()));
-    // Without a database start-up goes on: every load that follows finds it unconnected and shows
-    // its own message.
-    connect_database();
+    // Without a database start-up goes on, the window empty but usable (OPEN can still bring a
+    // schedule in); the one message has named the file and the cause.
+    const bool connected = connect_database();
     m_programmes->start(windowTitle());
     set_picker_formats();
     init_task_list_columns();
-    load_from_database();
+    {
+        const MutableMessages::Mute mute(m_editor_messages, !connected);
+        load_from_database();
+    }
     note_step("restart_main_link");
     m_main_link->start();
     note_step("pause_for_main_link");

@@ -9,6 +9,7 @@
 #include "schedule/ScheduleEditor.h"
 #include "services/ConfigurationError.h"
 #include "services/FileChooser.h"
+#include "services/MutableMessages.h"
 #include "services/Services.h"
 #include "settings/AppSettings.h"
 #include "store/ScheduleWorkspace.h"
@@ -158,6 +159,9 @@ private:
 
     ScheduleWorkspace& m_schedule;
     MainWindowServices m_services;
+    // The editor's messages, muted while it loads from a schedule that could not be opened: that
+    // has been said once, and each load would only repeat it in its own words.
+    MutableMessages m_editor_messages{m_services.messages};
     ScheduleEditor m_editor;
     // What the task list and the choice lists show, so that only what changed is redrawn and an
     // unchanged list keeps its scroll position.

@@ -179,7 +179,7 @@ private Q_SLOTS:
         const Run r = s.cli({"--programme", "Holiday", "tasks", "MON"});
         QCOMPARE(r.code, 1);
         QCOMPARE(r.err, "vestomark-cli: cannot use the schedule database " + file +
-                            ": cannot be opened with the configured password\n");
+                            ": not a schedule file (or another password)\n");
         const Run copy = s.cli({"programmes", "new", "Copy", "--from", "Holiday"});
         QCOMPARE(copy.code, 1);
         QVERIFY2(copy.err.contains("cannot use the programme \"Holiday\""), qPrintable(copy.err));

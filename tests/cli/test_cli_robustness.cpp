@@ -373,7 +373,7 @@ private Q_SLOTS:
         const Run failed = s.cli(right);
         QCOMPARE(failed.code, 1);
         QVERIFY2(failed.err.contains("cannot use the schedule database " + QString::fromStdString(s.path()) +
-                                     ": not a readable file"),
+                                     ": no such file or folder"),
                  qPrintable(failed.err));
     }
 

@@ -199,9 +199,10 @@ private Q_SLOTS:
             z.execute("DELETE FROM ZoneStateTable");
         }
         change_calendar(lib, [](Calendar& c) { c.add(d("2027-12-24"), d("2027-12-26"), "Holiday", "Christmas"); });
-        // Another program editing "Open" keeps its write-ahead log beside it.
+        // Another program editing "Open" holds it while it has it open.
         ScheduleDatabase editing(kTestPassword);
         editing.connect(open.path);
+        const ProgrammeHold held(open.path);
         {
             Transaction edit(editing);
             add_marked_task(editing, "being edited");
@@ -229,6 +230,29 @@ private Q_SLOTS:
 
     // A calendar that names a programme deleted by hand: the date says so instead of falling back,
     // and the calendar can still be mended.
+    // A program editing a programme holds it: nobody renames or deletes it meanwhile, and once the
+    // last holder lets go nothing of the hold is left and both go through.
+    void heldProgrammeStaysWhereItIs() {
+        TestDb working;
+        ProgrammeLibrary lib(working.path(), kTestPassword);
+        const Programme exam = lib.create("Exam week");
+        const QStringList unheld = tree(working.dir());
+        {
+            const ProgrammeHold window(exam.path);
+            {
+                const ProgrammeHold command_line(exam.path);
+                QCOMPARE(kind_of([&] { lib.remove("Exam week"); }), int(ProgrammeError::Kind::InUse));
+            }
+            QCOMPARE(kind_of([&] { lib.rename("Exam week", "Tests"); }), int(ProgrammeError::Kind::InUse));
+            QVERIFY(fs::exists(exam.path));
+        }
+        QCOMPARE(tree(working.dir()), unheld);
+        lib.rename("Exam week", "Tests");
+        lib.remove("Tests");
+        QCOMPARE(names_of(lib), QStringList{"Normal week"});
+        QVERIFY(fs::is_empty(lib.directory()));
+    }
+
     void calendarNamingALostProgramme() {
         TestDb working;
         ProgrammeLibrary lib(working.path(), kTestPassword);

@@ -182,6 +182,39 @@ private Q_SLOTS:
         QCOMPARE(qs(day_header(f.db, 1).at("AllSteps")), qs("0x03,"));
     }
 
+    // A schedule that cannot be written shows as usual; each change keeps the window's text and
+    // says why, and nothing changes.
+    void changesOfAReadOnlyScheduleSayWhy_data() {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("ADD") << "add" << kNotSaved;
+        QTest::newRow("MODIFY") << "modify" << kNotSaved;
+        QTest::newRow("DELETE") << "delete" << kNotDeleted;
+    }
+    void changesOfAReadOnlyScheduleSayWhy() {
+        QFETCH(QString, change);
+        QFETCH(QString, text);
+        Fixture f;
+        QVERIFY(f.add(8, 0, 0, "kept"));
+        f.db.connect(f.file.path(), ScheduleDatabase::Use::ReadOnly);
+        f.start();
+        f.messages.clear();
+        const std::string before = schedule_snapshot(f.db);
+        f.click_row(0);
+        f.ed().set_list_selection(0, {0});
+        const bool changed = change == "add"      ? f.add(9, 0, 0)
+                             : change == "modify" ? f.ed().modify_task()
+                                                  : f.ed().delete_tasks();
+        QVERIFY(!changed);
+        std::vector<std::string> shown; // DELETE asks first
+        for (const auto& e : f.messages.entries())
+            if (!e.question)
+                shown.push_back(e.text);
+        QCOMPARE(shown, std::vector<std::string>{text.toStdString() + "\n\nthe schedule is read-only."});
+        QCOMPARE(schedule_snapshot(f.db), before);
+        QCOMPARE(f.column(5), QStringList{"kept"});
+    }
+
     void deleteRowsTwoAndFourOfFive() {
         Fixture f;
         for (int h = 1; h <= 5; ++h)

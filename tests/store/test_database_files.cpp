@@ -31,6 +31,12 @@ std::vector<std::string> names_in(const std::string& dir) {
     return names;
 }
 
+const std::pair<const char*, const char*> kUnknownObjects[] = {
+    {"a trigger", "CREATE TRIGGER wipe AFTER UPDATE ON PreSendTable BEGIN DELETE FROM SendMessageTable; END"},
+    {"a view", "CREATE VIEW peek AS SELECT * FROM MediaTable"},
+    {"a table of its own", "CREATE TABLE notes (t TEXT)"},
+};
+
 } // namespace
 
 class TestDatabaseFiles : public QObject {
@@ -168,6 +174,9 @@ private Q_SLOTS:
                "CREATE TABLE ZoneStateTable (ZoneName TEXT, Close TEXT, Open TEXT); "
                "INSERT INTO ZoneStateTable SELECT ZoneName, Close, Open FROM old_zones; DROP TABLE old_zones; "
                "UPDATE ZoneStateTable SET Open = NULL WHERE ZoneName = '9'";
+        // Brought in, these would run or read with the program's own statements.
+        for (const auto& [name, sql] : kUnknownObjects)
+            QTest::newRow(name) << sql;
     }
     void openRefusesWhatIsNotAScheduleDatabase() {
         QFETCH(QString, chosen);
@@ -207,6 +216,28 @@ private Q_SLOTS:
         // The window's connection was never dropped.
         QVERIFY(db.connected());
         QCOMPARE(task_remarks(db), std::vector<std::string>{"current"});
+    }
+
+    // The refusal names what the program does not know, and the chosen file is only read.
+    void proofNamesWhatTheProgramDoesNotKnow() {
+        TestDb chosen;
+        {
+            ScheduleDatabase other(kTestPassword);
+            other.connect(chosen.path());
+            for (const auto& [name, sql] : kUnknownObjects)
+                exec_sql(other, sql);
+        }
+        const QByteArray before = file_bytes(chosen.path());
+        ScheduleDatabase source(kTestPassword);
+        try {
+            prove_schedule_file(source, chosen.path());
+            QFAIL("a file with a trigger was taken");
+        } catch (const DatabaseError& e) {
+            QCOMPARE(e.fault(), DatabaseFault::NotAScheduleFile);
+            QCOMPARE(std::string(e.what()), chosen.path() + ": it holds what the program does not know: table notes, "
+                                                            "trigger wipe, view peek");
+        }
+        QCOMPARE(file_bytes(chosen.path()), before);
     }
 
     // The program's own file at start-up: zone values that break the zone rules refuse it as OPEN
@@ -249,7 +280,7 @@ private Q_SLOTS:
         db.connect(current.path());
         QCOMPARE(replace_database(db, chosen.path(), current.path(), kTestPassword, m_messages), OpenOutcome::Copied);
         QVERIFY(m_messages.entries().empty());
-        QVERIFY(!db.connected());
+        QCOMPARE(task_remarks(db), std::vector<std::string>{"chosen"});
         QCOMPARE(task_remarks(current.path()), std::vector<std::string>{"chosen"});
         // Still keyed with the password, never a plain copy.
         QVERIFY(!file_bytes(current.path()).startsWith("SQLite format 3"));
@@ -258,16 +289,21 @@ private Q_SLOTS:
         QCOMPARE(names_in(current.dir()), std::vector<std::string>{"VureVevuDAR.mdb"});
     }
 
-    // A chosen file kept with a rollback journal (as other programs write them) is only read: its
-    // bytes stay as they were. The copy becomes the program's file, which its first edit switches
-    // to the write-ahead log.
-    void openOnlyReadsAChosenFileWithARollbackJournal() {
+    // A chosen file is only read: its bytes stay as they were, whatever journal it is kept with.
+    // The copy is the program's file, on its rollback journal.
+    void openOnlyReadsTheChosenFile_data() {
+        QTest::addColumn<QString>("journal");
+        QTest::newRow("rollback journal") << "DELETE";
+        QTest::newRow("write-ahead log") << "WAL";
+    }
+    void openOnlyReadsTheChosenFile() {
         TestDb current, chosen;
         add_marked_task(chosen.path(), "chosen");
         {
             ScheduleDatabase c(kTestPassword);
             c.connect(chosen.path());
-            exec_sql(c, "PRAGMA journal_mode = DELETE");
+            QFETCH(QString, journal);
+            exec_sql(c, "PRAGMA journal_mode = " + journal.toStdString());
         }
         const QByteArray chosen_before = file_bytes(chosen.path());
         ScheduleDatabase db(kTestPassword);
@@ -280,32 +316,56 @@ private Q_SLOTS:
             add_marked_task(db, "edited");
             tx.commit();
         }
-        QVERIFY(db.write_ahead_log());
         QCOMPARE(task_remarks(db), (std::vector<std::string>{"chosen", "edited"}));
+        QVERIFY(!QFileInfo::exists(QString::fromStdString(current.path() + "-wal")));
     }
 
-    // Another program that has the target open keeps a write-ahead log beside it, and a new file
-    // renamed under that log would take the old file's pages from it: the target is left as it is
-    // until the other program has closed it.
-    void openWhileAnotherProgramHasTheTargetLeavesIt() {
+    // Another program that has the target open, and has read it, goes on with the chosen content:
+    // its next edit lands in the new schedule and the file stays whole.
+    void openBesideAnotherProgramKeepsTheFileWhole() {
         TestDb current, chosen;
-        add_marked_task(chosen.path(), "chosen");
-        auto other = std::make_unique<ScheduleDatabase>(kTestPassword);
-        other->connect(current.path());
         add_marked_task(current.path(), "current");
-
-        ScheduleDatabase db(kTestPassword);
+        add_marked_task(chosen.path(), "chosen");
+        ScheduleDatabase other(kTestPassword), db(kTestPassword);
+        other.connect(current.path());
+        QCOMPARE(task_remarks(other), std::vector<std::string>{"current"});
         db.connect(current.path());
+
+        QCOMPARE(replace_database(db, chosen.path(), current.path(), kTestPassword, m_messages), OpenOutcome::Copied);
+        QVERIFY(m_messages.entries().empty());
+        QCOMPARE(task_remarks(other), std::vector<std::string>{"chosen"});
+        {
+            Transaction tx(other);
+            add_marked_task(other, "edit");
+            tx.commit();
+        }
+        other.disconnect();
+        db.disconnect();
+        ScheduleDatabase after(kTestPassword);
+        after.connect(current.path());
+        QCOMPARE(task_remarks(after), (std::vector<std::string>{"chosen", "edit"}));
+        QCOMPARE(select_rows(after, "PRAGMA integrity_check"), (std::vector<Row>{Row{{"integrity_check", "ok"}}}));
+    }
+
+    // While another program is reading the target, OPEN waits for it as an edit would, then
+    // leaves the target as it was and says why.
+    void openWhileAnotherProgramReadsTheTargetLeavesIt() {
+        TestDb current, chosen;
+        add_marked_task(current.path(), "current");
+        add_marked_task(chosen.path(), "chosen");
+        ScheduleDatabase other(kTestPassword), db(kTestPassword);
+        other.connect(current.path());
+        exec_sql(other, "BEGIN");
+        QCOMPARE(task_remarks(other), std::vector<std::string>{"current"}); // holds its read lock
+        db.connect(current.path());
+        const QByteArray before = file_bytes(current.path());
+
         QCOMPARE(replace_database(db, chosen.path(), current.path(), kTestPassword, m_messages),
                  OpenOutcome::CopyFailed);
-        verify_one_message(m_messages, "Can not open the file!");
-        QCOMPARE(task_remarks(current.path()), std::vector<std::string>{"current"});
-
-        other.reset();
-        m_messages.clear();
-        db.connect(current.path());
-        QCOMPARE(replace_database(db, chosen.path(), current.path(), kTestPassword, m_messages), OpenOutcome::Copied);
-        QCOMPARE(task_remarks(current.path()), std::vector<std::string>{"chosen"});
+        verify_one_message(m_messages, "Can not open the file!\n\nanother program holds the schedule (waited 5 s).");
+        QCOMPARE(file_bytes(current.path()), before);
+        exec_sql(other, "COMMIT");
+        QCOMPARE(task_remarks(other), std::vector<std::string>{"current"});
     }
 
     void openOfTheProgramsOwnFileEndsProgram_data() {
@@ -344,7 +404,7 @@ private Q_SLOTS:
         const std::string target = str(program) + "/gone/VureVevuDAR.mdb";
         ScheduleDatabase db(kTestPassword);
         QCOMPARE(replace_database(db, chosen.path(), target, kTestPassword, m_messages), OpenOutcome::CopyFailed);
-        verify_one_message(m_messages, "Can not open the file!");
+        verify_one_message(m_messages, "Can not open the file!\n\nno such file or folder.");
         QVERIFY(!QFile::exists(QString::fromStdString(target)));
     }
 
@@ -373,6 +433,9 @@ private Q_SLOTS:
                                            << "week.MDB.mdb";
         QTest::newRow("over an existing database") << "existing.mdb"
                                                    << "existing.mdb";
+        // Written into through SQLite: the other program reads the saved content, whole.
+        QTest::newRow("over a database another program has open") << "existing.mdb held"
+                                                                  << "existing.mdb";
     }
     void saveWritesAKeyedCopy() {
         QFETCH(QString, chosen);
@@ -382,6 +445,12 @@ private Q_SLOTS:
         const std::string dir = str(elsewhere);
         create_schedule_database(dir + "/existing.mdb", kTestPassword);
         add_marked_task(dir + "/existing.mdb", "old content");
+        ScheduleDatabase other(kTestPassword);
+        if (chosen.endsWith(" held")) {
+            chosen.chop(5);
+            other.connect(dir + "/existing.mdb");
+            QCOMPARE(task_remarks(other), std::vector<std::string>{"old content"});
+        }
 
         ScheduleDatabase db(kTestPassword);
         db.connect(current.path());
@@ -396,6 +465,10 @@ private Q_SLOTS:
         QVERIFY(db.connected());
         add_marked_task(db, "after");
         QCOMPARE(task_remarks(result), std::vector<std::string>{"saved"});
+        if (other.connected()) {
+            QCOMPARE(task_remarks(other), std::vector<std::string>{"saved"});
+            QCOMPARE(select_rows(other, "PRAGMA integrity_check"), (std::vector<Row>{Row{{"integrity_check", "ok"}}}));
+        }
     }
 
     void saveOntoTheDatabaseItselfIsRefused_data() {
@@ -452,7 +525,7 @@ private Q_SLOTS:
         db.connect(current.path());
         const std::string chosen = current.dir() + "/gone/week.mdb";
         QCOMPARE(save_database_copy(db, chosen, current.path(), m_messages), std::string());
-        verify_one_message(m_messages, "can not open the file");
+        verify_one_message(m_messages, "can not open the file\n\nno such file or folder.");
         QVERIFY(!fs::exists(current.dir() + "/gone"));
     }
 };

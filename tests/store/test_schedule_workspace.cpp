@@ -56,6 +56,9 @@ private Q_SLOTS:
         QCOMPARE(workspace.connection().connected(), window_connects);
         if (file == "zones")
             verify_one_message(m_messages, "can not open the file");
+        else if (file == "missing" || file == "line end")
+            verify_one_message(m_messages,
+                               "Database Initialization Error!\n\n" + workspace.path() + ": no such file or folder.");
         else
             QVERIFY(m_messages.entries().empty());
 

@@ -1,3 +1,4 @@
+#include "StoreProbes.h"
 #include "TestDb.h"
 #include "store/ScheduleDatabase.h"
 #include "store/Schema.h"
@@ -20,34 +21,11 @@
 #include <unistd.h>
 
 namespace {
-void add_task(ScheduleDatabase& db, const std::string& week, const std::string& steptitle, const std::string& time,
-              const std::string& remark = "") {
-    const std::string none;
-    db.execute(sql::kNewTask, {none, none, none, week, none, none, steptitle, none, none, none, none, none, none, none,
-                               time, remark, none});
-}
-
-std::vector<std::string> column(ScheduleDatabase& db, std::string_view statement, std::vector<SqlValue> values,
-                                const char* field) {
-    std::vector<std::string> out;
-    for (Statement rs = db.select(statement, values); rs.step();)
-        out.push_back(rs.text(field));
-    return out;
-}
-
-QByteArray file_bytes(const std::string& path) {
-    QFile f(QString::fromStdString(path));
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 // What a database is on disk while it is open: the file and its write-ahead log.
 QByteArray stored_bytes(const std::string& path) {
     return file_bytes(path) + file_bytes(path + "-wal");
 }
 
-qint64 log_size(const std::string& path) {
-    return QFileInfo(QString::fromStdString(path + "-wal")).size(); // 0 when there is none
-}
 } // namespace
 
 class TestStore : public QObject {
@@ -282,7 +260,8 @@ private Q_SLOTS:
 
     // Two programs on one file. A transaction waits for the other's write transaction to end, up
     // to five seconds, and then sees what the other committed; past five seconds it fails without
-    // having changed anything. Reading alone never waits for the other's writing.
+    // having changed anything. Reading does not wait for the other's open write transaction (only
+    // a commit being written holds readers back, for its few syncs).
     void transactionsMeetAnotherProgram() {
         TestDb t;
         ScheduleDatabase db(kTestPassword), other(kTestPassword);
@@ -292,7 +271,7 @@ private Q_SLOTS:
             QCOMPARE(sqlite3_exec(d.handle(), statement, nullptr, nullptr, nullptr), SQLITE_OK);
         };
 
-        for (const char* begin : {"BEGIN EXCLUSIVE", "BEGIN IMMEDIATE"}) {
+        for (const char* begin : {"BEGIN IMMEDIATE", "BEGIN"}) {
             run(other, begin);
             add_task(other, "0x03,", "1", "08:00:00", "other");
             // The read ends while `other` still holds its lock (nothing releases it yet), so it did
@@ -328,75 +307,6 @@ private Q_SLOTS:
         Transaction tx(db);
         add_task(db, "0x03,", "1", "10:00:00", "after");
         tx.commit();
-    }
-
-    // A committed edit survives the program's being killed at once after it: the next program to
-    // open the file finds it, from the write-ahead log the killed one left behind.
-    void committedEditSurvivesKill() {
-        TestDb t;
-        int ready[2];
-        QCOMPARE(::pipe(ready), 0);
-        const pid_t child = ::fork();
-        QVERIFY(child >= 0);
-        if (child == 0) {
-            ScheduleDatabase db(kTestPassword);
-            db.connect(t.path());
-            Transaction tx(db);
-            add_task(db, "0x02,", "1", "07:00:00", "kept");
-            tx.commit();
-            const char done = 1;
-            (void)!::write(ready[1], &done, 1);
-            for (;;)
-                ::pause();
-        }
-        ::close(ready[1]);
-        char done = 0;
-        QCOMPARE(::read(ready[0], &done, 1), ssize_t(1));
-        ::close(ready[0]);
-        QCOMPARE(::kill(child, SIGKILL), 0);
-        int status = 0;
-        QCOMPARE(::waitpid(child, &status, 0), child);
-        QVERIFY(WIFSIGNALED(status));
-        QVERIFY(log_size(t.path()) > 0);
-
-        ScheduleDatabase db(kTestPassword);
-        db.connect(t.path());
-        QCOMPARE(column(db, sql::kDayTasksByStep, {std::string("0x02,")}, "remark"), std::vector<std::string>{"kept"});
-    }
-
-    // Once the program has closed the file, the file alone holds every commit: copied without
-    // anything beside it, it opens with them all. Closing a connection that is not the last one
-    // writes them into the file as well.
-    void fileAloneIsCompleteAfterClose() {
-        TestDb t;
-        QDir elsewhere(QString::fromStdString(t.dir()));
-        QVERIFY(elsewhere.mkdir("elsewhere"));
-        const std::string copy = t.dir() + "/elsewhere/copy.mdb";
-        ScheduleDatabase reader(kTestPassword), db(kTestPassword);
-        reader.connect(t.path());
-        db.connect(t.path());
-        QVERIFY(db.write_ahead_log());
-        add_task(db, "0x04,", "1", "07:00:00", "first");
-        QVERIFY(log_size(t.path()) > 0);
-        db.disconnect(); // the reader still has the file open
-        QVERIFY(QFile::copy(QString::fromStdString(t.path()), QString::fromStdString(copy)));
-        {
-            ScheduleDatabase c(kTestPassword);
-            c.connect(copy);
-            QCOMPARE(column(c, sql::kDayTasksByStep, {std::string("0x04,")}, "remark"),
-                     std::vector<std::string>{"first"});
-        }
-        db.connect(t.path());
-        add_task(db, "0x04,", "2", "08:00:00", "second");
-        db.disconnect();
-        reader.disconnect();
-        QCOMPARE(log_size(t.path()), 0);
-        QVERIFY(QFile::remove(QString::fromStdString(copy)));
-        QVERIFY(QFile::copy(QString::fromStdString(t.path()), QString::fromStdString(copy)));
-        ScheduleDatabase c(kTestPassword);
-        c.connect(copy);
-        QCOMPARE(column(c, sql::kDayTasksByStep, {std::string("0x04,")}, "remark"),
-                 (std::vector<std::string>{"first", "second"}));
     }
 
     void exportCopyIsKeyedAndWhole() {

@@ -234,8 +234,10 @@ private Q_SLOTS:
         QFETCH(QString, message);
         Fixture f(false);
         f.schedule.close();
+        // The main window's start-up has said that the file cannot be opened; the dialog says its own.
+        FakeMessages at_start_up;
         if (!schedule.isEmpty())
-            QVERIFY(!f.schedule.open(schedule.toStdString(), f.messages));
+            QVERIFY(!f.schedule.open(schedule.toStdString(), at_start_up));
         // exec() returns at once with the program's exit code, without a modal loop.
         QCOMPARE(f.dialog->exec(), -1);
         QCOMPARE(f.dialog->exit_code(), -1);

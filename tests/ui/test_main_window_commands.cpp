@@ -112,7 +112,9 @@ private Q_SLOTS:
         s.files.answers = {chosen.path()};
         s.window->on_open();
         const auto texts = window_texts(s.messages);
-        QCOMPARE(texts, (std::vector<std::string>{"Can not open the file!", "Database Initialization Error!"}));
+        QCOMPARE(texts,
+                 (std::vector<std::string>{"Can not open the file!\n\nnot a schedule file (or another password).",
+                                           "Database Initialization Error!"}));
         QVERIFY(s.window->isVisible());
     }
 

@@ -3,6 +3,8 @@
 
 #include "MainWindowShell.h"
 
+#include <sys/stat.h>
+
 class TestMainWindowStartup : public QObject {
     Q_OBJECT
 
@@ -162,17 +164,35 @@ private Q_SLOTS:
         QVERIFY(std::find(steps.begin(), steps.end(), "done") == steps.end());
     }
 
+    // A schedule that cannot be opened is told once, naming the file and the cause; the loads
+    // that follow say nothing more, and start-up goes on with the window empty.
+    void startupGoesOnWhenTheDatabaseFails_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("cause");
+        const QString other = "not a schedule file (or another password)";
+        QTest::newRow("missing") << "missing"
+                                 << "no such file or folder";
+        QTest::newRow("zeroed") << "zeroed" << other;
+        QTest::newRow("another kind") << "garbage" << other;
+        QTest::newRow("FIFO") << "fifo" << other;
+        QTest::newRow("directory") << "directory" << other;
+    }
     void startupGoesOnWhenTheDatabaseFails() {
+        QFETCH(QString, kind);
+        QFETCH(QString, cause);
         Shell s;
-        QVERIFY(write_file(s.db.path(), QByteArray(2048, 'z')));
+        const QString path = QString::fromStdString(s.db.path());
+        QVERIFY(QFile::remove(path));
+        if (kind == "zeroed" || kind == "garbage")
+            QVERIFY(write_file(s.db.path(), QByteArray(2048, kind == "zeroed" ? '\0' : 'z')));
+        else if (kind == "fifo")
+            QCOMPARE(::mkfifo(s.db.path().c_str(), 0600), 0);
+        else if (kind == "directory")
+            QVERIFY(QDir().mkdir(path));
         QCOMPARE(s.init(), std::nullopt);
         QCOMPARE(s.take_steps(), kStartupSteps);
-        // Connecting says nothing; the loads that follow report their own failures.
-        const auto texts = window_texts(s.messages);
-        QVERIFY(!texts.empty());
-        QCOMPARE(
-            texts.front(),
-            std::string("The value of an error initializing the room found, please check the database permissions"));
+        verify_single_message(s.messages,
+                              "Database Initialization Error!\n\n" + s.db.path() + ": " + cause.toStdString() + ".");
         QVERIFY(!s.window->database().connected());
     }
 

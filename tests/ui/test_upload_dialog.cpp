@@ -183,8 +183,10 @@ void UploadDialogTest::opening_without_a_database_ends_the_program() {
     QFETCH(QString, message);
     Rig rig;
     rig.schedule.close();
+    // The main window's start-up has said that the file cannot be opened; the dialog says its own.
+    FakeMessages at_start_up;
     if (!schedule.isEmpty())
-        QVERIFY(!rig.schedule.open(schedule.toStdString(), rig.messages));
+        QVERIFY(!rig.schedule.open(schedule.toStdString(), at_start_up));
     // exec() returns at once with the program's exit code, without a modal loop.
     QCOMPARE(rig.dialog->run("COM1"), -1);
     QCOMPARE(rig.dialog->exit_code(), -1);

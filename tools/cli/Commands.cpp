@@ -2,32 +2,39 @@
 
 #include "CliText.h"
 #include "DueCommand.h"
+#include "programmes/LibraryLock.h"
 #include "schedule/DayModel.h"
 #include "settings/LogCategories.h"
+#include "store/DatabaseFiles.h"
 #include "store/ScheduleDatabase.h"
 #include "store/ScheduleStore.h"
 #include "store/Schema.h"
 
 #include <cstdio>
-#include <filesystem>
 #include <set>
 
 std::unique_ptr<ScheduleDatabase> open_schedule(const CliContext& ctx) {
     auto db = std::make_unique<ScheduleDatabase>(ctx.settings.database_password());
     std::string why;
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(ctx.db_path, ec))
-        throw CommandFailed("cannot use the schedule database " + ctx.db_path + ": not a readable file");
     try {
         db->connect(ctx.db_path);
         why = schedule_schema_problem(*db);
-    } catch (const DatabaseError&) {
-        why = "cannot be opened with the configured password";
+    } catch (const DatabaseError& e) {
+        why = fault_text(e.fault());
+        if (why.empty())
+            why = e.what();
     }
     if (!why.empty())
         throw CommandFailed("cannot use the schedule database " + ctx.db_path + ": " + why);
     qCDebug(log_store).noquote() << "opened the schedule" << ctx.db_path.c_str();
     return db;
+}
+
+int change_failed(const CliContext& ctx, const char* message, const DatabaseError& error) {
+    ctx.messages.show_message(message);
+    if (const std::string cause = fault_text(error.fault()); !cause.empty())
+        throw CommandFailed(ctx.db_path + ": " + cause);
+    return kExitFailed;
 }
 
 int ScheduleCommand::execute(const CliContext& ctx, const ParsedArgs& args) {
@@ -77,6 +84,10 @@ int run_command(const CliContext& ctx, const ParsedArgs& args) {
         CliContext on_programme = ctx;
         on_programme.db_path = programme_path(ctx, *args.programme);
         on_programme.working_db_path = ctx.working_path();
+        // No other program renames or deletes the programme while the command works on it.
+        const ProgrammeHold hold = is_same_file(on_programme.db_path, ctx.working_path())
+                                       ? ProgrammeHold()
+                                       : ProgrammeHold(on_programme.db_path);
         ParsedArgs rest = args;
         rest.programme.reset();
         return run_command(on_programme, rest);

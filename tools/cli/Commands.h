@@ -66,6 +66,11 @@ private:
 // or is no schedule database fails with CommandFailed naming the path and the reason.
 std::unique_ptr<ScheduleDatabase> open_schedule(const CliContext& ctx);
 
+class DatabaseError;
+// A change the schedule store refused: the window's fixed message, then the cause where a user
+// can act on it (CommandFailed); kExitFailed where none is known.
+int change_failed(const CliContext& ctx, const char* message, const DatabaseError& error);
+
 // Day codes of the positional day names (in weekday order, each once) or of --all.
 std::vector<std::uint8_t> days_argument(const ParsedArgs& args, std::size_t first);
 std::uint8_t day_argument(const std::string& text);

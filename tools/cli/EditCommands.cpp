@@ -220,9 +220,8 @@ int AddCommand::run(const CliContext& ctx, std::unique_ptr<ScheduleDatabase> db)
     RowKey key = 0;
     try {
         key = store.add_task(m_day, values, draft.power);
-    } catch (const DatabaseError&) {
-        ctx.messages.show_message(editor_text::kNotSaved);
-        return kExitFailed;
+    } catch (const DatabaseError& e) {
+        return change_failed(ctx, editor_text::kNotSaved, e);
     }
     std::printf("%d\n", step_of(store, m_day, key, "new"));
     return kExitDone;
@@ -267,9 +266,8 @@ int ModifyCommand::run(const CliContext& ctx, std::unique_ptr<ScheduleDatabase> 
     const TaskValues values = values_to_store(draft, ctx.messages);
     try {
         store.update_task(m_day, key, values, draft.power);
-    } catch (const DatabaseError&) {
-        ctx.messages.show_message(editor_text::kNotSaved);
-        return kExitFailed;
+    } catch (const DatabaseError& e) {
+        return change_failed(ctx, editor_text::kNotSaved, e);
     }
     std::printf("%d\n", step_of(store, m_day, key, "modified"));
     return kExitDone;
@@ -302,10 +300,10 @@ int DeleteCommand::run(const CliContext& ctx, std::unique_ptr<ScheduleDatabase> 
         keys.push_back(only_task_key(store, m_day, step));
     // Every named task goes, or none. The day's own power times are written back unchanged, as
     // DELETE in the window writes them.
-    if (store.delete_tasks(m_day, keys, day_power_times(store, m_day))) {
+    DatabaseFault fault = DatabaseFault::Other;
+    if (store.delete_tasks(m_day, keys, day_power_times(store, m_day), &fault)) {
         ctx.messages.show_message("the items can not be deleted successfully,please try again!");
-        ctx.messages.show_message("Nothing was deleted.");
-        return kExitFailed;
+        return change_failed(ctx, "Nothing was deleted.", DatabaseError("not deleted", fault));
     }
     return kExitDone;
 }

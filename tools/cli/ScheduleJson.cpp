@@ -8,6 +8,7 @@
 #include "OfferedChoices.h"
 #include "StoredRows.h"
 #include "TaskChoices.h"
+#include "store/DatabaseFiles.h"
 #include "store/ScheduleDatabase.h"
 #include "store/ScheduleStore.h"
 
@@ -401,6 +402,9 @@ int ExportCommand::run(const CliContext& ctx, std::unique_ptr<ScheduleDatabase> 
         std::fwrite(text.data(), 1, text.size(), stdout);
         return kExitDone;
     }
+    // By identity, as SAVE compares: a link or another spelling of the path is the file too.
+    if (is_same_file(file, ctx.db_path))
+        throw CommandFailed("cannot write " + file + ": it is the schedule database itself; nothing was written");
     // Written beside the target and renamed over it: a failed export leaves the old file whole.
     QSaveFile out(QString::fromStdString(file));
     if (!out.open(QIODevice::WriteOnly) ||
@@ -436,9 +440,8 @@ int ImportCommand::run(const CliContext& ctx, std::unique_ptr<ScheduleDatabase> 
     // Everything checked: now the whole replacement in one transaction, or nothing.
     try {
         store.replace_week(week);
-    } catch (const DatabaseError&) {
-        ctx.messages.show_message("Nothing was imported.");
-        return kExitFailed;
+    } catch (const DatabaseError& e) {
+        return change_failed(ctx, "Nothing was imported.", e);
     }
     std::size_t tasks = 0;
     for (const DayProgram& day : week)

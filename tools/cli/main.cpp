@@ -45,7 +45,11 @@ int run(int argc, char** argv) {
         return kExitFailed;
     } catch (const DatabaseError& e) {
         // Every change runs in a transaction that has been rolled back by now.
-        std::fprintf(stderr, "vestomark-cli: the schedule database failed: %s\n", e.what());
+        if (const std::string cause = fault_text(e.fault()); !cause.empty())
+            std::fprintf(stderr, "vestomark-cli: cannot use the schedule database %s: %s (%s)\n", ctx.db_path.c_str(),
+                         cause.c_str(), e.what());
+        else
+            std::fprintf(stderr, "vestomark-cli: the schedule database failed: %s\n", e.what());
         return kExitFailed;
     }
 }
