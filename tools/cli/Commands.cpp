@@ -58,6 +58,10 @@ std::vector<std::uint8_t> days_argument(const ParsedArgs& args, std::size_t firs
     return {days.begin(), days.end()};
 }
 
+const std::string& working_schedule_path(const CliContext& ctx) {
+    return ctx.working_path.empty() ? ctx.db_path : ctx.working_path;
+}
+
 int run_command(const CliContext& ctx, const ParsedArgs& args) {
     if (args.help) {
         const CommandSpec* spec = find_command(args.command);
@@ -72,6 +76,7 @@ int run_command(const CliContext& ctx, const ParsedArgs& args) {
         if (!takes_programme(args.command))
             throw UsageError("--programme does not apply to " + args.command);
         CliContext on_programme = ctx;
+        on_programme.working_path = working_schedule_path(ctx);
         on_programme.db_path = programme_path(ctx, *args.programme);
         ParsedArgs rest = args;
         rest.programme.reset();

@@ -22,7 +22,13 @@ struct CliContext {
     std::string db_path;
     StderrMessages& messages;
     Pacer& pacer;
+    // The working schedule whose programmes and calendar these are, when --programme has put
+    // another programme's file in db_path; empty when db_path is the working schedule.
+    std::string working_path = {};
 };
+
+// The working schedule of the context: its working_path, or db_path.
+const std::string& working_schedule_path(const CliContext& ctx);
 
 // One command of vestomark-cli, made afresh for each run.
 class Command {
