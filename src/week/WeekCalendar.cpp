@@ -27,6 +27,9 @@ std::string label_calendar_week(WeekSheet& sheet, const QDate& monday, const Pro
         }
         return e.what();
     }
+    // A site that keeps no programmes and no calendar sees the dates alone, as before.
+    if (calendar.empty() && programmes.size() <= 1)
+        return {};
     const std::vector<CalendarDay> dates = calendar.resolve_range(monday, monday.addDays(6));
     for (std::size_t d = 0; d < sheet.days.size() && d < dates.size(); ++d) {
         WeekDay& day = sheet.days[d];

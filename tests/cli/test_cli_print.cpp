@@ -158,6 +158,8 @@ private Q_SLOTS:
         QVERIFY(text.contains("Week of 4 January 2027 to 10 January 2027"));
         QVERIFY(text.contains("2027-01-04"));
         QVERIFY(text.contains("2027-01-10"));
+        // Without programmes and a calendar, no day is given one.
+        QCOMPARE(count_of(text, "Normal week"), count_of(text, "Weekly programme \u2013 Normal week"));
     }
 
     // The week of 15 February 2027 with a holiday on Wednesday and exams from Friday: each day

@@ -206,12 +206,12 @@ could not be read. --pdf writes a PDF on A4 (or --paper letter) in landscape; a
 day too long for one page continues on the next. --png writes a picture of the
 whole week on one page. The title names the programme printed: the working
 schedule's ("Normal week" unless renamed), or the one --programme NAME names.
---week DATE (YYYY-MM-DD) prints the week of that date: each day with its date and
-the programme the calendar gives it, with the note ("Holiday (Winter break)");
-a day whose calendar programme is not the one printed is marked with the sign
-"not equal to", white on black. The upload state is that of the device behind
-PORT (default: the port the main window starts on). Reads the schedule and never
-writes it; needs no display.
+--week DATE (YYYY-MM-DD) prints the week of that date: each day with its date and,
+once the site keeps programmes or a calendar, the programme the calendar gives it,
+with the note ("Holiday (Winter break)"); a day whose calendar programme is not
+the one printed is marked with the sign "not equal to", white on black. The
+upload state is that of the device behind PORT (default: the port the main window
+starts on). Reads the schedule and never writes it; needs no display.
 )txt"});
     specs.push_back({"import", {}, {}, R"(Usage: vestomark-cli [--db PATH] import FILE
 
