@@ -35,10 +35,11 @@ struct Bench {
         connection.execute("UPDATE SendMessageTable SET PlayTime = printf('%02d:%02d:00', 6 + steptitle / 60, "
                            "steptitle % 60), remark = 'bell ' || steptitle || ' of the school day', roombits = "
                            "'1,1,1,1,0,0,1,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,'");
-        window = std::make_unique<WeekWindow>(WeekWindowServices{messages, [this] { return sheet(); }, {}}, nullptr);
+        window = std::make_unique<WeekWindow>(
+            WeekWindowServices{messages, [this](const QDate&) { return sheet(); }, {}}, nullptr);
         window->show();
     }
-    WeekSheet sheet() { return read_week_sheet(connection, db.path(), std::nullopt); }
+    WeekSheet sheet() { return read_week_sheet(connection, db.path(), "Normal week", std::nullopt); }
     bool full(const WeekSheet& s) const {
         for (const WeekDay& day : s.days)
             if (day.tasks.size() != kBenchTasksPerDay || !day.unreadable.empty())

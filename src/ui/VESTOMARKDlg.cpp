@@ -462,19 +462,21 @@ void CVESTOMARKDlg::keyPressEvent(QKeyEvent* event) {
 
 void CVESTOMARKDlg::on_week() {
     if (!m_week)
-        m_week = new WeekWindow(
-            WeekWindowServices{m_services.messages,
-                               [this] {
-                                   return read_week_sheet(m_schedule.connection(), m_schedule.path(),
-                                                          UploadSource{upload_record_path(m_services.program_directory),
-                                                                       m_services.settings.device_for_port(
-                                                                           m_main_link->current_port_name())});
-                               },
-                               [this](std::uint8_t day, RowKey key) {
-                                   m_editor.select_day(day);
-                                   m_editor.select_task(key);
-                               }},
-            this);
+        m_week =
+            new WeekWindow(WeekWindowServices{m_services.messages,
+                                              [this](const QDate& monday) {
+                                                  return read_edited_week(
+                                                      m_schedule, m_programmes->edited(),
+                                                      UploadSource{upload_record_path(m_services.program_directory),
+                                                                   m_services.settings.device_for_port(
+                                                                       m_main_link->current_port_name())},
+                                                      monday);
+                                              },
+                                              [this](std::uint8_t day, RowKey key) {
+                                                  m_editor.select_day(day);
+                                                  m_editor.select_task(key);
+                                              }},
+                           this);
     m_week->show();
     m_week->raise();
     m_week->activateWindow();

@@ -1,11 +1,15 @@
 #include "ui/WeekWindow.h"
 
 #include "services/Services.h"
+#include "store/ScheduleWorkspace.h"
+#include "ui/EditedProgramme.h"
+#include "week/WeekCalendar.h"
 #include "week/WeekPrint.h"
 
 #include <QAction>
 #include <QFileDialog>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPrintPreviewDialog>
@@ -32,6 +36,19 @@ QAction* add_week_action(QWidget& window, QPushButton& button, std::function<voi
     button.setToolTip(QStringLiteral("The week at a glance, to print (%1)")
                           .arg(action->shortcut().toString(QKeySequence::NativeText)));
     return action;
+}
+
+WeekSheet read_edited_week(ScheduleWorkspace& schedule, const EditedProgramme& edited, const UploadSource& uploads,
+                           const QDate& monday) {
+    if (!edited.started()) {
+        WeekSheet sheet = read_week_sheet(schedule.connection(), schedule.path(), {}, uploads);
+        label_week(sheet, monday);
+        return sheet;
+    }
+    WeekSheet sheet = read_week_sheet(schedule.connection(), schedule.path(), edited.name(), uploads);
+    // A calendar that cannot be read says so on every day of the sheet.
+    label_calendar_week(sheet, monday, edited.library());
+    return sheet;
 }
 
 WeekCanvas::WeekCanvas(QWidget* parent) : QWidget(parent) {
@@ -76,7 +93,7 @@ void WeekCanvas::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 WeekWindow::WeekWindow(WeekWindowServices services, QWidget* parent)
-    : QDialog(parent), m_services(std::move(services)) {
+    : QDialog(parent), m_services(std::move(services)), m_monday(monday_of(QDate::currentDate())) {
     setWindowTitle(QStringLiteral("WEEK"));
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
                    Qt::WindowCloseButtonHint);
@@ -89,6 +106,7 @@ WeekWindow::WeekWindow(WeekWindowServices services, QWidget* parent)
     buttons->addWidget(print);
     buttons->addWidget(pdf);
     buttons->addStretch();
+    buttons->addLayout(make_chooser());
     m_canvas = new WeekCanvas;
     m_scroll = new QScrollArea(this);
     m_scroll->setWidgetResizable(true);
@@ -111,9 +129,40 @@ WeekWindow::WeekWindow(WeekWindowServices services, QWidget* parent)
     };
 }
 
+QHBoxLayout* WeekWindow::make_chooser() {
+    const auto button = [this](const QString& text, const QKeySequence& keys, const QString& tip) {
+        auto* b = new QPushButton(text, this);
+        b->setAutoDefault(false);
+        b->setShortcut(keys);
+        b->setToolTip(tip + QStringLiteral(" (") + keys.toString(QKeySequence::NativeText) + QLatin1Char(')'));
+        return b;
+    };
+    m_chooser.previous = button(QStringLiteral("< PREVIOUS WEEK"), QKeySequence(Qt::ALT | Qt::Key_Left),
+                                QStringLiteral("The week before the one shown"));
+    m_chooser.current =
+        button(QStringLiteral("THIS WEEK"), QKeySequence(Qt::ALT | Qt::Key_Home), QStringLiteral("The week of today"));
+    m_chooser.next = button(QStringLiteral("NEXT WEEK >"), QKeySequence(Qt::ALT | Qt::Key_Right),
+                            QStringLiteral("The week after the one shown"));
+    m_chooser.shown = new QLabel(this);
+    connect(m_chooser.previous, &QPushButton::clicked, this, [this] { show_week(m_monday.addDays(-7)); });
+    connect(m_chooser.current, &QPushButton::clicked, this, [this] { show_week(QDate::currentDate()); });
+    connect(m_chooser.next, &QPushButton::clicked, this, [this] { show_week(m_monday.addDays(7)); });
+    auto* row = new QHBoxLayout;
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{m_chooser.shown, m_chooser.previous, m_chooser.current, m_chooser.next})
+        row->addWidget(w);
+    return row;
+}
+
+void WeekWindow::show_week(const QDate& date) {
+    m_monday = monday_of(date);
+    refresh();
+}
+
 void WeekWindow::refresh() {
     m_refresh_pending = false;
-    m_canvas->set_sheet(m_services.read());
+    m_canvas->set_sheet(m_services.read(m_monday));
+    m_chooser.shown->setText(QString::fromStdString(m_canvas->sheet().subtitle));
 }
 
 void WeekWindow::refresh_soon() {

@@ -1,13 +1,15 @@
 #pragma once
 // The WEEK window: the week painter on screen, in a scrollable, resizable window beside the main
 // window, read afresh after every edit; a click on a task's block hands its day and row to the
-// main window. PRINT… opens the print preview (with the print dialog behind its print button),
-// EXPORT PDF… writes the week as a PDF. Nothing here writes the schedule.
+// main window. A chooser steps through the weeks (the current one first): each day shows its date
+// and the programme the calendar gives it. PRINT… opens the print preview (with the print dialog
+// behind its print button), EXPORT PDF… writes the week as a PDF. Nothing here writes the schedule.
 // Threading: interface thread only.
 
 #include "week/WeekPainter.h"
 #include "week/WeekSheet.h"
 
+#include <QDate>
 #include <QDialog>
 #include <QString>
 #include <QWidget>
@@ -16,10 +18,18 @@
 #include <functional>
 #include <memory>
 
+class EditedProgramme;
 class MessageService;
 class QAction;
+class QHBoxLayout;
+class QLabel;
 class QPushButton;
 class QScrollArea;
+class ScheduleWorkspace;
+
+// The week of that Monday of the programme the main window edits, labelled from its calendar.
+WeekSheet read_edited_week(ScheduleWorkspace& schedule, const EditedProgramme& edited, const UploadSource& uploads,
+                           const QDate& monday);
 
 // The WEEK command in the window's context menu with its shortcut, which the button's tooltip names.
 QAction* add_week_action(QWidget& window, QPushButton& button, std::function<void()> open);
@@ -50,8 +60,8 @@ private:
 
 struct WeekWindowServices {
     MessageService& messages;
-    // The week as the schedule holds it now.
-    std::function<WeekSheet()> read;
+    // The week as the schedule holds it now, labelled as the week of that Monday.
+    std::function<WeekSheet(const QDate& monday)> read;
     // A click on a task: its day (1..7) and its row.
     std::function<void(std::uint8_t day, RowKey key)> select;
 };
@@ -63,6 +73,10 @@ public:
 
     // Reads the week now and repaints.
     void refresh();
+    // The week shown: its Monday. The current week until the chooser steps.
+    QDate monday() const { return m_monday; }
+    // Shows the week that holds date.
+    void show_week(const QDate& date);
     // Reads it once when the events in hand have run, and only while the window shows: a burst of
     // edits costs one reading.
     void refresh_soon();
@@ -74,6 +88,13 @@ public:
     void print();
 
     WeekCanvas* canvas() const { return m_canvas; }
+    struct Chooser {
+        QPushButton* previous = nullptr;
+        QPushButton* current = nullptr;
+        QPushButton* next = nullptr;
+        QLabel* shown = nullptr;
+    };
+    const Chooser& chooser() const { return m_chooser; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -82,7 +103,11 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    QHBoxLayout* make_chooser();
+
     WeekWindowServices m_services;
+    QDate m_monday;
+    Chooser m_chooser;
     WeekCanvas* m_canvas = nullptr;
     QScrollArea* m_scroll = nullptr;
     std::function<QString()> m_choose_pdf;

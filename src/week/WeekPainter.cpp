@@ -4,6 +4,7 @@
 #include <QPaintDevice>
 #include <QPainter>
 #include <QPen>
+#include <QTextLayout>
 
 #include <algorithm>
 #include <cmath>
@@ -13,6 +14,9 @@ namespace {
 constexpr int kDays = 7;
 // Unreadable rows listed under a day before the rest are counted.
 constexpr std::size_t kListedUnreadable = 3;
+// Lines a day's calendar programme and note may take in its heading; the last ends in an ellipsis
+// when even they are not enough.
+constexpr int kCalendarLines = 3;
 
 QString qs(const std::string& s) {
     return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
@@ -52,6 +56,35 @@ QString footer_text(const WeekDay& day) {
                      .arg(day.unreadable.size() - kListedUnreadable)
                      .arg(qs(day_title(day.day)));
     return lines.join(QLatin1Char('\n'));
+}
+
+// The day's calendar text as it is drawn: marked when the date runs another programme.
+QString calendar_shown(const WeekDay& day) {
+    return day.other_programme ? QStringLiteral("\u2260 ") + qs(day.calendar) : qs(day.calendar);
+}
+
+// text broken into lines of width at word boundaries (inside a word that is longer), at most
+// max_lines of them.
+QStringList wrapped(const QString& text, const QFont& font, const QPaintDevice& device, double width, int max_lines) {
+    QStringList lines;
+    if (text.isEmpty())
+        return lines;
+    QTextLayout layout(text, font, &device);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    const QFontMetricsF fm(font, &device);
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        if (lines.size() + 1 == max_lines) {
+            lines << fm.elidedText(text.mid(line.textStart()).trimmed(), Qt::ElideRight, width);
+            break;
+        }
+        lines << text.mid(line.textStart(), line.textLength()).trimmed();
+    }
+    layout.endLayout();
+    return lines;
 }
 
 QString task_heading(const WeekTask& t, const QString& separator) {
@@ -118,6 +151,16 @@ void WeekPainter::lay_out() {
     const double left = m_m.margin + m_m.axis_width;
     const double width = std::max(1.0, m_page.width() - m_m.margin - left);
     const double column = width / kDays;
+    // The headings grow by the longest calendar text of the week.
+    qsizetype calendar_lines = 0;
+    for (std::size_t d = 0; d < m_sheet.days.size(); ++d) {
+        const WeekDay& day = m_sheet.days[d];
+        m_calendar[d] = wrapped(calendar_shown(day), day.other_programme ? m_fonts.bold_small : m_fonts.small, m_device,
+                                column - 6 * m_m.unit, kCalendarLines);
+        calendar_lines = std::max(calendar_lines, m_calendar[d].size());
+    }
+    m_calendar_height = calendar_lines > 0 ? static_cast<double>(calendar_lines) * m_m.small_line + 2 * m_m.unit : 0;
+    m_m.header += m_calendar_height;
     // The footer: each day's cell as tall as its wrapped text, then the legend and the file line.
     double cell = 0;
     const QFontMetricsF small(m_fonts.small, &m_device);
@@ -265,9 +308,23 @@ void WeekPainter::paint_header(QPainter& p, int page) const {
         const QFontMetricsF fm(m_fonts.small, &m_device);
         p.drawText(QRectF(c.left(), y + m_m.line, c.width(), m_m.small_line), Qt::AlignLeft | Qt::AlignVCenter,
                    fm.elidedText(qs(day.label), Qt::ElideRight, c.width()));
+        double line_y = y + m_m.line + m_m.small_line;
+        const QStringList& calendar = m_calendar[d];
+        if (!calendar.isEmpty()) {
+            const QRectF box(c.left(), line_y, c.width(), static_cast<double>(calendar.size()) * m_m.small_line);
+            p.setFont(day.other_programme ? m_fonts.bold_small : m_fonts.small);
+            if (day.other_programme)
+                p.fillRect(box.adjusted(-1 * u, 0, 1 * u, 0), Qt::black);
+            p.setPen(day.other_programme ? Qt::white : Qt::black);
+            for (qsizetype i = 0; i < calendar.size(); ++i)
+                p.drawText(
+                    QRectF(c.left(), line_y + static_cast<double>(i) * m_m.small_line, c.width(), m_m.small_line),
+                    Qt::AlignLeft | Qt::AlignVCenter, calendar[i]);
+            p.setPen(Qt::black);
+        }
+        line_y += m_calendar_height;
         p.setFont(m_fonts.bold_small);
-        p.drawText(QRectF(c.left(), y + m_m.line + m_m.small_line, c.width(), m_m.small_line),
-                   Qt::AlignLeft | Qt::AlignVCenter,
+        p.drawText(QRectF(c.left(), line_y, c.width(), m_m.small_line), Qt::AlignLeft | Qt::AlignVCenter,
                    QStringLiteral("ON %1  OFF %2").arg(hh_mm(day.power_on), hh_mm(day.power_off)));
     }
 }
@@ -408,6 +465,8 @@ void WeekPainter::paint_footer(QPainter& p, int page) const {
     const double legend_y = m_page.height() - m_m.margin - 2 * m_m.small_line;
     QString legend = QStringLiteral("Solid line: power on.  Dashed line: power off.  Hatched edge, dashed outline: "
                                     "outside the day's power times.  Z: zones.  #: track.");
+    if (std::any_of(m_sheet.days.begin(), m_sheet.days.end(), [](const WeekDay& d) { return d.other_programme; }))
+        legend += QStringLiteral("  \u2260, white on black: the calendar runs another programme that day.");
     if (!m_sheet.device.empty())
         legend += QStringLiteral("  Upload state for %1.").arg(qs(m_sheet.device));
     p.drawText(QRectF(m_m.margin, legend_y, width, m_m.small_line), Qt::AlignLeft | Qt::AlignVCenter,

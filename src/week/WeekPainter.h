@@ -8,7 +8,8 @@
 // they do not, and rows that continue on a further page when even those do not; a text too long
 // for its block ends in an ellipsis. Nothing is cut silently.
 // Nothing carries meaning by colour alone: power-on is a solid line, power-off a dashed one, a
-// task outside the power times has a hatched edge and a dashed outline.
+// task outside the power times has a hatched edge and a dashed outline, and a day the calendar
+// gives another programme has its programme under its date with "≠", white on black.
 // Lengths are in the paint device's own units, fonts in points on that device.
 // Threading: any thread that may use QFont on the device (the interface thread for the screen).
 
@@ -18,6 +19,7 @@
 #include <QPointF>
 #include <QRectF>
 #include <QSizeF>
+#include <QStringList>
 
 #include <array>
 #include <optional>
@@ -88,6 +90,9 @@ private:
     Metrics m_m;
     QRectF m_grid; // the day columns' area, under the day headings
     std::array<QRectF, 7> m_columns;
+    // Per day, its calendar text as wrapped into the heading.
+    std::array<QStringList, 7> m_calendar;
+    double m_calendar_height = 0;
     std::array<TaskForm, 7> m_forms{};
     // Per day, the tasks that go on each page: the first of them and how many.
     std::array<std::vector<std::pair<std::size_t, std::size_t>>, 7> m_chunks;

@@ -114,11 +114,8 @@ std::string zone_ranges(const ZoneBits& zones) {
     return out;
 }
 
-std::string programme_title(const std::string& file) {
-    std::string name = file.substr(file.find_last_of('/') + 1);
-    if (const auto dot = name.find_last_of('.'); dot != std::string::npos && dot > 0)
-        name.erase(dot);
-    return "Weekly programme \u2013 " + name;
+std::string programme_title(const std::string& programme) {
+    return "Weekly programme \u2013 " + programme;
 }
 
 void label_week(WeekSheet& sheet, const QDate& monday) {
@@ -127,7 +124,7 @@ void label_week(WeekSheet& sheet, const QDate& monday) {
     };
     sheet.subtitle = "Week of " + text(monday, "d MMMM yyyy") + " to " + text(monday.addDays(6), "d MMMM yyyy");
     for (std::size_t d = 0; d < sheet.days.size(); ++d)
-        sheet.days[d].label = text(monday.addDays(static_cast<qint64>(d)), "d MMM yyyy");
+        sheet.days[d].label = text(monday.addDays(static_cast<qint64>(d)), "yyyy-MM-dd");
 }
 
 std::string day_title(std::uint8_t day) {
@@ -140,10 +137,17 @@ std::string day_title(std::uint8_t day) {
     return title;
 }
 
-WeekSheet read_week_sheet(ScheduleDatabase& db, const std::string& file, const std::optional<UploadSource>& uploads) {
+WeekSheet read_week_sheet(ScheduleDatabase& db, const std::string& file, const std::string& programme,
+                          const std::optional<UploadSource>& uploads) {
     WeekSheet sheet;
     sheet.file = file;
-    sheet.title = programme_title(file);
+    sheet.programme = programme;
+    if (sheet.programme.empty()) {
+        sheet.programme = file.substr(file.find_last_of('/') + 1);
+        if (const auto dot = sheet.programme.find_last_of('.'); dot != std::string::npos && dot > 0)
+            sheet.programme.erase(dot);
+    }
+    sheet.title = programme_title(sheet.programme);
     sheet.printed = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm")).toStdString();
     ScheduleStore store(db);
     LookupTables tables;

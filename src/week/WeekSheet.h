@@ -31,7 +31,13 @@ struct WeekTask {
 struct WeekDay {
     std::uint8_t day = 0; // 1 (Monday) .. 7
     std::string name;     // "MONDAY"
-    std::string label;    // beside the name: the date and the day's programme, where they are known
+    std::string label;    // under the name: the date, "2027-02-17", where the week is known
+    // The programme the calendar gives the date, with its note: "Holiday (Winter break)"; empty
+    // while the calendar is not asked.
+    std::string calendar;
+    // Whether that programme is another than the one the sheet shows: the tasks drawn for the day
+    // are then not those the date runs.
+    bool other_programme = false;
     std::optional<TimeValue> power_on;
     std::optional<TimeValue> power_off;
     std::vector<WeekTask> tasks;         // step order
@@ -45,25 +51,26 @@ struct WeekDay {
 };
 
 struct WeekSheet {
-    std::string title;    // the programme's name
-    std::string subtitle; // the week's dates, where known
-    std::string file;     // the schedule's file
-    std::string printed;  // when the sheet was read, "2027-01-04 07:45"
-    std::string device;   // the device the upload marks speak of; empty when none
+    std::string programme; // the name of the programme shown
+    std::string title;     // "Weekly programme – Normal week"
+    std::string subtitle;  // the week's dates, where known
+    std::string file;      // the schedule's file
+    std::string printed;   // when the sheet was read, "2027-01-04 07:45"
+    std::string device;    // the device the upload marks speak of; empty when none
     std::array<WeekDay, 7> days;
 };
 
 // "1–4, 7": the open zones with runs of three or more as ranges, for a person to read at a glance.
 std::string zone_ranges(const ZoneBits& zones);
 
-// The sheet's title until the programme has a name of its own: "Weekly programme – VureVevuDAR".
-std::string programme_title(const std::string& file);
+// The sheet's title: "Weekly programme – Normal week".
+std::string programme_title(const std::string& programme);
 
 // "Monday" for 1.
 std::string day_title(std::uint8_t day);
 
 // Names the week of that Monday: the sheet's subtitle and each day's date in its label. The
-// programme of each day, once the calendar knows it, goes into the same label after the date.
+// programme of each day comes from the calendar (WeekCalendar.h).
 void label_week(WeekSheet& sheet, const QDate& monday);
 
 // Where the upload marks come from: the upload record and the device whose uploads count.
@@ -72,6 +79,8 @@ struct UploadSource {
     std::string device;
 };
 
-// The week of the schedule on db, Monday first. The marks of the days come from the record when
-// a source is given; each day reads on its own, so one that cannot be read leaves the others whole.
-WeekSheet read_week_sheet(ScheduleDatabase& db, const std::string& file, const std::optional<UploadSource>& uploads);
+// The week of the schedule on db, the programme called `programme` (the file's name when that is
+// empty), Monday first. The marks of the days come from the record when a source is given; each
+// day reads on its own, so one that cannot be read leaves the others whole.
+WeekSheet read_week_sheet(ScheduleDatabase& db, const std::string& file, const std::string& programme,
+                          const std::optional<UploadSource>& uploads);

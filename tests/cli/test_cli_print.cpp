@@ -8,7 +8,9 @@
 #include "link/UploadRecord.h"
 #include "store/ScheduleDatabase.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
@@ -72,6 +74,9 @@ QString pdf_info(const QString& pdf) {
         qFatal("pdfinfo did not finish");
     return QString::fromUtf8(p.readAllStandardOutput());
 }
+
+// How many days of a printed week are marked as running each programme other than the one printed.
+using Marks = QMap<QString, int>;
 
 int count_of(const QString& text, const QString& pattern) {
     return static_cast<int>(text.count(QRegularExpression(pattern)));
@@ -151,8 +156,83 @@ private Q_SLOTS:
         QVERIFY(picture.height() >= 1240);
         const QString text = pdf_text(out.filePath("week.pdf")).text;
         QVERIFY(text.contains("Week of 4 January 2027 to 10 January 2027"));
-        QVERIFY(text.contains("4 Jan 2027"));
-        QVERIFY(text.contains("10 Jan 2027"));
+        QVERIFY(text.contains("2027-01-04"));
+        QVERIFY(text.contains("2027-01-10"));
+        // Without programmes and a calendar, no day is given one.
+        QCOMPARE(count_of(text, "Normal week"), count_of(text, "Weekly programme \u2013 Normal week"));
+    }
+
+    // The week of 15 February 2027 with a holiday on Wednesday and exams from Friday: each day
+    // names its date and the calendar's programme with the note, the days that run another
+    // programme than the one printed are marked, and --programme prints that programme's tasks.
+    void week_names_the_calendar_programmes_data() {
+        QTest::addColumn<QStringList>("programme");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("shown_time");
+        QTest::addColumn<QString>("other_time");
+        QTest::addColumn<Marks>("marks");
+        QTest::newRow("the working schedule")
+            << QStringList{} << "Weekly programme \u2013 Normal week"
+            << "08:00:00"
+            << "10:30:00" << Marks{{"Normal week", 0}, {"Holiday", 1}, {"Exam week", 3}};
+        QTest::newRow("--programme") << QStringList{"--programme", "holiday"} << "Weekly programme \u2013 Holiday"
+                                     << "10:30:00"
+                                     << "08:00:00" << Marks{{"Normal week", 3}, {"Holiday", 0}, {"Exam week", 3}};
+    }
+    void week_names_the_calendar_programmes() {
+        QFETCH(QStringList, programme);
+        QFETCH(QString, title);
+        QFETCH(QString, shown_time);
+        QFETCH(QString, other_time);
+        QFETCH(Marks, marks);
+        Schedule s;
+        s.ok({"add", "WED", "--time", "08:00:00", "--media", "MP3", "--remark", "first bell"});
+        s.ok({"programmes", "new", "Holiday"});
+        s.ok({"programmes", "new", "Exam week"});
+        s.ok({"--programme", "Holiday", "add", "WED", "--time", "10:30:00", "--media", "MP3"});
+        s.ok({"calendar", "add", "2027-02-17", "Holiday", "--note", "Winter break"});
+        const QString long_note = "Written exams of the spring term in rooms 1 to 4, bring pencils";
+        s.ok({"calendar", "add", "2027-02-19..2027-02-26", "Exam week", "--note", long_note});
+        QTemporaryDir out;
+        const QString pdf = out.filePath("week.pdf");
+        const Run r = s.cli(programme + QStringList{"print", "--pdf", pdf, "--week", "2027-02-17"});
+        QCOMPARE(r.code, 0);
+        QVERIFY2(!r.err.contains("vestomark-cli"), qPrintable(r.err));
+
+        const QString text = pdf_text(pdf).text.simplified();
+        QVERIFY2(text.contains(title), qPrintable(text));
+        QVERIFY(text.contains(shown_time));
+        QVERIFY(!text.contains(other_time));
+        for (int day = 15; day <= 21; ++day)
+            QVERIFY(text.contains(QString("2027-02-%1").arg(day)));
+        QVERIFY(text.contains("Holiday (Winter break)"));
+        // A note too long for one line of its column goes on the next ones, whole.
+        QCOMPARE(count_of(QString(text).remove(' '),
+                          QRegularExpression::escape(QString("Exam week (" + long_note + ")").remove(' '))),
+                 3);
+        for (auto m = marks.begin(); m != marks.end(); ++m)
+            QVERIFY2(count_of(text, "\u2260 " + m.key()) == m.value(), qPrintable(m.key()));
+        QVERIFY(text.contains("white on black: the calendar runs another programme"));
+    }
+
+    // A calendar that cannot be read still prints the week with its dates, and says why.
+    void unreadable_calendar() {
+        Schedule s;
+        s.ok({"add", "WED", "--time", "08:00:00", "--media", "MP3"});
+        QVERIFY(QFile(qs(s.path())).exists());
+        QFile calendar(QFileInfo(qs(s.path())).dir().filePath("calendar"));
+        QVERIFY(calendar.open(QIODevice::WriteOnly));
+        calendar.write("2027-02-30\tHoliday\n");
+        calendar.close();
+        QTemporaryDir out;
+        const QString pdf = out.filePath("week.pdf");
+        const Run r = s.cli({"print", "--pdf", pdf, "--week", "2027-02-17"});
+        QCOMPARE(r.code, 0);
+        QVERIFY2(r.err.contains("calendar line 1"), qPrintable(r.err));
+        const QString text = pdf_text(pdf).text.simplified();
+        QVERIFY(text.contains("08:00:00"));
+        QVERIFY(text.contains("2027-02-17"));
+        QCOMPARE(count_of(text, "\u2260 the calendar cannot be read"), 7);
     }
 
     // A row that cannot be read is named under its day, on standard error too; the rest prints.

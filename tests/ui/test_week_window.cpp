@@ -2,8 +2,11 @@
 // choosing that day and task in the main window, edits shown as they are saved, EXPORT PDF….
 
 #include "EditorWindow.h"
+#include "programmes/ProgrammeLibrary.h"
 #include "ui/WeekWindow.h"
+#include "week/WeekCalendar.h"
 
+#include <QLabel>
 #include <QProcess>
 
 namespace {
@@ -110,6 +113,59 @@ private Q_SLOTS:
         w.click(ctl::kDelete);
         QTRY_VERIFY(!place_of(*canvas, "first bell"));
         QVERIFY(place_of(*canvas, "second bell"));
+    }
+
+    // The chooser starts on this week and steps by weeks; each day shows its date and the programme
+    // the calendar gives it, while the tasks stay those of the programme the window edits.
+    void chooser_changes_the_dates_shown() {
+        Window w;
+        ProgrammeLibrary library(w.db.path(), kTestPassword);
+        library.create("Holiday");
+        const QDate monday = monday_of(QDate::currentDate());
+        const QDate holiday = monday.addDays(9); // Wednesday of next week
+        QFile calendar(qs(library.calendar_path()));
+        QVERIFY(calendar.open(QIODevice::WriteOnly));
+        calendar.write((holiday.toString(Qt::ISODate) + "\tHoliday\tWinter break\n").toUtf8());
+        calendar.close();
+        WeekWindow* week = open_week(w);
+        WeekCanvas* canvas = week->canvas();
+        QTRY_VERIFY(place_of(*canvas, "break"));
+        const auto dates = [canvas] {
+            QStringList out;
+            for (const WeekDay& day : canvas->sheet().days)
+                out << qs(day.label);
+            return out;
+        };
+        const auto week_of = [](const QDate& first) {
+            QStringList out;
+            for (int d = 0; d < 7; ++d)
+                out << first.addDays(d).toString(Qt::ISODate);
+            return out;
+        };
+        QCOMPARE(week->monday(), monday);
+        QCOMPARE(dates(), week_of(monday));
+        QCOMPARE(canvas->sheet().days[2].calendar, std::string("Normal week"));
+        QVERIFY(!canvas->sheet().days[2].other_programme);
+
+        QTest::mouseClick(week->chooser().next, Qt::LeftButton);
+        QCOMPARE(dates(), week_of(monday.addDays(7)));
+        QCOMPARE(canvas->sheet().days[2].calendar, std::string("Holiday (Winter break)"));
+        QVERIFY(canvas->sheet().days[2].other_programme);
+        QVERIFY(!canvas->sheet().days[3].other_programme);
+        QVERIFY(place_of(*canvas, "break"));
+        QCOMPARE(week->chooser().shown->text(), qs(canvas->sheet().subtitle));
+        QVERIFY(week->chooser().shown->text().contains(holiday.addDays(-2).toString("d MMMM yyyy")));
+
+        // An edit keeps the week chosen.
+        w.add_task_at(QTime(9, 40, 0), QStringLiteral("second bell"));
+        QTRY_VERIFY(place_of(*canvas, "second bell"));
+        QCOMPARE(dates(), week_of(monday.addDays(7)));
+
+        QTest::mouseClick(week->chooser().previous, Qt::LeftButton);
+        QTest::mouseClick(week->chooser().previous, Qt::LeftButton);
+        QCOMPARE(dates(), week_of(monday.addDays(-7)));
+        QTest::mouseClick(week->chooser().current, Qt::LeftButton);
+        QCOMPARE(dates(), week_of(monday));
     }
 
     void export_pdf() {

@@ -212,8 +212,8 @@ gives the same bytes. The format is described in cli.md: docs/cli.md in the sour
         {"print",
          {"--pdf", "--png", "--week", "--paper", "--port"},
          {},
-         R"txt(Usage: vestomark-cli [--db PATH] print (--pdf FILE | --png FILE) [--week DATE] [--paper a4|letter]
-                                     [--port PORT]
+         R"txt(Usage: vestomark-cli [--db PATH] [--programme NAME] print (--pdf FILE | --png FILE) [--week DATE]
+                                     [--paper a4|letter] [--port PORT]
 
 Draws the week at a glance as the WEEK window shows it: seven day columns, Monday
 to Sunday, on a time axis from the earliest power-on to the latest power-off; each
@@ -222,9 +222,14 @@ power times of each day; under each day whether the controller holds it ("on the
 controller since ...", "changed since the last upload (...)") and any row that
 could not be read. --pdf writes a PDF on A4 (or --paper letter) in landscape; a
 day too long for one page continues on the next. --png writes a picture of the
-whole week on one page. --week DATE (YYYY-MM-DD) adds the dates of that week.
-The upload state is that of the device behind PORT (default: the port the main
-window starts on). Reads the schedule and never writes it; needs no display.
+whole week on one page. The title names the programme printed: the working
+schedule's ("Normal week" unless renamed), or the one --programme NAME names.
+--week DATE (YYYY-MM-DD) prints the week of that date: each day with its date and,
+once the site keeps programmes or a calendar, the programme the calendar gives it,
+with the note ("Holiday (Winter break)"); a day whose calendar programme is not
+the one printed is marked with the sign "not equal to", white on black. The
+upload state is that of the device behind PORT (default: the port the main window
+starts on). Reads the schedule and never writes it; needs no display.
 )txt"});
     specs.push_back({"import", {}, {}, R"(Usage: vestomark-cli [--db PATH] import FILE
 
@@ -314,7 +319,8 @@ Commands:
   export FILE                the whole week as JSON
   import FILE                replace the whole week from JSON
   print --pdf FILE [--week DATE] [--paper a4|letter] [--png FILE]
-                             the week at a glance as a PDF or a picture
+                             the week at a glance as a PDF or a picture, with each
+                             date's calendar programme
   programmes [new NAME [--from NAME] | rename OLD NEW | delete NAME]
                              the named programmes: list, make, rename, delete
   calendar [--from DATE] [--to DATE] | add DATE[..DATE] PROGRAMME [--note TEXT]

@@ -3,7 +3,9 @@
 #include "CliText.h"
 #include "Commands.h"
 #include "link/UploadRecord.h"
+#include "programmes/ProgrammeLibrary.h"
 #include "store/ScheduleDatabase.h"
+#include "week/WeekCalendar.h"
 #include "week/WeekPrint.h"
 #include "week/WeekSheet.h"
 
@@ -14,6 +16,21 @@ namespace {
 
 QString qs(const std::string& s) {
     return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+// The name of the programme whose file is path: the working schedule's display name, or the
+// programme of the library that has it.
+std::string shown_programme(const ProgrammeLibrary& library, const std::string& path) {
+    try {
+        if (same_file(path, library.working_path()))
+            return library.working_name();
+        for (const Programme& p : library.list())
+            if (same_file(path, p.path))
+                return p.name;
+    } catch (const ProgrammeError&) {
+        // The file's own name then.
+    }
+    return {};
 }
 
 class PrintCommand : public ScheduleCommand {
@@ -54,7 +71,7 @@ void PrintCommand::prepare(const CliContext& ctx, const ParsedArgs& args) {
         const QDate date = QDate::fromString(qs(*week), Qt::ISODate);
         if (!date.isValid())
             throw UsageError(quote(*week) + " is not a date (YYYY-MM-DD)");
-        m_monday = date.addDays(1 - date.dayOfWeek());
+        m_monday = monday_of(date);
     }
     m_port = args.value("--port").value_or(ctx.settings.start_port());
     if (ctx.settings.device_for_port(m_port).empty())
@@ -63,9 +80,12 @@ void PrintCommand::prepare(const CliContext& ctx, const ParsedArgs& args) {
 
 int PrintCommand::run(const CliContext& ctx, std::unique_ptr<ScheduleDatabase> db) {
     const std::string device = ctx.settings.device_for_port(m_port);
-    WeekSheet sheet = read_week_sheet(*db, ctx.db_path, UploadSource{upload_record_path(ctx.program_dir), device});
+    const ProgrammeLibrary library(ctx.working_path(), ctx.settings.database_password());
+    WeekSheet sheet = read_week_sheet(*db, ctx.db_path, shown_programme(library, ctx.db_path),
+                                      UploadSource{upload_record_path(ctx.program_dir), device});
     if (m_monday.isValid())
-        label_week(sheet, m_monday);
+        if (const std::string problem = label_calendar_week(sheet, m_monday, library); !problem.empty())
+            std::fprintf(stderr, "vestomark-cli: %s\n", problem.c_str());
     for (const WeekDay& day : sheet.days)
         for (const std::string& problem : day.unreadable)
             std::fprintf(stderr, "vestomark-cli: %s\n", problem.c_str());

@@ -58,7 +58,8 @@ int run(int argc, char** argv) {
 // they draw on the offscreen platform unless told otherwise, so that no command needs a display.
 bool draws(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--db") == 0) {
+        // The options before the command that take the next word as their value.
+        if (std::strcmp(argv[i], "--db") == 0 || std::strcmp(argv[i], "--programme") == 0) {
             ++i;
             continue;
         }
