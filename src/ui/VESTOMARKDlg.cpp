@@ -70,6 +70,7 @@ CVESTOMARKDlg::CVESTOMARKDlg(ScheduleWorkspace& schedule, MainWindowServices ser
     m_programmes = new ProgrammeCommands(*this, m_schedule, m_services.messages, m_services.files, [this] {
         reload_from_database();
         m_editing->show_day_marks();
+        m_editor.set_status("Editing " + m_programmes->edited().name());
     });
     // One refresh of the controls after every editor operation, however the operation came about.
     m_editor.set_change_callback([this] {

@@ -10,6 +10,7 @@
 #include "ui/UpLoadDialog.h"
 
 #include <QCheckBox>
+#include <QLabel>
 
 namespace {
 
@@ -141,6 +142,8 @@ private Q_SLOTS:
         site.open(CalendarDialog::Page::Programmes);
         switch_to(site, "Normal week");
         QVERIFY(!monday_marked(site));
+        // The status line no longer speaks of the other programme's edit.
+        QCOMPARE(site.shell.window->editing()->status_line()->text(), QStringLiteral("Editing Normal week"));
         site.dialog->close();
         site.shell.window->editing()->undo_action()->trigger();
         QCOMPARE(task_remarks(site.programme_file("Exam week")), std::vector<std::string>{"exam edit"});
