@@ -14,6 +14,8 @@
 #include <QTimeEdit>
 #include <QVBoxLayout>
 
+#include <initializer_list>
+
 namespace {
 
 using K = ControlKind;
@@ -78,6 +80,14 @@ EditingCommands::EditingCommands(QDialog& window, const MainWindowControls& cont
     m_copy_tasks_button = control_of<QPushButton>(ids, edit_ctl::kCopyTasks);
     m_status = control_of<QLabel>(ids, edit_ctl::kStatusLine);
     m_status->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // The row below the commands is made by several parts; Tab reads it left to right all the same.
+    QWidget* before = m_controls.disconnect;
+    const std::initializer_list<QWidget*> row{m_add_to_days_button, m_copy_tasks_button, m_controls.calendar,
+                                              m_controls.week};
+    for (QWidget* next : row) {
+        QWidget::setTabOrder(before, next);
+        before = next;
+    }
 
     m_undo = add_action(QStringLiteral("Undo"), {QKeySequence(Qt::CTRL | Qt::Key_Z)}, &EditingCommands::undo);
     m_redo = add_action(QStringLiteral("Redo"),

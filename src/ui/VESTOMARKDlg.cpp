@@ -67,8 +67,12 @@ CVESTOMARKDlg::CVESTOMARKDlg(ScheduleWorkspace& schedule, MainWindowServices ser
                                         UploadDialogServices{m_services.messages, m_services.pacer, m_upload_flags,
                                                              m_services.settings, m_services.program_directory},
                                         this);
-    m_programmes = new ProgrammeCommands(*this, m_schedule, m_services.messages, m_services.files,
-                                         [this] { reload_from_database(); });
+    // Another programme is another week: its marks are its own, whatever the edit history says.
+    m_programmes = new ProgrammeCommands(*this, m_schedule, m_services.messages, m_services.files, [this] {
+        reload_from_database();
+        m_editing->show_day_marks();
+        m_editor.set_status("Editing " + m_programmes->edited().name());
+    });
     m_upload_dialog->set_due(&m_due);
     // One refresh of the controls after every editor operation, however the operation came about.
     m_editor.set_change_callback([this] {

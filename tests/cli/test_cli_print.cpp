@@ -285,6 +285,30 @@ private Q_SLOTS:
         QVERIFY(text.contains("/dev/ttyVM9"));
     }
 
+    // A programme prints its own week wherever its option stands on the command line.
+    void programme_data() {
+        QTest::addColumn<QStringList>("before");
+        QTest::addColumn<QStringList>("after");
+        QTest::newRow("before the command") << QStringList{"--programme", "Exam week"} << QStringList{};
+        QTest::newRow("before, with =") << QStringList{"--programme=Exam week"} << QStringList{};
+        QTest::newRow("after the command") << QStringList{} << QStringList{"--programme", "Exam week"};
+    }
+    void programme() {
+        QFETCH(QStringList, before);
+        QFETCH(QStringList, after);
+        Schedule s;
+        s.ok({"add", "MON", "--time", "08:00:00", "--media", "MP3"});
+        s.ok({"programmes", "new", "Exam week"});
+        s.ok({"--programme", "Exam week", "add", "MON", "--time", "11:15:00", "--media", "MP3"});
+        QTemporaryDir out;
+        const QString pdf = out.filePath("week.pdf");
+        const Run r = s.cli(before + QStringList{"print", "--pdf", pdf} + after);
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        const QString text = pdf_text(pdf).text;
+        QVERIFY(text.contains("11:15:00"));
+        QVERIFY(!text.contains("08:00:00"));
+    }
+
     void refused_data() {
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<int>("code");

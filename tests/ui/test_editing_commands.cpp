@@ -210,6 +210,16 @@ private Q_SLOTS:
         QVERIFY(status.top() > to_days.bottom());
         QVERIFY(status.width() > s.control(ctl::kDisconnect)->geometry().right() - add.left());
     }
+
+    // Tab goes through the row below the commands as it reads, left to right, after DISCONNECT.
+    void theRowBelowTheCommandsTabsLeftToRight() {
+        ActiveShell s;
+        s.control(ctl::kDisconnect)->setFocus();
+        for (const int id : {edit_ctl::kAddToDays, edit_ctl::kCopyTasks, ctl::kCalendar, ctl::kWeek}) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), s.control(id));
+        }
+    }
 };
 
 QTEST_MAIN(TestEditingCommands)

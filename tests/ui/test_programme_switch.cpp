@@ -3,11 +3,14 @@
 // name; it cannot be deleted from under the window.
 
 #include "CalendarSite.h"
+#include "SqlProbe.h"
 #include "link/UploadSession.h"
 #include "settings/SystemServices.h"
+#include "ui/EditingCommands.h"
 #include "ui/UpLoadDialog.h"
 
 #include <QCheckBox>
+#include <QLabel>
 
 namespace {
 
@@ -51,6 +54,11 @@ void upload_wednesday(Site& site, std::vector<Bytes>& tasks) {
         if (f.name == "task")
             tasks.push_back(hex_bytes(f.hex));
     dialog.on_cancel_button();
+}
+
+// Whether MONDAY's mark shows anything (a changed or never uploaded day).
+bool monday_marked(Site& site) {
+    return !site.shell.window->editing()->day_marks()[0]->pixmap().isNull();
 }
 
 } // namespace
@@ -109,6 +117,37 @@ private Q_SLOTS:
         upload_wednesday(site, normal);
         QCOMPARE(normal.size(), std::size_t{1});
         QCOMPARE(normal[0].at(5), std::uint8_t(6));
+    }
+
+    // The weekday marks compare the programme now edited with what the device last received, and an
+    // edit of one programme is never undone in another.
+    void marksAndUndoFollowTheEditedProgramme() {
+        Site site;
+        site.library.create("Exam week", std::nullopt);
+        {
+            ScheduleDatabase exam(kTestPassword);
+            exam.connect(site.programme_file("Exam week"));
+            exec_sql(exam, "UPDATE PreSendTable SET H_PowerOn = '0x07,' WHERE week = '0x01,'");
+        }
+        record_upload(site.shell, {{1, *day_digest_now(site.shell.window->database(), 1)}});
+        site.shell.window->editing()->show_day_marks();
+        QVERIFY(!monday_marked(site));
+
+        site.open(CalendarDialog::Page::Programmes);
+        switch_to(site, "Exam week");
+        QVERIFY(monday_marked(site)); // its Monday is not what the device holds
+
+        site.dialog->close();
+        add_task(site, 1, QTime(9, 0, 0), "exam edit");
+        site.open(CalendarDialog::Page::Programmes);
+        switch_to(site, "Normal week");
+        QVERIFY(!monday_marked(site));
+        // The status line no longer speaks of the other programme's edit.
+        QCOMPARE(site.shell.window->editing()->status_line()->text(), QStringLiteral("Editing Normal week"));
+        site.dialog->close();
+        site.shell.window->editing()->undo_action()->trigger();
+        QCOMPARE(task_remarks(site.programme_file("Exam week")), std::vector<std::string>{"exam edit"});
+        QCOMPARE(task_remarks(site.shell.db.path()), std::vector<std::string>{});
     }
 
     void theEditedProgrammeRenamedOpenedAndKeptFromDeletion() {

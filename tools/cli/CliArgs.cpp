@@ -333,7 +333,7 @@ Options:
   --db PATH    work on this schedule database instead of VureVevuDAR.mdb in the program directory
   --programme NAME
                work on the programme NAME instead of the working schedule (the
-               schedule commands: days to import, upload, status, choices)
+               schedule commands: days to import, upload, status, choices, print)
   --help       this text; "vestomark-cli COMMAND --help" shows a command's own
   --version    the version
 

@@ -15,9 +15,10 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <exception>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -56,17 +57,13 @@ int run(int argc, char** argv) {
 
 // Whether the command line asks for a command that draws: only those need a QGuiApplication, and
 // they draw on the offscreen platform unless told otherwise, so that no command needs a display.
+// Read by the parser itself, so that an option's value (--programme "print") never counts as the command.
 bool draws(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i) {
-        // The options before the command that take the next word as their value.
-        if (std::strcmp(argv[i], "--db") == 0 || std::strcmp(argv[i], "--programme") == 0) {
-            ++i;
-            continue;
-        }
-        if (argv[i][0] != '-')
-            return std::strcmp(argv[i], "print") == 0;
+    try {
+        return parse_args(std::vector<std::string>(argv + 1, argv + argc)).command == "print";
+    } catch (const UsageError&) {
+        return false; // run() says what is wrong
     }
-    return false;
 }
 
 std::unique_ptr<QCoreApplication> make_application(int& argc, char** argv) {
