@@ -125,7 +125,11 @@ void TypedTimeEdit::keyPressEvent(QKeyEvent* event) {
         event->accept();
         return;
     }
-    if (plain && is_time_character(event->text()) && whole_field_selected()) {
+    // A digit typed with the whole field selected, or with the cursor merely placed in it (a click
+    // into the field that had the focus already, where the picker's own typing takes no digit),
+    // starts a time of its own. A section selected by a double click keeps the picker's typing.
+    const bool cursor_only = !lineEdit()->hasSelectedText();
+    if (plain && is_time_character(event->text()) && (whole_field_selected() || cursor_only)) {
         m_typing = true;
         m_typed = event->text();
         show_typed();

@@ -65,7 +65,7 @@ private Q_SLOTS:
     // ---- typed times ----
 
     void typedTimes_data() {
-        QTest::addColumn<QString>("reach"); // how the field is reached: tab, click or ctrl+a
+        QTest::addColumn<QString>("reach"); // how the field is reached: tab, click, click again or ctrl+a
         QTest::addColumn<int>("picker");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("end"); // the key that takes it: enter or tab
@@ -76,6 +76,10 @@ private Q_SLOTS:
                               << "enter" << QTime(8, 30) << true;
         QTest::newRow("830") << "tab" << task << "830"
                              << "enter" << QTime(8, 30) << true;
+        QTest::newRow("0745 after a second click") << "click again" << task << "0745"
+                                                   << "enter" << QTime(7, 45) << true;
+        QTest::newRow("power after a second click") << "click again" << on << "615"
+                                                    << "tab" << QTime(6, 15) << true;
         QTest::newRow("8:30") << "ctrl+a" << task << "8:30"
                               << "tab" << QTime(8, 30) << true;
         QTest::newRow("08:30:00") << "click" << task << "08:30:00"
@@ -124,7 +128,8 @@ private Q_SLOTS:
         const QTime before = picker == ctl::kTaskTime ? QTime(10, 11, 12) : QTime(10, 11);
         w.set_time(picker, before);
         reach_field(edit, reach);
-        QTRY_VERIFY(whole_field_selected(edit));
+        if (reach != "click again")
+            QTRY_VERIFY(whole_field_selected(edit));
 
         QTest::keyClicks(edit, typed);
         QCOMPARE(field_of(edit)->text(), typed);
@@ -401,6 +406,13 @@ private:
             return;
         }
         QTest::mouseClick(field, Qt::LeftButton, {}, QPoint(field->width() / 2, field->height() / 2));
+        if (how == "click again") {
+            // A click into the field that has the focus already: the cursor lands in a section and
+            // nothing is selected, where the picker's own typing took no digit.
+            QTRY_VERIFY(whole_field_selected(edit));
+            QTest::mouseClick(field, Qt::LeftButton, {}, QPoint(field->width() / 4, field->height() / 2));
+            QTRY_VERIFY(!field->hasSelectedText());
+        }
         if (how == "ctrl+a") {
             QTRY_VERIFY(whole_field_selected(edit));
             // Inside one section first, as after a second click; then the whole field again.
