@@ -4,6 +4,7 @@
 // bad calendar files and bad programme files change nothing.
 
 #include "CliRun.h"
+#include "CliUploads.h"
 #include "LinkTestSupport.h"
 
 #include <QCryptographicHash>
@@ -41,18 +42,6 @@ void write_text(const QString& path, const QByteArray& text) {
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(text) != text.size())
         qFatal("cannot write %s", qPrintable(path));
-}
-
-// The frames a controller received from the session's first busy query on, as frames lists them.
-QStringList session_frames(Controller& c) {
-    QStringList received;
-    bool started = false;
-    for (const auto& f : c.frames()) {
-        started = started || f.name == "busy query";
-        if (started)
-            received << qs(f.hex) + "\t" + qs(f.name);
-    }
-    return received;
 }
 
 } // namespace
