@@ -49,10 +49,8 @@ struct RecordIndex {
     }
     void add(const UploadEntry& entry, std::int64_t offset) {
         IndexedDevice& d = device(entry.device);
-        if (!entry.completed())
-            return;
         for (const RecordedDay& day : entry.days)
-            if (day.day >= 1 && day.day <= 7)
+            if (day.day >= 1 && day.day <= 7 && entry.holds(day.day))
                 d.offsets[day.day - 1] = offset;
     }
 };
@@ -146,7 +144,7 @@ std::optional<LatestUploads> latest_of(const RecordIndex& index, EntryAt entry_a
                 it = read.emplace(offset, std::move(*entry)).first;
             }
             const UploadEntry& e = it->second;
-            if (e.device != d.device || !e.completed() || !e.digest(day))
+            if (e.device != d.device || !e.holds(day))
                 return std::nullopt;
             uploads.days[day - 1] = e;
         }

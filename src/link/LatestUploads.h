@@ -1,7 +1,8 @@
 #pragma once
-// What the upload record says each device last received: per device, the last completed session
-// to it that sent each day. Failed sessions prove nothing about what a device holds and are passed
-// over, but their devices are listed.
+// What the upload record says each device last received: per device, the last session to it that
+// got each day through whole (every day of a completed session; of a failed one, the days it got
+// through before it failed). A day a failed session did not get through proves nothing about what
+// the device holds and is passed over, but the session's device is listed.
 // The answer is read through a small index beside the record (upload_index_path) naming the byte
 // offset of each of those entries, and the record's size, inode and times it was made for: reading
 // it costs the same however long the record has grown. Appends bring the index up to date under

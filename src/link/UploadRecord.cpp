@@ -58,6 +58,11 @@ bool UploadEntry::completed() const {
     return outcome == outcome_record_text(UploadOutcome::Completed);
 }
 
+bool UploadEntry::holds(std::uint8_t code) const {
+    const RecordedDay* d = day(code);
+    return d && (completed() || d->received);
+}
+
 const RecordedDay* UploadEntry::day(std::uint8_t code) const {
     for (const RecordedDay& d : days)
         if (d.day == code)
@@ -82,6 +87,8 @@ std::string entry_json(const UploadEntry& e) {
             o.insert("programme", qs(d.origin.programme));
         if (!d.origin.date.empty())
             o.insert("date", qs(d.origin.date));
+        if (d.received && !e.completed())
+            o.insert("received", true);
         days.append(o);
     }
     const QJsonObject o{{"started", qs(e.started)}, {"ended", qs(e.ended)}, {"port", qs(e.port)},
@@ -115,7 +122,8 @@ std::optional<UploadEntry> parse_entry(std::string_view line) {
             return std::nullopt;
         e.days.push_back({day->code,
                           digest.toStdString(),
-                          {d.value("programme").toString().toStdString(), d.value("date").toString().toStdString()}});
+                          {d.value("programme").toString().toStdString(), d.value("date").toString().toStdString()},
+                          d.value("received").toBool()});
     }
     return e;
 }
@@ -197,10 +205,11 @@ void UploadRecorder::session_started() {
 void UploadRecorder::close_day() {
     if (m_day) {
         const auto origin = m_origins.find(*m_day);
-        m_entry.days.push_back(
-            {*m_day, sha256_hex(m_day_bytes), origin == m_origins.end() ? m_origin_otherwise : origin->second});
+        m_entry.days.push_back({*m_day, sha256_hex(m_day_bytes),
+                                origin == m_origins.end() ? m_origin_otherwise : origin->second, m_day_received});
     }
     m_day.reset();
+    m_day_received = false;
     m_day_bytes.clear();
 }
 
@@ -214,6 +223,11 @@ void UploadRecorder::day_started(std::uint8_t day) {
     std::lock_guard lock(m_mutex);
     close_day();
     m_day = day;
+}
+
+void UploadRecorder::day_received() {
+    std::lock_guard lock(m_mutex);
+    m_day_received = m_day.has_value();
 }
 
 void UploadRecorder::frame_sent(const Bytes& frame) {

@@ -37,6 +37,10 @@ struct RecordedDay {
     std::uint8_t day = 0; // 1 (Monday) .. 7
     std::string sha256;   // 64 lower-case hex digits
     DayOrigin origin = {};
+    // The controller answered the day's busy query and every frame of the day went out, end of
+    // day included: the controller holds the day even when the session failed on a later one.
+    // Kept in an entry only for a session that did not complete, so completed entries keep their form.
+    bool received = false;
     bool operator==(const RecordedDay&) const = default;
 };
 
@@ -49,8 +53,11 @@ struct UploadEntry {
     std::string outcome; // the outcome's text (outcome_record_text), kept as it was read
     bool operator==(const UploadEntry&) const = default;
 
-    // Whether the session ended with "Upload Completed!": only then does the controller hold its days.
+    // Whether the session ended with "Upload Completed!": then the controller holds all its days.
     bool completed() const;
+    // Whether the controller holds the day from this session: every day of a completed session, and
+    // each day a failed session got through whole.
+    bool holds(std::uint8_t day) const;
     // The digest recorded for the day; nullopt when the day was not sent.
     std::optional<std::string> digest(std::uint8_t day) const;
     // The recorded day; nullptr when the day was not sent.
@@ -101,6 +108,8 @@ public:
     void set_day_origins(std::map<std::uint8_t, DayOrigin> origins, DayOrigin otherwise = {});
     // The frames from now on until the next day belong to this day.
     void day_started(std::uint8_t day);
+    // The day that was started went out whole and the controller answered it.
+    void day_received();
     void frame_sent(const Bytes& frame);
     // Appends the entry of the session; false when it could not be written.
     bool session_ended(UploadOutcome outcome);
@@ -123,6 +132,7 @@ private:
     mutable std::mutex m_mutex;
     UploadEntry m_entry;
     std::optional<std::uint8_t> m_day;
+    bool m_day_received = false;
     Bytes m_day_bytes;
     std::map<std::uint8_t, DayOrigin> m_origins;
     DayOrigin m_origin_otherwise;

@@ -290,7 +290,8 @@ void UploadSession::transfer_day(const Weekday& day) {
     }
     const SentFrame end = m_senders.send_day_frame(frames->end_of_day);
     record_frame(end.frame);
-    sent(end);
+    if (sent(end) && m_recorder)
+        m_recorder->day_received();
 }
 
 bool UploadSession::send_tasks(const DayFrames& frames) {

@@ -153,7 +153,7 @@ private Q_SLOTS:
         QCOMPARE(now[rig.link("one") + " MONDAY"].left(13), QString("changed since"));
     }
 
-    void failed_upload_is_recorded_but_proves_nothing() {
+    void failed_upload_records_the_days_it_got_through() {
         Rig rig;
         fill(rig);
         {
@@ -175,10 +175,12 @@ private Q_SLOTS:
         QCOMPARE(day_names(history[1].toObject()), (QStringList{"MONDAY", "TUESDAY"}));
         QCOMPARE(history[1]["days"][0]["sha256"].toString(), frames_digest(rig, "MON"));
         QVERIFY(history[1]["days"][1]["sha256"].toString() != frames_digest(rig, "TUE"));
-        // The controller may hold the new Monday, but only a completed session says so.
-        const QString when = shown(history[0]["started"].toString());
-        QCOMPARE(rig.now()[rig.link("one") + " MONDAY"],
-                 QString("changed since the upload of %1 to %2").arg(when, rig.link("one")));
+        // Monday went out whole and was answered: the controller holds the new Monday, and the
+        // record says so of that day alone. Tuesday, cut off, proves nothing.
+        QCOMPARE(history[1]["days"][0]["received"].toBool(), true);
+        QVERIFY(!history[1]["days"][1].toObject().contains("received"));
+        QVERIFY(!history[0]["days"][0].toObject().contains("received")); // a completed session keeps its form
+        QCOMPARE(rig.now()[rig.link("one") + " MONDAY"], QString("unchanged"));
         QCOMPARE(rig.now()[rig.link("one") + " TUESDAY"], QString("never uploaded to this device"));
     }
 

@@ -8,6 +8,7 @@
 #include "LinkTestSupport.h"
 
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -30,6 +31,8 @@ public:
         if (!m_process.waitForStarted(10000))
             qFatal("cannot start the program");
     }
+    // Another command on the same schedule and program directory, run to its end.
+    Run run(const QStringList& args) const { return run_program(m_dir.program(), m_dir.arguments(m_schedule, args)); }
     Run finish() {
         if (!m_process.waitForFinished(90000))
             qFatal("the program did not finish");
@@ -109,6 +112,13 @@ private Q_SLOTS:
                 names << QString::fromStdString(f.name);
         QCOMPARE(names.join(", "), QString("busy query, day header, task, task, end of day, "
                                            "busy query, day header, task, task, disconnect"));
+        // The record says what the controller holds: Monday, which went through whole, and not
+        // Tuesday, so that the next upload of what is due sends Tuesday alone.
+        const QStringList status = rig.run({"status"}).out.split('\n');
+        QVERIFY2(status.filter(QRegularExpression("^MONDAY\t.*\tunchanged$")).size() == 1,
+                 qPrintable(status.join('\n')));
+        QVERIFY2(status.filter(QRegularExpression("^TUESDAY\t.*\tnever uploaded to this device$")).size() == 1,
+                 qPrintable(status.join('\n')));
     }
 
     void device_that_vanishes_is_a_lost_line() {
