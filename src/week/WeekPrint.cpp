@@ -1,5 +1,6 @@
 #include "week/WeekPrint.h"
 
+#include "store/DatabaseFiles.h"
 #include "week/WeekPainter.h"
 
 #include <QFile>
@@ -12,19 +13,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
-
-bool same_file(const std::string& a, const std::string& b) {
-    std::error_code ec;
-    if (std::filesystem::equivalent(a, b, ec))
-        return true;
-    const auto canonical_a = std::filesystem::weakly_canonical(a, ec);
-    const auto canonical_b = std::filesystem::weakly_canonical(b, ec);
-    return !ec && canonical_a == canonical_b;
-}
 
 bool is_schedule_file(const WeekSheet& sheet, const QString& path) {
-    return same_file(QFile::encodeName(path).toStdString(), sheet.file);
+    return is_same_file(QFile::encodeName(path).toStdString(), sheet.file);
 }
 
 bool print_week(const WeekSheet& sheet, QPagedPaintDevice& device) {

@@ -13,8 +13,6 @@ class QPagedPaintDevice;
 
 enum class Paper { A4, Letter };
 
-// Whether the two paths name one file, or would once written (a link, "..", a second name).
-bool same_file(const std::string& a, const std::string& b);
 // Whether path names the sheet's schedule file: the writers below refuse it, so that no output
 // ever takes the schedule's place.
 bool is_schedule_file(const WeekSheet& sheet, const QString& path);

@@ -4,6 +4,7 @@
 #include "Commands.h"
 #include "link/UploadRecord.h"
 #include "programmes/ProgrammeLibrary.h"
+#include "store/DatabaseFiles.h"
 #include "store/ScheduleDatabase.h"
 #include "week/WeekCalendar.h"
 #include "week/WeekPrint.h"
@@ -22,10 +23,10 @@ QString qs(const std::string& s) {
 // programme of the library that has it.
 std::string shown_programme(const ProgrammeLibrary& library, const std::string& path) {
     try {
-        if (same_file(path, library.working_path()))
+        if (is_same_file(path, library.working_path()))
             return library.working_name();
         for (const Programme& p : library.list())
-            if (same_file(path, p.path))
+            if (is_same_file(path, p.path))
                 return p.name;
     } catch (const ProgrammeError&) {
         // The file's own name then.
@@ -56,7 +57,7 @@ void PrintCommand::prepare(const CliContext& ctx, const ParsedArgs& args) {
     if (!m_pdf && !m_png)
         throw UsageError("give --pdf FILE, --png FILE or both");
     for (const auto* out : {&m_pdf, &m_png})
-        if (*out && (out->value().empty() || same_file(**out, ctx.db_path)))
+        if (*out && (out->value().empty() || is_same_file(**out, ctx.db_path)))
             throw UsageError(out->value().empty() ? "an output file needs a name"
                                                   : quote(**out) + " is the schedule database itself");
     if (const auto paper = args.value("--paper")) {
